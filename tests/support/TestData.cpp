@@ -1,0 +1,74 @@
+#include "support/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace qeltest {
+namespace {
+
+std::string envOr(const char* name, const std::string& fallback)
+{
+    const char* v = std::getenv(name);
+    return (v && *v) ? std::string(v) : fallback;
+}
+
+struct TempDirs {
+    std::vector<fs::path> dirs;
+    ~TempDirs()
+    {
+        std::error_code ec;
+        for (const auto& d : dirs) fs::remove_all(d, ec);
+    }
+};
+
+TempDirs& tempDirs()
+{
+    static TempDirs t;
+    return t;
+}
+
+}  // namespace
+
+std::string npmTestDataDir()
+{
+    return envOr("QEL_TESTDATA_DIR", std::string(QEL_SOURCE_DIR) + "/.testdata") + "/node_modules";
+}
+
+std::string sharedTestDataDir()
+{
+    return envOr("QEL_SHARED_TESTDATA_DIR", std::string(QEL_SOURCE_DIR) + "/../shared/testdata");
+}
+
+std::string assimpModelsDir()
+{
+    return "/usr/share/assimp/models";
+}
+
+std::string makeTempDir()
+{
+    std::random_device rd;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : "qeltest";
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    fs::path dir = fs::temp_directory_path() / ("qel_" + name + "_" + std::to_string(rd()));
+    fs::create_directories(dir);
+    tempDirs().dirs.push_back(dir);
+    return dir.string();
+}
+
+bool requireFile(const std::string& path)
+{
+    if (fs::exists(path)) return true;
+    ADD_FAILURE() << "missing test input " << path << " (run scripts/setup.sh)";
+    return false;
+}
+
+}  // namespace qeltest

@@ -1,0 +1,18 @@
+#pragma once
+// Where tests find their input files and put their output.
+#include <string>
+
+namespace qeltest {
+
+// Models installed by scripts/setup.sh (npm packages), e.g. ".../node_modules/stl-models".
+std::string npmTestDataDir();
+// Real files that the project did not write, kept beside the repository.
+std::string sharedTestDataDir();
+// Debian's assimp-testmodels.
+std::string assimpModelsDir();
+// A fresh, empty directory for the running test; removed at process exit.
+std::string makeTempDir();
+// Fails the current test when the path does not exist: external data is never skipped silently.
+bool requireFile(const std::string& path);
+
+}  // namespace qeltest
