@@ -1,0 +1,405 @@
+#include "qel/io/qelSTLFileHandler.h"
+
+#include "qel/io/qelInputFile.h"
+#include "qel/io/qelOutputFile.h"
+#include "qel/io/qelTextScan.h"
+#include "qel/util/qelLogger.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace QVD {
+
+namespace {
+
+constexpr std::uint64_t kHeaderBytes = 84;
+constexpr std::uint64_t kFacetBytes = 50;
+constexpr std::size_t kSampleFacets = 64;
+
+void logError(const std::string& message)
+{
+    qelLogger logger;
+    logger.error("STL") << message;
+}
+
+std::uint32_t loadU32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+float loadF32(const unsigned char* p)
+{
+    const std::uint32_t bits = loadU32(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+void storeU32(unsigned char* p, std::uint32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        p[k] = static_cast<unsigned char>(v >> (8 * k));
+}
+
+void storeF32(unsigned char* p, float f)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    storeU32(p, bits);
+}
+
+bool isFinite(const Vector3<float>& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+std::string facetText(std::size_t index)
+{
+    return "Facet " + std::to_string(index + 1);
+}
+
+// The words of an ASCII STL file one after another, line by line.
+class WordStream
+{
+public:
+    explicit WordStream(qelInputFile& in) : in_(in) {}
+
+    bool next(std::string_view& word)
+    {
+        for (;;) {
+            while (pos_ < line_.size() && qelTextScan::isBlank(line_[pos_]))
+                ++pos_;
+            if (pos_ < line_.size())
+                break;
+            if (!in_.readLine(line_))
+                return false;
+            pos_ = 0;
+        }
+        const std::size_t start = pos_;
+        while (pos_ < line_.size() && !qelTextScan::isBlank(line_[pos_]))
+            ++pos_;
+        word = line_.substr(start, pos_ - start);
+        return true;
+    }
+    // Drops the rest of the current line (a solid's name).
+    void skipLine() { pos_ = line_.size(); }
+
+private:
+    qelInputFile& in_;
+    std::string_view line_;
+    std::size_t pos_ = 0;
+};
+
+bool isWord(std::string_view word, const char* keyword)
+{
+    return qelTextScan::equalsIgnoreCase(word, keyword);
+}
+
+// Reads "facet normal n n n outer loop vertex x y z (x3) endloop endfacet"
+// after its "facet"; the message tells what is wrong.
+bool readFacet(WordStream& words, Vector3<float>& normal, Vector3<float>* corners, std::string& error)
+{
+    std::string_view w;
+    bool ended = false;
+    const auto next = [&]() {
+        ended = !words.next(w);
+        if (ended)
+            w = std::string_view();
+        return !ended;
+    };
+    const auto fail = [&](const char* message) {
+        error = ended ? "is cut short by the end of the file." : message;
+        return false;
+    };
+    const auto readVector = [&](Vector3<float>& v) {
+        for (int k = 0; k < 3; ++k)
+            if (!next() || !qelTextScan::parseFloat(w, v[k]))
+                return false;
+        return true;
+    };
+    if (!next() || !isWord(w, "normal"))
+        return fail("lacks the word \"normal\".");
+    if (!readVector(normal))
+        return fail("has a normal without three numbers.");
+    if (!next() || !isWord(w, "outer") || !next() || !isWord(w, "loop"))
+        return fail("lacks \"outer loop\".");
+    for (int c = 0; c < 3; ++c) {
+        if (!next() || !isWord(w, "vertex"))
+            return fail("has fewer than three vertices.");
+        if (!readVector(corners[c]))
+            return fail("has a vertex without three numbers.");
+    }
+    if (!next() || !isWord(w, "endloop"))
+        return fail(isWord(w, "vertex") ? "has more than three vertices." : "lacks \"endloop\".");
+    if (!next() || !isWord(w, "endfacet"))
+        return fail("lacks \"endfacet\".");
+    return true;
+}
+
+void mapPositions(const std::vector<Vector3<float>>& positions, qelSTLFileHandler::VertexIndexMap& map,
+                  std::vector<unsigned int>* indexOf)
+{
+    map.clear();
+    map.max_load_factor(1.0f);
+    // Reserving up front spares the rehashing of a map that starts at 8 buckets.
+    map.reserve(positions.size() / 4 + 8);
+    if (indexOf)
+        indexOf->resize(positions.size());
+    unsigned int next = 0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const auto found = map.try_emplace(positions[i], next);
+        if (found.second)
+            ++next;
+        if (indexOf)
+            (*indexOf)[i] = found.first->second;
+    }
+}
+
+}  // namespace
+
+bool qelSTLFileHandler::execute(const char* path)
+{
+    clear();
+    if (!path)
+        return false;
+    const bool ok = isBinary(path) ? importBinary(path) : importAscii(path);
+    if (!ok)
+        return false;
+    if (m_triangles.empty()) {
+        logError("The file holds no facet.");
+        return false;
+    }
+    if (m_removeDuplicates)
+        assignCorrectIndices();
+    return true;
+}
+
+void qelSTLFileHandler::clear()
+{
+    m_positions.clear();
+    m_normals.clear();
+    m_triangles.clear();
+}
+
+bool qelSTLFileHandler::isBinary(const char* path)
+{
+    qelInputFile in;
+    if (!in.open(path)) {
+        logError("Error encountered while importing *.stl file.");
+        return false;
+    }
+    const std::uint64_t size = in.remaining();
+    if (size < kHeaderBytes)
+        return false;
+    const unsigned char* header = in.read(kHeaderBytes);
+    if (!header)
+        return false;
+    const std::uint64_t count = loadU32(header + 80);
+    const std::size_t probe = static_cast<std::size_t>(std::min<std::uint64_t>(128, in.remaining()));
+    if (const unsigned char* body = in.read(probe)) {
+        for (std::size_t i = 0; i < probe; ++i)
+            if (body[i] > 0x7F)
+                return true;
+    }
+    return size == kHeaderBytes + kFacetBytes * count;
+}
+
+void qelSTLFileHandler::appendFacet(const Vector3<float>& normal, const Vector3<float>* corners)
+{
+    const auto first = static_cast<unsigned int>(m_positions.size());
+    m_normals.push_back(normal);
+    m_positions.insert(m_positions.end(), corners, corners + 3);
+    m_triangles.emplace_back(first, first + 1, first + 2);
+}
+
+bool qelSTLFileHandler::importBinary(const char* path)
+{
+    qelInputFile in;
+    if (!in.open(path)) {
+        logError("Error encountered while importing binary *.stl file.");
+        return false;
+    }
+    const unsigned char* header = in.read(kHeaderBytes);
+    if (!header) {
+        logError("The binary STL file is shorter than its 84-byte header.");
+        return false;
+    }
+    const std::uint64_t count = loadU32(header + 80);
+    // A count the file cannot hold is refused before anything is reserved.
+    if (count * kFacetBytes > in.remaining()) {
+        logError("The binary STL file claims " + std::to_string(count) + " facets but holds only " +
+                 std::to_string(in.remaining() / kFacetBytes) + ".");
+        return false;
+    }
+    if (3 * count > std::numeric_limits<unsigned int>::max()) {
+        logError("The binary STL file has more facets than a mesh can index.");
+        return false;
+    }
+    m_positions.reserve(static_cast<std::size_t>(3 * count));
+    m_normals.reserve(static_cast<std::size_t>(count));
+    m_triangles.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const unsigned char* facet = in.read(kFacetBytes);
+        if (!facet) {
+            logError("The binary STL file ends inside " + facetText(static_cast<std::size_t>(k)) + ".");
+            return false;
+        }
+        const Vector3<float> normal(loadF32(facet), loadF32(facet + 4), loadF32(facet + 8));
+        Vector3<float> corners[3];
+        for (int c = 0; c < 3; ++c)
+            corners[c].set(loadF32(facet + 12 + 12 * c), loadF32(facet + 16 + 12 * c), loadF32(facet + 20 + 12 * c));
+        if (!isFinite(normal) || !isFinite(corners[0]) || !isFinite(corners[1]) || !isFinite(corners[2])) {
+            logError(facetText(static_cast<std::size_t>(k)) + " holds a number that is not finite.");
+            return false;
+        }
+        appendFacet(normal, corners);
+    }
+    return true;
+}
+
+bool qelSTLFileHandler::importAscii(const char* path)
+{
+    qelInputFile in;
+    if (!in.open(path)) {
+        logError("Error encountered while importing ascii *.stl file.");
+        return false;
+    }
+    WordStream words(in);
+    // The first line is the "solid" line with the solid's name, if any.
+    std::string_view line;
+    in.readLine(line);
+    const std::uint64_t start = in.remaining();
+    std::string_view w;
+    while (words.next(w)) {
+        // The file gives no count: once some facets show their size in bytes,
+        // reserve for the rest so that the arrays grow only once.
+        if (m_triangles.size() == kSampleFacets) {
+            const std::uint64_t used = std::max<std::uint64_t>(start - in.remaining(), 1);
+            const std::uint64_t expected = in.remaining() * kSampleFacets / used * 21 / 20 + kSampleFacets + 1;
+            m_positions.reserve(static_cast<std::size_t>(3 * (kSampleFacets + expected)));
+            m_normals.reserve(static_cast<std::size_t>(kSampleFacets + expected));
+            m_triangles.reserve(static_cast<std::size_t>(kSampleFacets + expected));
+        }
+        if (isWord(w, "facet")) {
+            Vector3<float> normal;
+            Vector3<float> corners[3];
+            std::string error;
+            if (!readFacet(words, normal, corners, error)) {
+                logError(facetText(m_triangles.size()) + " " + error);
+                return false;
+            }
+            if (!isFinite(normal) || !isFinite(corners[0]) || !isFinite(corners[1]) || !isFinite(corners[2])) {
+                logError(facetText(m_triangles.size()) + " holds a number that is not finite.");
+                return false;
+            }
+            if (m_positions.size() + 3 > std::numeric_limits<unsigned int>::max()) {
+                logError("The ASCII STL file has more facets than a mesh can index.");
+                return false;
+            }
+            appendFacet(normal, corners);
+        } else if (isWord(w, "endsolid") || isWord(w, "solid")) {
+            // A file may hold several solids one after another.
+            words.skipLine();
+        } else {
+            logError("Unexpected word \"" + std::string(w.substr(0, 40)) + "\" after " +
+                     std::to_string(m_triangles.size()) + " facets; this is not an ASCII STL file.");
+            return false;
+        }
+    }
+    return true;
+}
+
+void qelSTLFileHandler::mapUniqueVertices(const std::vector<Vector3<float>>& positions, VertexIndexMap& map)
+{
+    mapPositions(positions, map, nullptr);
+}
+
+void qelSTLFileHandler::assignCorrectIndices()
+{
+    const std::vector<Vector3<float>> old = m_positions;
+    VertexIndexMap map;
+    // The index of each position is kept from the insertion itself: looking a
+    // position up again could miss a tolerance-equal key in another bucket.
+    std::vector<unsigned int> indexOf;
+    mapPositions(old, map, &indexOf);
+    m_positions.resize(map.size());
+    for (auto& t : m_triangles) {
+        for (int c = 0; c < 3; ++c) {
+            const unsigned int oldIndex = t[c];
+            t[c] = indexOf[oldIndex];
+            m_positions[t[c]] = old[oldIndex];
+        }
+    }
+}
+
+bool qelSTLFileHandler::exportAs(const char* path, const std::vector<Vector3<float>>& positions,
+                                 const std::vector<Vector3<float>>& normals,
+                                 const std::vector<qelFaceIndices3<unsigned int>>& triangles, bool binary)
+{
+    if (!path || positions.empty() || triangles.empty())
+        return false;
+    for (const auto& t : triangles) {
+        if (t.V1() >= positions.size() || t.V2() >= positions.size() || t.V3() >= positions.size()) {
+            logError("A triangle refers to a vertex the mesh does not have; nothing was written.");
+            return false;
+        }
+    }
+    if (triangles.size() > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    const auto normalOf = [&](std::size_t k) {
+        if (k < normals.size())
+            return normals[k];
+        const auto& t = triangles[k];
+        const Vector3<float>& a = positions[t.V1()];
+        return (positions[t.V2()] - a).cross(positions[t.V3()] - a).getNormalize();
+    };
+
+    qelOutputFile out;
+    if (!out.open(path))
+        return false;
+    if (binary) {
+        unsigned char header[84] = {};
+        std::memcpy(header, "DefaultSTL", 10);
+        storeU32(header + 80, static_cast<std::uint32_t>(triangles.size()));
+        out.bytes(header, sizeof header);
+        unsigned char facet[50];
+        for (std::size_t k = 0; k < triangles.size(); ++k) {
+            const Vector3<float> n = normalOf(k);
+            const Vector3<float>* points[4] = {&n, &positions[triangles[k].V1()], &positions[triangles[k].V2()],
+                                               &positions[triangles[k].V3()]};
+            for (int v = 0; v < 4; ++v)
+                for (int c = 0; c < 3; ++c)
+                    storeF32(facet + 12 * v + 4 * c, (*points[v])[c]);
+            facet[48] = facet[49] = 0;
+            out.bytes(facet, sizeof facet);
+        }
+    } else {
+        constexpr int kWidth = 13;
+        out.text("solid\n");
+        for (std::size_t k = 0; k < triangles.size(); ++k) {
+            const Vector3<float> n = normalOf(k);
+            out.text("  facet normal ").scientific(n.x, kWidth).put(' ').scientific(n.y, kWidth).put(' ')
+                .scientific(n.z, kWidth).put('\n');
+            out.text("    outer loop\n");
+            for (int c = 0; c < 3; ++c) {
+                const Vector3<float>& p = positions[triangles[k][c]];
+                out.text("      vertex  ").scientific(p.x, kWidth).put(' ').scientific(p.y, kWidth).put(' ')
+                    .scientific(p.z, kWidth).put('\n');
+            }
+            out.text("    endloop\n  endfacet\n");
+        }
+        out.text("endsolid\n");
+    }
+    if (!out.close()) {
+        logError(std::string("Error while writing ") + path + ".");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace QVD

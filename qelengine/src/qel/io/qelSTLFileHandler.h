@@ -1,0 +1,62 @@
+#pragma once
+// STL files, binary or ASCII: read into positions (three per facet), facet
+// normals and triangles, optionally with equal positions merged into shared
+// vertices; written as binary or ASCII STL.
+#include "qel/math/Vector3.h"
+#include "qel/math/qelFaceIndices.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace QVD {
+
+class qelSTLFileHandler
+{
+public:
+    // Positions as keys: Vector3<float> hashes them and compares within 1e-7.
+    using VertexIndexMap = std::unordered_map<Vector3<float>, unsigned int, Vector3<float>>;
+
+    qelSTLFileHandler() = default;
+
+    // Empties the arrays and reads the file, binary or ASCII as isBinary
+    // decides; merges equal positions afterwards when the flag is set. A file
+    // without a facet, a count the file cannot hold, a malformed facet or a
+    // number that is not finite fails the read (logged with the tag "STL");
+    // the arrays then keep the facets read before.
+    bool execute(const char* path);
+    void clear();
+
+    void setDuplicateRemovalFlagEnabled(bool enabled) { m_removeDuplicates = enabled; }
+    bool isDuplicateRemovalFlagEnabled() const { return m_removeDuplicates; }
+
+    const std::vector<Vector3<float>>& getPositions() const { return m_positions; }
+    // One per triangle, as the file gives them.
+    const std::vector<Vector3<float>>& getNormals() const { return m_normals; }
+    const std::vector<qelFaceIndices3<unsigned int>>& getTriangles() const { return m_triangles; }
+
+    // Numbers the distinct positions in first-seen order.
+    static void mapUniqueVertices(const std::vector<Vector3<float>>& positions, VertexIndexMap& map);
+
+    // Binary: an 80-byte header starting with "DefaultSTL", the count and 50
+    // bytes per triangle. ASCII: "solid", the facets in "%13e" numbers,
+    // "endsolid". A triangle without a normal in `normals` gets the normal of
+    // its corners. False when positions or triangles are empty, a corner index
+    // lies outside the positions, or the file cannot be written.
+    static bool exportAs(const char* path, const std::vector<Vector3<float>>& positions,
+                         const std::vector<Vector3<float>>& normals,
+                         const std::vector<qelFaceIndices3<unsigned int>>& triangles, bool binary);
+
+private:
+    bool isBinary(const char* path);
+    bool importBinary(const char* path);
+    bool importAscii(const char* path);
+    void assignCorrectIndices();
+    void appendFacet(const Vector3<float>& normal, const Vector3<float>* corners);
+
+    std::vector<Vector3<float>> m_positions;
+    std::vector<Vector3<float>> m_normals;
+    std::vector<qelFaceIndices3<unsigned int>> m_triangles;
+    bool m_removeDuplicates = false;
+};
+
+}  // namespace QVD
