@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "support/FringeScene.h"
+#include "qel/scan/qelPhaseProcessor.h"
+
+using namespace QVD;
+using qeltest::FringeScene;
+
+namespace {
+
+const cv::Vec3b kTextureBGR(30, 60, 200);
+
+struct DepthError
+{
+    double rms = 0.0;
+    double worst = 0.0;
+};
+
+// Every vertex against the surface at its own (X, Y).
+DepthError compareWithTruth(const qelPhaseProcessor& processor, const FringeScene& scene)
+{
+    DepthError error;
+    for (const Vector3<float>& v : processor.vertices) {
+        const double e = v.z - scene.height(v.x, v.y);
+        error.rms += e * e;
+        error.worst = std::max(error.worst, std::fabs(e));
+    }
+    if (!processor.vertices.empty()) error.rms = std::sqrt(error.rms / processor.vertices.size());
+    return error;
+}
+
+void expectValidTriangles(const qelPhaseProcessor& processor)
+{
+    EXPECT_FALSE(processor.faces.empty());
+    for (const auto& face : processor.faces)
+        for (int k = 0; k < 3; ++k) ASSERT_LT(face[k], processor.vertices.size());
+}
+
+FringeScene bumpScene()
+{
+    FringeScene scene;  // pitch 16, D 463, L 1000, W 480, H 360 over 481 x 361 pixels
+    // Off the image centre, where both unwrappers anchor the fringe order.
+    scene.height = qeltest::gaussianBump(30.0, 90.0, -40.0, 30.0);
+    return scene;
+}
+
+class ScanSession : public ::testing::TestWithParam<int>
+{
+};
+
+}  // namespace
+
+// One scanner session per unwrapping algorithm: a reference scan, then object scans of a
+// bump without and with noise, then the reference plane itself as the object.
+TEST_P(ScanSession, MeasuresABumpOnTheReferencePlane)
+{
+    const int algorithm = GetParam();
+    const FringeScene scene = bumpScene();
+    qelPhaseProcessor processor;
+    processor.algorithm = algorithm;
+    processor.pitch = static_cast<float>(scene.pitch);
+
+    processor.referenceImages = scene.referenceImages();
+    ASSERT_TRUE(processor.computeReferencePhase());
+
+    processor.objectImages = scene.objectImages(kTextureBGR);
+    ASSERT_TRUE(processor.computeObjectPhase());
+    ASSERT_TRUE(processor.computeMesh());
+    ASSERT_GT(processor.vertices.size(), 3000u);
+    ASSERT_EQ(processor.colours.size(), processor.vertices.size());
+    const DepthError clean = compareWithTruth(processor, scene);
+    EXPECT_LT(clean.rms, 0.05);
+    EXPECT_LT(clean.worst, 0.5);
+    float peak = 0.0f;
+    for (const Vector3<float>& v : processor.vertices) peak = std::max(peak, v.z);
+    EXPECT_NEAR(peak, 30.0f, 0.5f);
+    for (const Color4<float>& c : processor.colours) {
+        ASSERT_FLOAT_EQ(c.r, 200 / 255.0f);
+        ASSERT_FLOAT_EQ(c.g, 60 / 255.0f);
+        ASSERT_FLOAT_EQ(c.b, 30 / 255.0f);
+        ASSERT_EQ(c.a, 1.0f);
+    }
+    expectValidTriangles(processor);
+
+    processor.objectImages = scene.objectImages(kTextureBGR, 2.0, 11);
+    ASSERT_TRUE(processor.computeObjectPhase());
+    ASSERT_TRUE(processor.computeMesh());
+    const DepthError noisy = compareWithTruth(processor, scene);
+    RecordProperty("clean_rms", std::to_string(clean.rms));
+    RecordProperty("clean_worst", std::to_string(clean.worst));
+    RecordProperty("noisy_rms", std::to_string(noisy.rms));
+    RecordProperty("noisy_worst", std::to_string(noisy.worst));
+    std::cout << "algorithm " << algorithm << ": noise-free RMS " << clean.rms << " worst " << clean.worst
+              << " over " << processor.vertices.size() << " vertices; noise 2 grey levels: RMS " << noisy.rms
+              << " worst " << noisy.worst << "\n";
+    EXPECT_LT(noisy.rms, 0.2);
+    expectValidTriangles(processor);
+
+    processor.objectImages = processor.referenceImages;
+    processor.objectImages.push_back(cv::Mat(scene.rows, scene.cols, CV_8UC3, cv::Scalar(1, 2, 3)));
+    ASSERT_TRUE(processor.computeObjectPhase());
+    ASSERT_TRUE(processor.computeMesh());
+    EXPECT_TRUE(processor.vertices.empty());
+    EXPECT_TRUE(processor.colours.empty());
+    EXPECT_TRUE(processor.faces.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, ScanSession, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 0 ? "Old" : "Improved");
+                         });
+
+namespace {
+
+struct PatternCase
+{
+    int steps;
+    int algorithm;
+};
+
+class ScanSteps : public ::testing::TestWithParam<PatternCase>
+{
+};
+
+}  // namespace
+
+// Every pattern count the projector offers; the object set carries the texture as its
+// last image (4, 6 or 8 images for 3, 5 or 7 fringes).
+TEST_P(ScanSteps, WrapsWithTheStepOfItsImageCount)
+{
+    FringeScene scene;
+    scene.rows = 91;
+    scene.cols = 121;
+    scene.W = 120.0f;
+    scene.H = 90.0f;
+    scene.steps = GetParam().steps;
+    scene.height = qeltest::gaussianBump(20.0, 25.0, 10.0, 12.0);
+    qelPhaseProcessor processor;
+    processor.algorithm = GetParam().algorithm;
+    processor.targetReferenceWidth = scene.W;
+    processor.targetReferenceHeight = scene.H;
+    processor.meshDensity = 2;
+
+    processor.referenceImages = scene.referenceImages();
+    ASSERT_EQ(processor.referenceImages.size(), static_cast<std::size_t>(scene.steps));
+    ASSERT_TRUE(processor.computeReferencePhase());
+    processor.objectImages = scene.objectImages(kTextureBGR);
+    ASSERT_EQ(processor.objectImages.size(), static_cast<std::size_t>(scene.steps + 1));
+    ASSERT_TRUE(processor.computeObjectPhase());
+    ASSERT_TRUE(processor.computeMesh());
+    ASSERT_GT(processor.vertices.size(), 300u);
+    const DepthError error = compareWithTruth(processor, scene);
+    EXPECT_LT(error.rms, 0.05);
+    EXPECT_LT(error.worst, 0.5);
+    EXPECT_FLOAT_EQ(processor.colours.front().r, 200 / 255.0f);
+    expectValidTriangles(processor);
+}
+
+INSTANTIATE_TEST_SUITE_P(PatternCounts, ScanSteps,
+                         ::testing::Values(PatternCase{3, 1}, PatternCase{5, 1}, PatternCase{7, 1}, PatternCase{3, 0},
+                                           PatternCase{5, 0}, PatternCase{7, 0}),
+                         [](const ::testing::TestParamInfo<PatternCase>& info) {
+                             return std::to_string(info.param.steps) + "Steps" +
+                                    (info.param.algorithm == 0 ? "Old" : "Improved");
+                         });

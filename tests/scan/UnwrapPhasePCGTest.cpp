@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AllocationFailure.h"
+#include "ScanMaps.h"
+#include "qel/scan/PhaseCycles.h"
+#include "qel/scan/qelUnwrapPhase.h"
+#include "qel/scan/unwrapPhasePCG.h"
+
+using namespace QVD;
+using qeltest::ScanMap;
+
+namespace {
+
+using Surface = std::function<double(int row, int col)>;
+
+float wrapped(double cycles)
+{
+    return static_cast<float>(cycles - std::floor(cycles + 0.5));
+}
+
+// The maps of one unwrapping call over a known phase: every pixel carries phase
+// (unwrap mask 1) and none is excluded (companion mask 0).
+struct PhaseMaps
+{
+    PhaseMaps(int rows, int cols, const Surface& truth)
+        : rows(rows), cols(cols), truth(truth), phase(rows, cols), unwrapMask(rows, cols),
+          companionMask(rows, cols), marker(rows, cols), weights(rows, cols)
+    {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) phase.f()[index(r, c)] = wrapped(truth(r, c));
+        unwrapMask.fillByte(1);
+        companionMask.fillByte(0);
+        marker.fillFloat(-1.0f);
+        weights.fillFloat(-1.0f);
+    }
+    int index(int r, int c) const { return r * cols + c; }
+    bool unwrap(int templateSize = 4, float limit = 0.0f, int threshold = 0, bool mark = true)
+    {
+        return unwrapPhasePCG(phase, unwrapMask, companionMask, marker, weights, mark, templateSize, limit, threshold);
+    }
+    // Largest distance of the result from truth + constant over the pixels accepted by the filter.
+    double deviationFromTruth(const std::function<bool(int, int)>& use = nullptr) const
+    {
+        std::vector<double> d;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                if (!use || use(r, c)) d.push_back(phase.f()[index(r, c)] - truth(r, c));
+        if (d.empty()) return 1e9;
+        const auto range = std::minmax_element(d.begin(), d.end());
+        return *range.second - *range.first;
+    }
+
+    int rows, cols;
+    Surface truth;
+    ScanMap phase, unwrapMask, companionMask, marker, weights;
+};
+
+std::string captured(const std::function<void()>& run)
+{
+    testing::internal::CaptureStdout();
+    run();
+    return testing::internal::GetCapturedStdout();
+}
+
+int countLines(const std::string& text, const std::string& start)
+{
+    std::istringstream lines(text);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(start, 0) == 0) ++count;
+    return count;
+}
+
+double bump(int r, int c, double height, double r0, double c0, double sigma)
+{
+    return height * std::exp(-((r - r0) * (r - r0) + (c - c0) * (c - c0)) / (2.0 * sigma * sigma));
+}
+
+struct SurfaceCase
+{
+    const char* name;
+    int rows;
+    int cols;
+    Surface truth;
+};
+
+class UnwrapPCGSurfaces : public ::testing::TestWithParam<SurfaceCase>
+{
+};
+
+}  // namespace
+
+TEST_P(UnwrapPCGSurfaces, RecoversTheTruthUpToAConstant)
+{
+    const SurfaceCase& surface = GetParam();
+    for (int templateSize : {1, 4}) {
+        PhaseMaps maps(surface.rows, surface.cols, surface.truth);
+        const int centre = maps.index(surface.rows / 2, surface.cols / 2);
+        const float centreWrapped = maps.phase.f()[centre];
+        captured([&] { ASSERT_TRUE(maps.unwrap(templateSize, templateSize == 1 ? 0.0001f : 0.0f)); });
+        EXPECT_LT(maps.deviationFromTruth(), 1e-3) << "template " << templateSize;
+        // Anchored like the quality-guided unwrapper: the centre keeps its wrapped value.
+        EXPECT_EQ(maps.phase.f()[centre], centreWrapped);
+        for (int i = 0; i < maps.rows * maps.cols; ++i) {
+            ASSERT_EQ(maps.marker.f()[i], kUnwrappedMarker) << "pixel " << i;
+            ASSERT_GT(maps.weights.f()[i], 0.0f) << "pixel " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surfaces, UnwrapPCGSurfaces,
+    ::testing::Values(SurfaceCase{"ColumnRamp", 29, 37, [](int, int c) { return 0.0625 * c; }},
+                      SurfaceCase{"RowRamp", 40, 23, [](int r, int) { return -0.21 * r; }},
+                      SurfaceCase{"DiagonalRamp", 33, 33, [](int r, int c) { return 0.13 * c - 0.08 * r; }},
+                      SurfaceCase{"BumpOnRamp", 48, 64,
+                                  [](int r, int c) { return 0.0625 * c + bump(r, c, 2.5, 20, 40, 7); }},
+                      SurfaceCase{"Pit", 45, 50, [](int r, int c) { return -bump(r, c, 3.0, 22, 25, 6); }}),
+    [](const ::testing::TestParamInfo<SurfaceCase>& info) { return std::string(info.param.name); });
+
+TEST(UnwrapPCG, MatchesTheQualityGuidedUnwrapper)
+{
+    const Surface truth = [](int r, int c) { return 0.07 * c + 0.02 * r + bump(r, c, 1.8, 30, 20, 6); };
+    PhaseMaps pcg(41, 57, truth), guided(41, 57, truth);
+    guided.companionMask.fillByte(1);
+    captured([&] { ASSERT_TRUE(pcg.unwrap()); });
+    ASSERT_TRUE(qelUnwrapPhase::qualityGuided(guided.phase, guided.unwrapMask, guided.companionMask, guided.marker,
+                                              guided.weights, true, 0.0f, 0.0f));
+    for (int i = 0; i < pcg.rows * pcg.cols; ++i) ASSERT_NEAR(pcg.phase.f()[i], guided.phase.f()[i], 1e-5) << i;
+}
+
+TEST(UnwrapPCG, PadsToPowerOfTwoPlusOneAndSaysSo)
+{
+    struct Case
+    {
+        int rows, cols;
+        const char* line;
+    };
+    const Case cases[] = {{10, 20, "Dim's increased from 20x10 to 33x17 for FFT/DCT's"},
+                          {2, 640, "Dim's increased from 640x2 to 1025x2 for FFT/DCT's"},
+                          {480, 2, "Dim's increased from 2x480 to 2x513 for FFT/DCT's"},
+                          {9, 17, nullptr},
+                          {1, 1, "Dim's increased from 1x1 to 2x2 for FFT/DCT's"}};
+    for (const Case& c : cases) {
+        PhaseMaps maps(c.rows, c.cols, [](int r, int col) { return 0.05 * col + 0.03 * r; });
+        const std::string out = captured([&] { ASSERT_TRUE(maps.unwrap(4, 0.0001f)); });
+        if (c.line)
+            EXPECT_NE(out.find(std::string(c.line) + "\n"), std::string::npos) << out.substr(0, 200);
+        else
+            EXPECT_EQ(out.find("Dim's increased"), std::string::npos) << c.rows << "x" << c.cols;
+        EXPECT_LT(maps.deviationFromTruth(), 1e-3) << c.rows << "x" << c.cols;
+    }
+}
+
+TEST(UnwrapPCG, RunsTwentyIterationsWithoutLimitAndStopsEarlyWithOne)
+{
+    PhaseMaps bumpy(24, 40, [](int r, int c) { return 0.0625 * c + bump(r, c, 2.0, 12, 30, 5); });
+    const std::string fullOut = captured([&] { ASSERT_TRUE(bumpy.unwrap(4, 0.0f)); });
+    EXPECT_EQ(countLines(fullOut, "ITER "), 20);
+    EXPECT_EQ(fullOut.find("Breaking out of main loop"), std::string::npos);
+    EXPECT_LT(bumpy.deviationFromTruth(), 1e-3);
+
+    // Unweighted and unpadded, the preconditioner alone solves the system.
+    PhaseMaps ramp(17, 33, [](int r, int c) { return 0.07 * c - 0.02 * r; });
+    const std::string earlyOut = captured([&] { ASSERT_TRUE(ramp.unwrap(4, 0.0001f)); });
+    EXPECT_EQ(countLines(earlyOut, "ITER "), 1);
+    const std::size_t lastIter = earlyOut.rfind("ITER ");
+    ASSERT_NE(lastIter, std::string::npos);
+    double epsilon = 1.0;
+    ASSERT_EQ(std::sscanf(earlyOut.c_str() + lastIter, "ITER %*d: EPSI %lf", &epsilon), 1);
+    EXPECT_LT(epsilon, 0.0001);
+    EXPECT_NE(earlyOut.find("Breaking out of main loop (due to convergence)\n", lastIter), std::string::npos);
+    EXPECT_LT(ramp.deviationFromTruth(), 1e-3);
+}
+
+TEST(UnwrapPCG, CleanRampKeepsFullWeights)
+{
+    // Every gradient magnitude equal, the last row and column (which look back) included:
+    // no pixel is worse than another.
+    for (int templateSize : {1, 4}) {
+        PhaseMaps maps(17, 33, [](int r, int c) { return 0.25 * c - 0.1 * r; });
+        captured([&] { ASSERT_TRUE(maps.unwrap(templateSize)); });
+        for (int i = 0; i < maps.rows * maps.cols; ++i) {
+            ASSERT_EQ(maps.weights.f()[i], 1.0f) << "template " << templateSize << " pixel " << i;
+            ASSERT_EQ(maps.marker.f()[i], kUnwrappedMarker);
+        }
+        EXPECT_LT(maps.deviationFromTruth(), 1e-4);
+    }
+
+    // Rounding of the fringe images roughens the ramp by a few thousandths of a cycle:
+    // not a reason to trust one pixel ten times less than another.
+    PhaseMaps rounded(40, 60, [](int r, int c) { return 0.0625 * c + 0.002 * (((r * 31 + c * 17) % 7) - 3) / 3.0; });
+    captured([&] { ASSERT_TRUE(rounded.unwrap(1, 0.0001f)); });
+    for (int i = 0; i < rounded.rows * rounded.cols; ++i) ASSERT_GT(rounded.weights.f()[i], 0.8f) << "pixel " << i;
+    EXPECT_LT(rounded.deviationFromTruth(), 1e-3);
+}
+
+TEST(UnwrapPCG, SteepestValidPatchStaysInTheResult)
+{
+    // A steep step in the middle of a gentle ramp: its pixels get the lowest weight, not 0.
+    const Surface truth = [](int r, int c) { return 0.05 * c + (c >= 20 && c < 24 ? 0.4 * (c - 20) : (c >= 24 ? 1.6 : 0.0)); };
+    PhaseMaps maps(30, 45, truth);
+    captured([&] { ASSERT_TRUE(maps.unwrap(4)); });
+    float lowest = 1.0f;
+    for (int i = 0; i < maps.rows * maps.cols; ++i) {
+        lowest = std::min(lowest, maps.weights.f()[i]);
+        ASSERT_EQ(maps.marker.f()[i], kUnwrappedMarker) << "pixel " << i;
+    }
+    EXPECT_GT(lowest, 0.0f);
+    EXPECT_LT(lowest, 0.5f);
+    EXPECT_LT(maps.deviationFromTruth(), 1e-3);
+}
+
+TEST(UnwrapPCG, ExcludedPixelAndItsNeighboursEndEmpty)
+{
+    PhaseMaps maps(25, 31, [](int r, int c) { return 0.09 * c - 0.04 * r; });
+    maps.companionMask.b()[maps.index(6, 9)] = 1;
+    captured([&] { ASSERT_TRUE(maps.unwrap(4)); });
+    auto nearExcluded = [](int r, int c) { return std::abs(r - 6) <= 1 && std::abs(c - 9) <= 1; };
+    for (int r = 0; r < maps.rows; ++r)
+        for (int c = 0; c < maps.cols; ++c) {
+            const int i = maps.index(r, c);
+            if (nearExcluded(r, c)) {
+                EXPECT_EQ(maps.weights.f()[i], 0.0f);
+                EXPECT_EQ(maps.phase.f()[i], 0.0f);
+                EXPECT_EQ(maps.marker.f()[i], 0.0f);
+                EXPECT_EQ(maps.unwrapMask.b()[i], 0);
+                EXPECT_EQ(maps.companionMask.b()[i], 0);
+            } else {
+                EXPECT_EQ(maps.marker.f()[i], kUnwrappedMarker);
+            }
+        }
+    EXPECT_LT(maps.deviationFromTruth([&](int r, int c) { return !nearExcluded(r, c); }), 1e-3);
+}
+
+TEST(UnwrapPCG, PixelsWithoutPhaseTakeNoPartAndSpoilNoNeighbour)
+{
+    // A dark patch: no phase (unwrap mask 0) but not excluded by modulation.
+    PhaseMaps maps(30, 40, [](int r, int c) { return 0.11 * c + 0.03 * r; });
+    auto dark = [](int r, int c) { return r >= 10 && r < 16 && c >= 5 && c < 15; };
+    for (int r = 0; r < maps.rows; ++r)
+        for (int c = 0; c < maps.cols; ++c)
+            if (dark(r, c)) maps.unwrapMask.b()[maps.index(r, c)] = 0;
+    captured([&] { ASSERT_TRUE(maps.unwrap(4)); });
+    for (int r = 0; r < maps.rows; ++r)
+        for (int c = 0; c < maps.cols; ++c) {
+            const int i = maps.index(r, c);
+            if (dark(r, c)) {
+                EXPECT_EQ(maps.weights.f()[i], 0.0f);
+                EXPECT_EQ(maps.phase.f()[i], 0.0f);
+                EXPECT_EQ(maps.marker.f()[i], 0.0f);
+            } else {
+                EXPECT_GT(maps.weights.f()[i], 0.0f) << r << "," << c;
+                EXPECT_EQ(maps.marker.f()[i], kUnwrappedMarker) << r << "," << c;
+            }
+        }
+    EXPECT_LT(maps.deviationFromTruth([&](int r, int c) { return !dark(r, c); }), 1e-3);
+}
+
+TEST(UnwrapPCG, IslandCutOffFromTheCentreIsNotUnwrapped)
+{
+    // A closed ring of excluded pixels leaves an island whose fringe order nothing fixes.
+    PhaseMaps maps(40, 40, [](int r, int c) { return 0.08 * c + 0.05 * r; });
+    auto ring = [](int r, int c) { return std::max(std::abs(r - 8), std::abs(c - 8)) == 5; };
+    auto island = [](int r, int c) { return std::max(std::abs(r - 8), std::abs(c - 8)) < 4; };
+    for (int r = 0; r < maps.rows; ++r)
+        for (int c = 0; c < maps.cols; ++c)
+            if (ring(r, c)) maps.companionMask.b()[maps.index(r, c)] = 1;
+    captured([&] { ASSERT_TRUE(maps.unwrap(4)); });
+    int islandPixels = 0;
+    for (int r = 0; r < maps.rows; ++r)
+        for (int c = 0; c < maps.cols; ++c) {
+            const int i = maps.index(r, c);
+            if (!island(r, c)) continue;
+            ++islandPixels;
+            EXPECT_GT(maps.weights.f()[i], 0.0f);
+            EXPECT_EQ(maps.phase.f()[i], 0.0f);
+            EXPECT_EQ(maps.marker.f()[i], 0.0f);
+            EXPECT_EQ(maps.unwrapMask.b()[i], 1) << "masks of an unreached pixel stay as they were";
+        }
+    EXPECT_EQ(islandPixels, 49);
+    EXPECT_EQ(maps.marker.f()[maps.index(30, 30)], kUnwrappedMarker);
+    EXPECT_LT(maps.deviationFromTruth([&](int r, int c) { return std::max(std::abs(r - 8), std::abs(c - 8)) > 6; }),
+              1e-3);
+}
+
+TEST(UnwrapPCG, ConstantPhaseComesBackUnchanged)
+{
+    PhaseMaps maps(9, 17, [](int, int) { return 0.3; });
+    captured([&] { ASSERT_TRUE(maps.unwrap(4, 0.0f)); });
+    for (int i = 0; i < maps.rows * maps.cols; ++i) {
+        ASSERT_EQ(maps.phase.f()[i], wrapped(0.3));
+        ASSERT_EQ(maps.marker.f()[i], kUnwrappedMarker);
+    }
+}
+
+TEST(UnwrapPCG, WithoutMarkingTheMarkerMapIsNeitherReadNorWritten)
+{
+    PhaseMaps maps(12, 20, [](int, int c) { return 0.1 * c; });
+    captured([&] { ASSERT_TRUE(unwrapPhasePCG(maps.phase, maps.unwrapMask, maps.companionMask, nullptr, maps.weights,
+                                              false, 1, 0.0001f, 0)); });
+    EXPECT_LT(maps.deviationFromTruth(), 1e-3);
+}
+
+TEST(UnwrapPCG, ThresholdWithoutTroughCutsAtTheMedian)
+{
+    // A clean ramp but for one raised pixel: nearly every weight is 1, so the stretched
+    // histogram never falls and the cut goes to the 50% point, the top bin.
+    PhaseMaps maps(60, 80, [](int r, int c) { return 0.05 * c + ((r == 30 && c == 60) ? 0.3 : 0.0); });
+    const std::string out = captured([&] { ASSERT_TRUE(maps.unwrap(4, 0.0f, 1)); });
+    EXPECT_NE(out.find("Could not find min of histogram.\nSetting thresh at 50%.\n"), std::string::npos);
+    EXPECT_NE(out.find("Threshold = 0.999900\n"), std::string::npos);
+    EXPECT_EQ(out.find("Found trough."), std::string::npos);
+    int zeros = 0;
+    for (int i = 0; i < maps.rows * maps.cols; ++i) {
+        const float w = maps.weights.f()[i];
+        ASSERT_TRUE(w == 0.0f || w == 1.0f) << w;
+        if (w == 0.0f) ++zeros;
+    }
+    EXPECT_GT(zeros, 0);
+    EXPECT_LT(zeros, maps.rows * maps.cols / 100);
+}
+
+TEST(UnwrapPCG, ThresholdFindsTheTroughBetweenCleanAndNoisyPixels)
+{
+    // A noisy band across a smooth ramp: two groups of weights with a gap between them.
+    auto noisy = [](int r) { return r >= 6 && r < 12; };
+    PhaseMaps maps(40, 60, [&](int r, int c) {
+        return 0.05 * c + (noisy(r) ? 0.2 * (((r * 7 + c * 13) % 5) - 2) : 0.0);
+    });
+    const std::string out = captured([&] { ASSERT_TRUE(maps.unwrap(4, 0.0f, 1)); });
+    EXPECT_NE(out.find("Found trough.  Setting threshold to "), std::string::npos) << out.substr(0, 3000);
+    for (int r = 0; r < maps.rows; ++r)
+        for (int c = 0; c < maps.cols; ++c) {
+            const int i = maps.index(r, c);
+            const float w = maps.weights.f()[i];
+            ASSERT_TRUE(w == 0.0f || w == 1.0f) << w;
+            if (noisy(r) && r > 6 && r < 11) {
+                EXPECT_EQ(w, 0.0f) << r << "," << c;
+            }
+            if (r > 16) {
+                EXPECT_EQ(w, 1.0f) << r << "," << c;
+            }
+            // The band cuts off the rows above it: no path joins them to the centre.
+            if (r < 4) {
+                EXPECT_EQ(maps.marker.f()[i], 0.0f) << r << "," << c;
+            }
+        }
+    EXPECT_LT(maps.deviationFromTruth([](int r, int) { return r > 16; }), 1e-3);
+}
+
+TEST(UnwrapPCG, RefusesMissingOrMismatchedMapsAndChangesNothing)
+{
+    PhaseMaps maps(8, 9, [](int, int c) { return 0.2 * c; });
+    const std::vector<float> before(maps.phase.f(), maps.phase.f() + 72);
+    ScanMap small(8, 8);
+    EXPECT_FALSE(unwrapPhasePCG(nullptr, maps.unwrapMask, maps.companionMask, maps.marker, maps.weights, true, 4, 0, 0));
+    EXPECT_FALSE(unwrapPhasePCG(maps.phase, nullptr, maps.companionMask, maps.marker, maps.weights, true, 4, 0, 0));
+    EXPECT_FALSE(unwrapPhasePCG(maps.phase, maps.unwrapMask, nullptr, maps.marker, maps.weights, true, 4, 0, 0));
+    EXPECT_FALSE(unwrapPhasePCG(maps.phase, maps.unwrapMask, maps.companionMask, nullptr, maps.weights, true, 4, 0, 0));
+    EXPECT_FALSE(unwrapPhasePCG(maps.phase, small, maps.companionMask, maps.marker, maps.weights, true, 4, 0, 0));
+    EXPECT_FALSE(unwrapPhasePCG(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker, small, true, 4, 0, 0));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), maps.phase.f()));
+    for (int i = 0; i < 72; ++i) ASSERT_EQ(maps.marker.f()[i], -1.0f);
+}
+
+TEST(UnwrapPCG, AllocationFailureIsReportedAndLeavesTheMapsAsTheyWere)
+{
+    const Surface truth = [](int r, int c) { return 0.0625 * c + bump(r, c, 1.5, 10, 14, 4); };
+    PhaseMaps maps(21, 30, truth);
+    const std::vector<float> phaseBefore(maps.phase.f(), maps.phase.f() + maps.rows * maps.cols);
+    // Fail the unwrapper's sizeable allocations one at a time: the early ones (working
+    // arrays, tables) and some inside the solver's transforms.
+    int failures = 0;
+    for (int nth : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 40, 80, 160}) {
+        bool ok = false, fired = false;
+        testing::internal::CaptureStderr();
+        captured([&] {
+            qeltest::ScopedAllocationFailure failure(nth, 256);
+            ok = maps.unwrap(4, 0.0f);
+            fired = failure.triggered();
+        });
+        const std::string errors = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(fired) << "allocation " << nth;
+        ++failures;
+        ASSERT_FALSE(ok) << "allocation " << nth;
+        EXPECT_NE(errors.find("Cannot allocate memory"), std::string::npos) << "allocation " << nth;
+        ASSERT_TRUE(std::equal(phaseBefore.begin(), phaseBefore.end(), maps.phase.f())) << "allocation " << nth;
+        for (int i = 0; i < maps.rows * maps.cols; ++i) {
+            ASSERT_EQ(maps.marker.f()[i], -1.0f);
+            ASSERT_EQ(maps.weights.f()[i], -1.0f);
+            ASSERT_EQ(maps.unwrapMask.b()[i], 1);
+            ASSERT_EQ(maps.companionMask.b()[i], 0);
+        }
+    }
+    captured([&] { ASSERT_TRUE(maps.unwrap(4, 0.0f)); });
+    EXPECT_EQ(failures, 20);
+    EXPECT_LT(maps.deviationFromTruth(), 1e-3);
+}
