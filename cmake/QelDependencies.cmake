@@ -1,0 +1,24 @@
+# Every third-party package, found once at the top so that its imported targets
+# are visible in every directory. (VTK's config re-reads its targets in each
+# directory that asks for it and then needs the X11, GLEW and FreeType targets
+# it links to, so scattered find_package calls break depending on their order.)
+find_package(Threads REQUIRED)
+find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs highgui plot videoio objdetect photo
+             phase_unwrapping structured_light)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
+find_package(GLEW REQUIRED)
+find_package(X11 REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FTGL REQUIRED IMPORTED_TARGET GLOBAL ftgl)
+find_package(Eigen3 REQUIRED NO_MODULE)
+find_package(ZLIB REQUIRED)
+find_package(assimp REQUIRED)
+find_package(VTK REQUIRED COMPONENTS CommonCore CommonDataModel FiltersCore IOPLY IOGeometry)
+if(QEL_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(QEL_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+  # OpenCV's structured-light module (a benchmark peer) links VTK's MPI target.
+  find_package(MPI REQUIRED COMPONENTS C)
+endif()
