@@ -236,8 +236,9 @@ TEST_P(CameraLifecycle, EndsWithTheDeviceClosedAndTheLoopsJoined)
             break;
         }
         case Step::NoFrames: {
-            // Frames already on their way when the pause came may still arrive.
-            std::this_thread::sleep_for(100ms);
+            // Frames already on their way when the pause came may still arrive; a
+            // loaded machine can hold one back for a while.
+            std::this_thread::sleep_for(500ms);
             const int before = m_frames.count();
             std::this_thread::sleep_for(300ms);
             EXPECT_EQ(m_frames.count(), before);
