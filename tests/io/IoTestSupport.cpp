@@ -14,7 +14,6 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSTLReader.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,21 +42,6 @@ std::string readFile(const std::string& path)
 bool fileExists(const std::string& path)
 {
     return std::filesystem::exists(path);
-}
-
-bool gunzip(const std::string& gzPath, const std::string& outPath)
-{
-    gzFile in = gzopen(gzPath.c_str(), "rb");
-    if (!in)
-        return false;
-    std::ofstream out(outPath, std::ios::binary);
-    std::vector<char> buffer(1 << 16);
-    int got = 0;
-    while ((got = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
-        out.write(buffer.data(), got);
-    const bool ok = got == 0 && out.good();
-    gzclose(in);
-    return ok;
 }
 
 PeerMesh readWithAssimp(const std::string& path)

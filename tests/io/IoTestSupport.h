@@ -16,9 +16,6 @@ std::string writeFile(const std::string& dir, const std::string& name, const std
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
-// Decompresses a .gz file to outPath; false on any error.
-bool gunzip(const std::string& gzPath, const std::string& outPath);
-
 // A triangle mesh as a peer reader sees it.
 struct PeerMesh
 {

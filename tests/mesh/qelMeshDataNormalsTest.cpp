@@ -16,13 +16,7 @@ using QVD::qelMeshData;
 using QVD::VertexNeighbor;
 using qeltest::Tri;
 using qeltest::V3;
-
-void expectNear(const V3& a, const V3& b, float tol = 1e-5f)
-{
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
+using qeltest::expectNear;
 
 TEST(MeshDataNormals, FitPlaneOfThreePoints)
 {

@@ -11,13 +11,7 @@ using QVD::qelMeshData;
 using qeltest::MeshFixture;
 using qeltest::Tri;
 using qeltest::V3;
-
-void expectNear(const V3& a, const V3& b, float tol = 1e-6f)
-{
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
+using qeltest::expectNear;
 
 TEST(MeshDataWeld, CloseVerticesWeldOnlyAlongEdges)
 {
@@ -43,7 +37,7 @@ TEST(MeshDataWeld, ShortEdgeCollapsesToItsMidpoint)
   m.fd->triangles = {Tri(0, 1, 2)};
   EXPECT_TRUE(qelMeshData::weldNearbyVertices(m.vd, m.fd, 0.01f));
   ASSERT_EQ(m.vd->vertices.size(), 2u);
-  expectNear(m.vd->vertices[0], V3(0.0005f, 0, 0));
+  expectNear(m.vd->vertices[0], V3(0.0005f, 0, 0), 1e-6f);
   EXPECT_EQ(m.vd->normals[0], V3(1, 0, 0));  // the root's attributes
   EXPECT_EQ(m.vd->vertices[1], V3(0, 1, 0));
   EXPECT_TRUE(m.fd->triangles.empty());
@@ -65,9 +59,9 @@ TEST(MeshDataWeld, ThresholdIsStrictAndClustersAverageByWeight)
   EXPECT_TRUE(qelMeshData::weldNearbyVertices(copy.vd, copy.fd, 0.3f));
   // Roots in index order: 1 (with 4), 2 (with 5), 3 (with 0).
   ASSERT_EQ(copy.vd->vertices.size(), 3u);
-  expectNear(copy.vd->vertices[0], V3(1, 0.125f, 0));
-  expectNear(copy.vd->vertices[1], V3(2, 0.125f, 0));
-  expectNear(copy.vd->vertices[2], V3(0, 0.125f, 0));
+  expectNear(copy.vd->vertices[0], V3(1, 0.125f, 0), 1e-6f);
+  expectNear(copy.vd->vertices[1], V3(2, 0.125f, 0), 1e-6f);
+  expectNear(copy.vd->vertices[2], V3(0, 0.125f, 0), 1e-6f);
   EXPECT_TRUE(copy.fd->triangles.empty());
 }
 
@@ -81,13 +75,13 @@ TEST(MeshDataWeld, ChainsMeasureBetweenCurrentMeans)
   MeshFixture closer{m.vd->getClone(), m.fd->getClone()};
   EXPECT_TRUE(qelMeshData::weldNearbyVertices(m.vd, m.fd, 0.0096f));
   ASSERT_EQ(m.vd->vertices.size(), 3u);
-  expectNear(m.vd->vertices[0], V3(0.0005f, 0, 0));
+  expectNear(m.vd->vertices[0], V3(0.0005f, 0, 0), 1e-6f);
   EXPECT_EQ(m.fd->triangles, std::vector<Tri>({Tri(0, 1, 2)}));
 
   // Within reach of the mean it joins with weight 1 against 2.
   EXPECT_TRUE(qelMeshData::weldNearbyVertices(closer.vd, closer.fd, 0.01f));
   ASSERT_EQ(closer.vd->vertices.size(), 2u);
-  expectNear(closer.vd->vertices[0], V3(0.0114f / 3.0f, 0, 0));
+  expectNear(closer.vd->vertices[0], V3(0.0114f / 3.0f, 0, 0), 1e-6f);
 }
 
 TEST(MeshDataWeld, RefusesSmallOrInconsistentMeshes)

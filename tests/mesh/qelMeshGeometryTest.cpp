@@ -16,13 +16,7 @@ using QVD::qelMesh;
 using QVD::qelMeshData;
 using qeltest::Tri;
 using qeltest::V3;
-
-void expectNear(const V3& a, const V3& b, float tol = 1e-5f)
-{
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
+using qeltest::expectNear;
 
 std::unique_ptr<qelMesh> makeMesh(const qeltest::MeshFixture& f)
 {

@@ -17,6 +17,7 @@ using QVD::VertexNeighbor;
 using qeltest::MeshFixture;
 using qeltest::Tri;
 using qeltest::V3;
+using qeltest::expectNear;
 
 // A grid with its neighbour sets, face normals and border flags.
 struct Smoothable
@@ -36,13 +37,6 @@ struct Smoothable
   }
   std::vector<V3>& p() { return m.vd->vertices; }
 };
-
-void expectNear(const V3& a, const V3& b, float tol = 1e-5f)
-{
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
 
 // Interior vertex (2, 2) of a 4 x 4 grid.
 constexpr unsigned int kCentre = 2 * 5 + 2;

@@ -1,6 +1,8 @@
 #pragma once
 // Small meshes for the mesh and processing tests (header-only: only the
 // tests that build on qel_mesh include it).
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -20,6 +22,14 @@ struct MeshFixture
   std::shared_ptr<QVD::VertexData> vd = std::make_shared<QVD::VertexData>();
   std::shared_ptr<QVD::FaceData> fd = std::make_shared<QVD::FaceData>();
 };
+
+// Component-wise comparison of two positions or normals.
+inline void expectNear(const V3& a, const V3& b, float tol = 1e-5f)
+{
+  EXPECT_NEAR(a.x, b.x, tol);
+  EXPECT_NEAR(a.y, b.y, tol);
+  EXPECT_NEAR(a.z, b.z, tol);
+}
 
 // A flat grid of cols x rows cells in the z = 0 plane, cell size 1, vertex
 // (i, j) at index j * (cols + 1) + i, two counter-clockwise triangles per cell.
