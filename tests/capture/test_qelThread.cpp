@@ -179,11 +179,16 @@ TEST(qelThread, SetIntervalWaitsForTheSleepInProgress)
 {
     Worker worker;
     worker.setInterval(1000);
+    // Only the first iteration's end counts: once the sleep is over the loop may run the
+    // next body before this thread reads the clock.
     std::chrono::steady_clock::time_point finished;
-    worker.body = [&](int) { finished = std::chrono::steady_clock::now(); };
+    worker.body = [&](int n) {
+        if (n == 1)
+            finished = std::chrono::steady_clock::now();
+    };
     std::thread thread([&] { worker.loop(); });
     ASSERT_TRUE(worker.waitFor(1));
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(200ms);
     worker.setInterval(0);
     const auto waited = std::chrono::steady_clock::now() - finished;
     EXPECT_GE(waited, 1000ms);
