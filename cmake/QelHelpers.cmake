@@ -1,7 +1,8 @@
 # qel_add_area(<area> [DEPS <targets...>])
 # One static library per engine area, built from every source in
 # qelengine/src/qel/<area>/. Dependencies are public so each area's needs
-# stay visible here in CMake.
+# stay visible here in CMake; the engine areas among them are recorded for
+# the layering check (qel_write_layers).
 function(qel_add_area area)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/qelengine/src/qel/${area})
@@ -9,6 +10,27 @@ function(qel_add_area area)
   add_library(qel_${area} STATIC ${sources})
   target_include_directories(qel_${area} PUBLIC ${PROJECT_SOURCE_DIR}/qelengine/src)
   target_link_libraries(qel_${area} PUBLIC ${ARG_DEPS})
+
+  set(areas "")
+  foreach(dep IN LISTS ARG_DEPS)
+    if(dep MATCHES "^qel_(.+)$" AND NOT dep STREQUAL "qel_platform")
+      list(APPEND areas ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY QEL_AREAS ${area})
+  set_property(GLOBAL PROPERTY QEL_AREA_DEPS_${area} "${areas}")
+endfunction()
+
+# qel_write_layers(<file>)
+# Writes every area and the engine areas it lists, for cmake/QelCheckLayers.cmake.
+function(qel_write_layers file)
+  get_property(areas GLOBAL PROPERTY QEL_AREAS)
+  set(body "set(QEL_AREAS \"${areas}\")\n")
+  foreach(area IN LISTS areas)
+    get_property(deps GLOBAL PROPERTY QEL_AREA_DEPS_${area})
+    string(APPEND body "set(QEL_AREA_DEPS_${area} \"${deps}\")\n")
+  endforeach()
+  file(GENERATE OUTPUT ${file} CONTENT "${body}")
 endfunction()
 
 # qel_add_test(<name> [LIBS <targets...>])

@@ -36,7 +36,7 @@
 #include <vtkSmartPointer.h>
 
 #include "qel/mesh/qelMesh.h"
-#include "qel/mesh/qelMeshData.h"
+#include "qel/meshdata/qelMeshData.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "qel/math/Matrix4x4.h"
 #include "qel/mesh/qelMesh.h"
-#include "qel/mesh/qelMeshData.h"
+#include "qel/meshdata/qelMeshData.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"
 #include "support/MeshFixtures.h"
 

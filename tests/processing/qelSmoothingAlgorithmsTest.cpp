@@ -5,7 +5,7 @@
 #include <numeric>
 #include <vector>
 
-#include "qel/mesh/qelMeshData.h"
+#include "qel/meshdata/qelMeshData.h"
 #include "qel/processing/qelSmoothingAlgorithms.h"
 #include "support/MeshFixtures.h"
 

@@ -2,6 +2,7 @@
 #include "qel/render/qelVertexArray.h"
 
 #include "support/GLContextFixture.h"
+#include "support/GLQuery.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@ using QVD::qelBufferObjects;
 using QVD::qelVertexArray;
 using QVD::qelVertexBufferElements;
 using QVD::qelVertexBufferLayout;
+
+using qeltest::glInteger;
+using qeltest::glVertexAttrib;
 
 namespace {
 
@@ -204,20 +208,6 @@ TEST(qelVertexArray, AnUncreatedArrayNeedsNoGL)
 class BufferGL : public qeltest::GLContextFixture
 {
 protected:
-    static GLint integer(GLenum name)
-    {
-        GLint v = -1;
-        glGetIntegerv(name, &v);
-        return v;
-    }
-
-    static GLint attrib(GLuint location, GLenum name)
-    {
-        GLint v = -1;
-        glGetVertexAttribiv(location, name, &v);
-        return v;
-    }
-
     // Bytes of a buffer object, read through the object itself.
     static std::vector<unsigned char> contents(qelBufferObject& b, int size)
     {
@@ -244,14 +234,14 @@ TEST_F(BufferGL, CreateMakesANewBufferAndDeletesTheOldOne)
         ASSERT_TRUE(b.create());
         first = b.getId();
         EXPECT_NE(first, 0u);
-        EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0) << "create does not bind";
+        EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), 0) << "create does not bind";
         ASSERT_TRUE(b.bind());
-        EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), GLint(first));
+        EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), GLint(first));
         EXPECT_TRUE(glIsBuffer(first));
         ASSERT_TRUE(b.create());
         EXPECT_NE(b.getId(), first);
         EXPECT_FALSE(glIsBuffer(first));
-        EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0) << "deleting leaves the target unbound";
+        EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), 0) << "deleting leaves the target unbound";
         first = b.getId();
         b.bind();
         b.unbind();
@@ -265,7 +255,7 @@ TEST_F(BufferGL, CreatedBufferAllocatesWritesReadsAndMaps)
     qelBufferObject b(qelBufferObject::ElementArrayBuffer);
     ASSERT_TRUE(b.create());
     ASSERT_TRUE(b.bind());
-    EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), GLint(b.getId()));
+    EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), GLint(b.getId()));
     const std::vector<unsigned char> data = pattern(64, 3);
     ASSERT_TRUE(b.allocate(data.data(), 64));
     EXPECT_EQ(b.getBufferSize(), 64);
@@ -288,7 +278,7 @@ TEST_F(BufferGL, CreatedBufferAllocatesWritesReadsAndMaps)
     b.allocate(16);
     EXPECT_EQ(b.getBufferSize(), 16);
     EXPECT_TRUE(b.unbind());
-    EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
 }
 
 TEST_F(BufferGL, AssignmentKeepsTheReceiversOwnBuffer)
@@ -314,8 +304,8 @@ TEST_F(BufferGL, SetCreateUploadsIntoTheSlotAndUnbinds)
     const std::vector<unsigned char> indices = pattern(24, 5);
     set.create(vertices.data(), 48, GLModes::Vertex);
     set.create(indices.data(), 24, GLModes::Index);
-    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0);
-    EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
     EXPECT_EQ(contents(set.slot(GLModes::Vertex), 48), vertices);
     EXPECT_EQ(contents(set.slot(GLModes::Index), 24), indices);
     EXPECT_FALSE(set.slot(GLModes::Vertex).isEnabled()) << "create leaves the enabled flag to the mesh";
@@ -352,7 +342,7 @@ TEST_F(BufferGL, UpdateGoesThroughSubDataBelow32000BytesAndMappingFromThere)
         set.update(third.data(), c.size, GLModes::Color);
         EXPECT_EQ(glGetError(), c.mapped ? GLenum(GL_INVALID_ENUM) : GLenum(GL_NO_ERROR)) << c.size;
         EXPECT_EQ(contents(set.slot(GLModes::Color), c.size) == third, !c.mapped) << c.size << " bytes";
-        EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0);
+        EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), 0);
     }
 }
 
@@ -369,8 +359,8 @@ TEST_F(BufferGL, UpdateOfNullDataOrAnUncreatedSlotMakesNoGLCall)
     set.update(data.data(), 32, GLModes::Normal);
     set.update(data.data(), 32, GLModes::Index);
     // Any call would have bound the target and reset it to 0.
-    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), GLint(sentinel));
-    EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), GLint(sentinel));
+    EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), GLint(sentinel));
+    EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), GLint(sentinel));
     EXPECT_FALSE(set.slot(GLModes::Normal).isCreated());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -398,28 +388,28 @@ TEST_F(BufferGL, AttributeSwitchesPointGenericAttributesAtTheSlots)
         {GLModes::FogCoord, &qelBufferObjects::enableFogCoordAttribute, 5, 3, GL_FLOAT, false},
         {GLModes::EdgeFlag, &qelBufferObjects::enableIsOnEdgeAttribute, 16, 1, GL_UNSIGNED_BYTE, true},
     };
-    const GLint locations = integer(GL_MAX_VERTEX_ATTRIBS);
+    const GLint locations = glInteger(GL_MAX_VERTEX_ATTRIBS);
     qelBufferObjects set;
     const std::vector<unsigned char> data = pattern(64, 0);
     for (const Case& c : cases) {
         (set.*c.enable)(true);
         if (GLint(c.location) < locations) {
-            EXPECT_EQ(attrib(c.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 0)
+            EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 0)
                 << "slot " << c.slot << " has no buffer yet";
         }
         set.create(data.data(), 64, c.slot);
         (set.*c.enable)(true);
-        EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0);
+        EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), 0);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "slot " << c.slot;
         if (GLint(c.location) >= locations) continue;  // the attribute stays off there
-        EXPECT_EQ(attrib(c.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 1) << "slot " << c.slot;
-        EXPECT_EQ(attrib(c.location, GL_VERTEX_ATTRIB_ARRAY_SIZE), c.components);
-        EXPECT_EQ(attrib(c.location, GL_VERTEX_ATTRIB_ARRAY_TYPE), GLint(c.type));
-        EXPECT_EQ(attrib(c.location, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), c.normalized ? 1 : 0);
-        EXPECT_EQ(attrib(c.location, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 0);
-        EXPECT_EQ(attrib(c.location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), GLint(set.slot(c.slot).getId()));
+        EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 1) << "slot " << c.slot;
+        EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_SIZE), c.components);
+        EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_TYPE), GLint(c.type));
+        EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), c.normalized ? 1 : 0);
+        EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 0);
+        EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), GLint(set.slot(c.slot).getId()));
         (set.*c.enable)(false);
-        EXPECT_EQ(attrib(c.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 0);
+        EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 0);
     }
     set.enableTangentAttribute(true);
     set.enableBiTangentAttribute(true);
@@ -487,8 +477,8 @@ TEST_F(DrawGL, RenderFollowsTheIndexSlotAndTheRenderMode)
             EXPECT_TRUE(lit(c.litPixel[0], c.litPixel[1]));
         }
         EXPECT_TRUE(dark(c.darkPixel[0], c.darkPixel[1]));
-        EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0);
-        EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
+        EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), 0);
+        EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
         EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
         EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
         EXPECT_EQ(glErrors(), "");
@@ -532,21 +522,21 @@ TEST_F(DrawGL, RenderSetsTheFixedFunctionPointersOfEverySlot)
                                 {GL_FOG_COORD_ARRAY_BUFFER_BINDING, GLModes::FogCoord},
                                 {GL_EDGE_FLAG_ARRAY_BUFFER_BINDING, GLModes::EdgeFlag}};
     for (const Binding& b : bindings) {
-        EXPECT_EQ(integer(b.binding), GLint(set.slot(b.slot).getId())) << "slot " << b.slot;
+        EXPECT_EQ(glInteger(b.binding), GLint(set.slot(b.slot).getId())) << "slot " << b.slot;
     }
-    EXPECT_EQ(integer(GL_VERTEX_ARRAY_SIZE), 3);
-    EXPECT_EQ(integer(GL_VERTEX_ARRAY_STRIDE), 0);
-    EXPECT_EQ(integer(GL_NORMAL_ARRAY_TYPE), GL_FLOAT);
-    EXPECT_EQ(integer(GL_COLOR_ARRAY_SIZE), 4);
-    EXPECT_EQ(integer(GL_SECONDARY_COLOR_ARRAY_SIZE), 4);
-    EXPECT_EQ(integer(GL_TEXTURE_COORD_ARRAY_SIZE), 2);
-    EXPECT_EQ(integer(GL_FOG_COORD_ARRAY_STRIDE), 12);
-    EXPECT_EQ(integer(GL_EDGE_FLAG_ARRAY_STRIDE), 0);
+    EXPECT_EQ(glInteger(GL_VERTEX_ARRAY_SIZE), 3);
+    EXPECT_EQ(glInteger(GL_VERTEX_ARRAY_STRIDE), 0);
+    EXPECT_EQ(glInteger(GL_NORMAL_ARRAY_TYPE), GL_FLOAT);
+    EXPECT_EQ(glInteger(GL_COLOR_ARRAY_SIZE), 4);
+    EXPECT_EQ(glInteger(GL_SECONDARY_COLOR_ARRAY_SIZE), 4);
+    EXPECT_EQ(glInteger(GL_TEXTURE_COORD_ARRAY_SIZE), 2);
+    EXPECT_EQ(glInteger(GL_FOG_COORD_ARRAY_STRIDE), 12);
+    EXPECT_EQ(glInteger(GL_EDGE_FLAG_ARRAY_STRIDE), 0);
     for (GLenum state : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY,
                          GL_TEXTURE_COORD_ARRAY, GL_FOG_COORD_ARRAY, GL_EDGE_FLAG_ARRAY}) {
         EXPECT_FALSE(glIsEnabled(state)) << std::hex << state;
     }
-    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), 0);
     // Four vertices drawn as points (no index buffer enabled).
     EXPECT_TRUE(lit(47, 47));
 }
@@ -566,8 +556,8 @@ TEST_F(DrawGL, DrawWithGenericAttributesInAVertexArray)
     set.draw(5, 3);
     set.enableVertexAttribute(false);
     vao.unbind();
-    EXPECT_EQ(integer(GL_VERTEX_ARRAY_BINDING), 0);
-    EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_VERTEX_ARRAY_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
     EXPECT_TRUE(lit(44, 44));
     EXPECT_TRUE(dark(20, 20));
 }
@@ -584,7 +574,7 @@ TEST_F(DrawGL, RenderPointsDrawsWideDotsAndRestoresTheState)
     EXPECT_FLOAT_EQ(size, 1.0f);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
-    EXPECT_EQ(integer(GL_SHADE_MODEL), GL_SMOOTH);
+    EXPECT_EQ(glInteger(GL_SHADE_MODEL), GL_SMOOTH);
 }
 
 TEST_F(DrawGL, RenderFlatLinesOutlinesIndexedPrimitives)
@@ -604,7 +594,7 @@ TEST_F(DrawGL, RenderFlatLinesOutlinesIndexedPrimitives)
     GLfloat width = 0;
     glGetFloatv(GL_LINE_WIDTH, &width);
     EXPECT_FLOAT_EQ(width, 1.0f);
-    EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
 }
 
 TEST_F(BufferGL, CloneOfAnUploadedSetHasNoBuffers)
@@ -643,7 +633,7 @@ TEST_F(VertexArrayGL, CreateReplacesAndTheDestructorDeletes)
         ASSERT_TRUE(a.create());
         first = a.getId();
         ASSERT_TRUE(a.bind());
-        EXPECT_EQ(integer(GL_VERTEX_ARRAY_BINDING), GLint(first));
+        EXPECT_EQ(glInteger(GL_VERTEX_ARRAY_BINDING), GLint(first));
         EXPECT_TRUE(a.isInUse());
         a.unbind();
         EXPECT_TRUE(everBoundAndAlive(first));
@@ -686,9 +676,9 @@ TEST_F(VertexArrayGL, UnbindLeavesAnotherArrayBound)
     b.bind();
     EXPECT_FALSE(a.isInUse());
     a.unbind();
-    EXPECT_EQ(integer(GL_VERTEX_ARRAY_BINDING), GLint(b.getId()));
+    EXPECT_EQ(glInteger(GL_VERTEX_ARRAY_BINDING), GLint(b.getId()));
     b.unbind();
-    EXPECT_EQ(integer(GL_VERTEX_ARRAY_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_VERTEX_ARRAY_BINDING), 0);
     b.destroy();
     EXPECT_EQ(b.getId(), 0u);
 }
@@ -703,18 +693,18 @@ TEST_F(VertexArrayGL, AddLayoutInterleavesAttributesAndLeavesTheArrayBound)
     qelVertexArray a;
     ASSERT_TRUE(a.create());
     a.addLayout(buffer, layout);
-    EXPECT_EQ(integer(GL_VERTEX_ARRAY_BINDING), GLint(a.getId()));
-    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0);
-    EXPECT_EQ(attrib(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 1);
-    EXPECT_EQ(attrib(0, GL_VERTEX_ATTRIB_ARRAY_SIZE), 3);
-    EXPECT_EQ(attrib(0, GL_VERTEX_ATTRIB_ARRAY_TYPE), GL_FLOAT);
-    EXPECT_EQ(attrib(0, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 16);
-    EXPECT_EQ(attrib(1, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 1);
-    EXPECT_EQ(attrib(1, GL_VERTEX_ATTRIB_ARRAY_SIZE), 4);
-    EXPECT_EQ(attrib(1, GL_VERTEX_ATTRIB_ARRAY_TYPE), GL_UNSIGNED_BYTE);
-    EXPECT_EQ(attrib(1, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), 1);
-    EXPECT_EQ(attrib(1, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 16);
-    EXPECT_EQ(attrib(1, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), GLint(buffer.getId()));
+    EXPECT_EQ(glInteger(GL_VERTEX_ARRAY_BINDING), GLint(a.getId()));
+    EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(glVertexAttrib(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 1);
+    EXPECT_EQ(glVertexAttrib(0, GL_VERTEX_ATTRIB_ARRAY_SIZE), 3);
+    EXPECT_EQ(glVertexAttrib(0, GL_VERTEX_ATTRIB_ARRAY_TYPE), GL_FLOAT);
+    EXPECT_EQ(glVertexAttrib(0, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 16);
+    EXPECT_EQ(glVertexAttrib(1, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 1);
+    EXPECT_EQ(glVertexAttrib(1, GL_VERTEX_ATTRIB_ARRAY_SIZE), 4);
+    EXPECT_EQ(glVertexAttrib(1, GL_VERTEX_ATTRIB_ARRAY_TYPE), GL_UNSIGNED_BYTE);
+    EXPECT_EQ(glVertexAttrib(1, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), 1);
+    EXPECT_EQ(glVertexAttrib(1, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 16);
+    EXPECT_EQ(glVertexAttrib(1, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), GLint(buffer.getId()));
     void* offset = nullptr;
     glGetVertexAttribPointerv(1, GL_VERTEX_ATTRIB_ARRAY_POINTER, &offset);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(offset), 12u);
@@ -727,13 +717,13 @@ TEST_F(VertexArrayGL, AddLayoutWithoutABufferOnlyBindsTheArray)
     layout.pushF(3);
     qelVertexArray none;
     none.addLayout(qelBufferObject(), layout);
-    EXPECT_EQ(integer(GL_VERTEX_ARRAY_BINDING), 0) << "an uncreated array does nothing";
+    EXPECT_EQ(glInteger(GL_VERTEX_ARRAY_BINDING), 0) << "an uncreated array does nothing";
 
     qelVertexArray a;
     ASSERT_TRUE(a.create());
     a.addLayout(qelBufferObject(), layout);
-    EXPECT_EQ(integer(GL_VERTEX_ARRAY_BINDING), GLint(a.getId()));
-    EXPECT_EQ(attrib(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 0);
+    EXPECT_EQ(glInteger(GL_VERTEX_ARRAY_BINDING), GLint(a.getId()));
+    EXPECT_EQ(glVertexAttrib(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 0);
     a.unbind();
 }
 

@@ -1,6 +1,7 @@
 #include "qel/render/qelGLCamera.h"
 
 #include "support/GLContextFixture.h"
+#include "support/GLQuery.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
@@ -16,13 +17,7 @@ using QVD::Vector3;
 namespace {
 
 using M16 = std::array<float, 16>;
-
-M16 matrix(GLenum which)
-{
-    M16 m{};
-    glGetFloatv(which, m.data());
-    return m;
-}
+using qeltest::glMatrix;
 
 const M16 kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -38,7 +33,7 @@ M16 glOrthoMatrix(double l, double r, double b, double t, double n, double f)
     glPushMatrix();
     glLoadIdentity();
     glOrtho(l, r, b, t, n, f);
-    const M16 m = matrix(GL_PROJECTION_MATRIX);
+    const M16 m = glMatrix(GL_PROJECTION_MATRIX);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     return m;
@@ -132,17 +127,17 @@ TEST_F(qelGLCameraGL, UpdateViewSetsViewportScissorProjectionAndLookAt)
     glPushMatrix();
     glLoadIdentity();
     gluPerspective(45, 50.0 / 40.0, 1, 100);
-    const M16 expected = matrix(GL_PROJECTION_MATRIX);
+    const M16 expected = glMatrix(GL_PROJECTION_MATRIX);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-    expectNear(matrix(GL_PROJECTION_MATRIX), expected);
+    expectNear(glMatrix(GL_PROJECTION_MATRIX), expected);
 
     glPushMatrix();
     glLoadIdentity();
     gluLookAt(1, 2, 10, 1, 2, 0, 0, 1, 0);
-    const M16 lookAt = matrix(GL_MODELVIEW_MATRIX);
+    const M16 lookAt = glMatrix(GL_MODELVIEW_MATRIX);
     glPopMatrix();
-    expectNear(matrix(GL_MODELVIEW_MATRIX), lookAt);
+    expectNear(glMatrix(GL_MODELVIEW_MATRIX), lookAt);
 
     camera.setScissorEnabled(true);
     camera.setScissorRect(qelRect<int>(5, 6, 7, 8));
@@ -167,7 +162,7 @@ TEST_F(qelGLCameraGL, OrthoZoomScalesWithTheTrackballDistance)
         camera.setNear(1);
         camera.setFar(50);
         camera.updateView();
-        expectNear(matrix(GL_PROJECTION_MATRIX), glOrthoMatrix(c.l, c.r, c.b, c.t, 1, 50));
+        expectNear(glMatrix(GL_PROJECTION_MATRIX), glOrthoMatrix(c.l, c.r, c.b, c.t, 1, 50));
     }
 }
 
@@ -177,7 +172,7 @@ TEST_F(qelGLCameraGL, NonPositiveNearLeavesTheProjectionIdentity)
         qelGLCamera camera(64, 64);
         camera.setNear(zNear);
         camera.updateView();
-        EXPECT_EQ(matrix(GL_PROJECTION_MATRIX), kIdentity) << zNear;
+        EXPECT_EQ(glMatrix(GL_PROJECTION_MATRIX), kIdentity) << zNear;
     }
 }
 
@@ -190,9 +185,9 @@ TEST_F(qelGLCameraGL, TwoAnglePerspective)
     glPushMatrix();
     glLoadIdentity();
     glFrustum(-hx, hx, -hy, hy, 1, 10);
-    const M16 expected = matrix(GL_PROJECTION_MATRIX);
+    const M16 expected = glMatrix(GL_PROJECTION_MATRIX);
     glPopMatrix();
-    expectNear(matrix(GL_PROJECTION_MATRIX), expected);
+    expectNear(glMatrix(GL_PROJECTION_MATRIX), expected);
     glMatrixMode(GL_MODELVIEW);
 }
 
@@ -210,15 +205,15 @@ TEST_F(qelGLCameraGL, PickMatrixEqualsGLUs)
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         gluPickMatrix(c.x, c.y, c.w, c.h, const_cast<GLint*>(viewport));
-        const M16 expected = matrix(GL_PROJECTION_MATRIX);
+        const M16 expected = glMatrix(GL_PROJECTION_MATRIX);
         glLoadIdentity();
         camera.setPickMatrix(c.x, c.y, c.w, c.h);
-        expectNear(matrix(GL_PROJECTION_MATRIX), expected);
+        expectNear(glMatrix(GL_PROJECTION_MATRIX), expected);
     }
     for (const Case c : {Case{50, 60, 0, 6}, Case{50, 60, 6, 0}, Case{50, 60, -1, 6}}) {
         glLoadIdentity();
         camera.setPickMatrix(c.x, c.y, c.w, c.h);
-        EXPECT_EQ(matrix(GL_PROJECTION_MATRIX), kIdentity);
+        EXPECT_EQ(glMatrix(GL_PROJECTION_MATRIX), kIdentity);
     }
     glMatrixMode(GL_MODELVIEW);
 }
@@ -268,8 +263,8 @@ TEST_F(qelGLCameraGL, WorldToViewIsGluProject)
     camera.setNear(1);
     camera.setFar(100);
     camera.updateView();
-    const M16 mv = matrix(GL_MODELVIEW_MATRIX);
-    const M16 pr = matrix(GL_PROJECTION_MATRIX);
+    const M16 mv = glMatrix(GL_MODELVIEW_MATRIX);
+    const M16 pr = glMatrix(GL_PROJECTION_MATRIX);
     double mvd[16], prd[16];
     for (int i = 0; i < 16; ++i) {
         mvd[i] = mv[i];
@@ -342,7 +337,7 @@ TEST_F(qelGLCameraGL, State2DIsPixelAlignedAndRestored)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glFrustum(-1, 1, -1, 1, 1, 10);
-    const M16 projection = matrix(GL_PROJECTION_MATRIX);
+    const M16 projection = glMatrix(GL_PROJECTION_MATRIX);
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(1, 2, 3);
     glEnable(GL_LIGHTING);
@@ -350,8 +345,8 @@ TEST_F(qelGLCameraGL, State2DIsPixelAlignedAndRestored)
     const qelRect<int> viewport = qelGLCamera::saveGLState2D(-1, 1);
     EXPECT_EQ(viewport.width, 64);
     EXPECT_EQ(viewport.height, 32);
-    expectNear(matrix(GL_PROJECTION_MATRIX), glOrthoMatrix(0, 64, 0, 32, -1, 1));
-    EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), kIdentity);
+    expectNear(glMatrix(GL_PROJECTION_MATRIX), glOrthoMatrix(0, 64, 0, 32, -1, 1));
+    EXPECT_EQ(glMatrix(GL_MODELVIEW_MATRIX), kIdentity);
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
@@ -365,6 +360,6 @@ TEST_F(qelGLCameraGL, State2DIsPixelAlignedAndRestored)
 
     qelGLCamera::restoreGLState2D();
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-    EXPECT_EQ(matrix(GL_PROJECTION_MATRIX), projection);
-    EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX)[14], 3.f);
+    EXPECT_EQ(glMatrix(GL_PROJECTION_MATRIX), projection);
+    EXPECT_EQ(glMatrix(GL_MODELVIEW_MATRIX)[14], 3.f);
 }

@@ -1,6 +1,7 @@
 #include "qel/render/qelGLProperty.h"
 
 #include "support/GLContextFixture.h"
+#include "support/GLQuery.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -13,33 +14,10 @@ using QVD::qelGLProperty;
 
 namespace {
 
-GLint getInt(GLenum what)
-{
-    GLint v = -1;
-    glGetIntegerv(what, &v);
-    return v;
-}
-
-float getFloat(GLenum what)
-{
-    float v = -1.f;
-    glGetFloatv(what, &v);
-    return v;
-}
-
-std::array<GLint, 2> polygonModes()
-{
-    std::array<GLint, 2> v{-1, -1};
-    glGetIntegerv(GL_POLYGON_MODE, v.data());
-    return v;
-}
-
-std::array<GLboolean, 4> colorMask()
-{
-    std::array<GLboolean, 4> v{};
-    glGetBooleanv(GL_COLOR_WRITEMASK, v.data());
-    return v;
-}
+using qeltest::glBooleans4;
+using qeltest::glFloat;
+using qeltest::glInteger;
+using qeltest::glIntegers;
 
 constexpr std::array<GLboolean, 4> kAllTrue{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
 constexpr std::array<GLboolean, 4> kAllFalse{GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
@@ -96,11 +74,11 @@ protected:
     {
         p.setRenderFunction([this] {
             ++calls;
-            seenCullFace = getInt(GL_CULL_FACE_MODE);
+            seenCullFace = glInteger(GL_CULL_FACE_MODE);
             seenCulling = glIsEnabled(GL_CULL_FACE);
-            seenDepthMask = getInt(GL_DEPTH_WRITEMASK);
-            seenColorMask = colorMask();
-            seenPolygonModes = polygonModes();
+            seenDepthMask = glInteger(GL_DEPTH_WRITEMASK);
+            seenColorMask = glBooleans4(GL_COLOR_WRITEMASK);
+            seenPolygonModes = glIntegers<2>(GL_POLYGON_MODE);
         });
     }
 
@@ -154,24 +132,24 @@ TEST_F(qelGLPropertyGL, DefaultSetAppliesTheDocumentedState)
     countCalls(p);
     p.renderAll();
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(polygonModes(), (std::array<GLint, 2>{GL_FILL, GL_FILL}));
+    EXPECT_EQ(glIntegers<2>(GL_POLYGON_MODE), (std::array<GLint, 2>{GL_FILL, GL_FILL}));
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_LINE));
-    EXPECT_EQ(getFloat(GL_POLYGON_OFFSET_FACTOR), 3.f) << "no offset is sent while both switches are off";
+    EXPECT_EQ(glFloat(GL_POLYGON_OFFSET_FACTOR), 3.f) << "no offset is sent while both switches are off";
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_STIPPLE));
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_EQ(getInt(GL_FRONT_FACE), GL_CCW);
+    EXPECT_EQ(glInteger(GL_FRONT_FACE), GL_CCW);
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_EQ(getInt(GL_DEPTH_FUNC), GL_LEQUAL);
-    EXPECT_EQ(getInt(GL_DEPTH_WRITEMASK), GL_TRUE);
+    EXPECT_EQ(glInteger(GL_DEPTH_FUNC), GL_LEQUAL);
+    EXPECT_EQ(glInteger(GL_DEPTH_WRITEMASK), GL_TRUE);
     EXPECT_FALSE(glIsEnabled(GL_DITHER));
-    EXPECT_EQ(colorMask(), kAllTrue);
+    EXPECT_EQ(glBooleans4(GL_COLOR_WRITEMASK), kAllTrue);
     EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    EXPECT_EQ(getInt(GL_BLEND_SRC_RGB), GL_ONE) << "disabled blending sends no function";
-    EXPECT_EQ(getInt(GL_LIGHT_MODEL_TWO_SIDE), 1);
+    EXPECT_EQ(glInteger(GL_BLEND_SRC_RGB), GL_ONE) << "disabled blending sends no function";
+    EXPECT_EQ(glInteger(GL_LIGHT_MODEL_TWO_SIDE), 1);
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-    EXPECT_EQ(getInt(GL_SHADE_MODEL), GL_SMOOTH);
+    EXPECT_EQ(glInteger(GL_SHADE_MODEL), GL_SMOOTH);
     EXPECT_FALSE(glIsEnabled(GL_FOG));
     EXPECT_FALSE(glIsEnabled(GL_MULTISAMPLE));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_1D));
@@ -182,8 +160,8 @@ TEST_F(qelGLPropertyGL, DefaultSetAppliesTheDocumentedState)
     glGetFloatv(GL_DEPTH_RANGE, range);
     EXPECT_EQ(range[0], 0.f);
     EXPECT_EQ(range[1], 1.f);
-    EXPECT_EQ(getFloat(GL_POINT_SIZE), 1.f);
-    EXPECT_EQ(getFloat(GL_LINE_WIDTH), 1.f);
+    EXPECT_EQ(glFloat(GL_POINT_SIZE), 1.f);
+    EXPECT_EQ(glFloat(GL_LINE_WIDTH), 1.f);
 }
 
 TEST_F(qelGLPropertyGL, ChangedSwitchesReachGL)
@@ -216,20 +194,20 @@ TEST_F(qelGLPropertyGL, ChangedSwitchesReachGL)
     p.setFog(fog);
     p.renderAll();
 
-    EXPECT_EQ(polygonModes(), (std::array<GLint, 2>{GL_LINE, GL_POINT}));
+    EXPECT_EQ(glIntegers<2>(GL_POLYGON_MODE), (std::array<GLint, 2>{GL_LINE, GL_POINT}));
     EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_LINE));
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
-    EXPECT_EQ(getFloat(GL_POLYGON_OFFSET_FACTOR), 1.5f);
-    EXPECT_EQ(getFloat(GL_POLYGON_OFFSET_UNITS), 7.f);
-    EXPECT_EQ(getInt(GL_FRONT_FACE), GL_CW);
-    EXPECT_EQ(getInt(GL_DEPTH_WRITEMASK), GL_FALSE);
+    EXPECT_EQ(glFloat(GL_POLYGON_OFFSET_FACTOR), 1.5f);
+    EXPECT_EQ(glFloat(GL_POLYGON_OFFSET_UNITS), 7.f);
+    EXPECT_EQ(glInteger(GL_FRONT_FACE), GL_CW);
+    EXPECT_EQ(glInteger(GL_DEPTH_WRITEMASK), GL_FALSE);
     EXPECT_TRUE(glIsEnabled(GL_DITHER));
-    EXPECT_EQ(colorMask(), (std::array<GLboolean, 4>{GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE}));
+    EXPECT_EQ(glBooleans4(GL_COLOR_WRITEMASK), (std::array<GLboolean, 4>{GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE}));
     EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
-    EXPECT_EQ(getInt(GL_STENCIL_WRITEMASK), 0x3C);
-    EXPECT_EQ(getInt(GL_LIGHT_MODEL_TWO_SIDE), 0);
+    EXPECT_EQ(glInteger(GL_STENCIL_WRITEMASK), 0x3C);
+    EXPECT_EQ(glInteger(GL_LIGHT_MODEL_TWO_SIDE), 0);
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
-    EXPECT_EQ(getInt(GL_SHADE_MODEL), GL_FLAT);
+    EXPECT_EQ(glInteger(GL_SHADE_MODEL), GL_FLAT);
     EXPECT_TRUE(glIsEnabled(GL_MULTISAMPLE));
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
@@ -237,11 +215,11 @@ TEST_F(qelGLPropertyGL, ChangedSwitchesReachGL)
     glGetFloatv(GL_DEPTH_RANGE, range);
     EXPECT_EQ(range[0], 0.25f);
     EXPECT_EQ(range[1], 0.75f);
-    EXPECT_EQ(getFloat(GL_POINT_SIZE), 3.f);
-    EXPECT_EQ(getFloat(GL_LINE_WIDTH), 2.f);
+    EXPECT_EQ(glFloat(GL_POINT_SIZE), 3.f);
+    EXPECT_EQ(glFloat(GL_LINE_WIDTH), 2.f);
     EXPECT_TRUE(glIsEnabled(GL_FOG));
-    EXPECT_EQ(getInt(GL_FOG_MODE), GL_LINEAR);
-    EXPECT_EQ(getFloat(GL_FOG_END), 9.f);
+    EXPECT_EQ(glInteger(GL_FOG_MODE), GL_LINEAR);
+    EXPECT_EQ(glFloat(GL_FOG_END), 9.f);
 }
 
 TEST_F(qelGLPropertyGL, CullingPrefersBackFaces)
@@ -260,7 +238,7 @@ TEST_F(qelGLPropertyGL, CullingPrefersBackFaces)
         p.setFrontFaceCullingEnabled(c.front);
         p.renderAll();
         EXPECT_EQ(glIsEnabled(GL_CULL_FACE), c.enabled) << c.back << c.front;
-        EXPECT_EQ(getInt(GL_CULL_FACE_MODE), c.face) << c.back << c.front;
+        EXPECT_EQ(glInteger(GL_CULL_FACE_MODE), c.face) << c.back << c.front;
     }
 }
 
@@ -274,7 +252,7 @@ TEST_F(qelGLPropertyGL, DepthFunctionsByTable)
         p.setDepthFunc(static_cast<qelGLProperty::DepthFunc>(f));
         p.renderAll();
         EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << f;
-        EXPECT_EQ(getInt(GL_DEPTH_FUNC), f < 6 ? expected[f] : GL_ALWAYS) << f;
+        EXPECT_EQ(glInteger(GL_DEPTH_FUNC), f < 6 ? expected[f] : GL_ALWAYS) << f;
     }
 }
 
@@ -302,8 +280,8 @@ TEST_F(qelGLPropertyGL, BlendFunctionsAndEquationsByTable)
         p.setBlendFunc(static_cast<qelGLProperty::BlendFunc>(f.value));
         p.renderAll();
         EXPECT_TRUE(glIsEnabled(GL_BLEND)) << f.value;
-        EXPECT_EQ(getInt(GL_BLEND_SRC_RGB), f.src) << f.value;
-        EXPECT_EQ(getInt(GL_BLEND_DST_RGB), f.dst) << f.value;
+        EXPECT_EQ(glInteger(GL_BLEND_SRC_RGB), f.src) << f.value;
+        EXPECT_EQ(glInteger(GL_BLEND_DST_RGB), f.dst) << f.value;
     }
     const GLint equations[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MAX, GL_MAX, GL_MAX};
     for (int e = 0; e < 6; ++e) {
@@ -312,7 +290,7 @@ TEST_F(qelGLPropertyGL, BlendFunctionsAndEquationsByTable)
         p.setBlendingEnabled(true);
         p.setBlendEquation(static_cast<qelGLProperty::BlendEquation>(e));
         p.renderAll();
-        EXPECT_EQ(getInt(GL_BLEND_EQUATION_RGB), equations[e]) << e;
+        EXPECT_EQ(glInteger(GL_BLEND_EQUATION_RGB), equations[e]) << e;
     }
 }
 
@@ -323,7 +301,7 @@ TEST_F(qelGLPropertyGL, OutOfTablePolygonModesSetNothing)
     p.setPolygonModeFront(static_cast<qelGLProperty::PolygonMode>(7));
     p.setPolygonModeBack(qelGLProperty::PolygonHiddenLine);
     p.renderAll();
-    EXPECT_EQ(polygonModes(), (std::array<GLint, 2>{GL_POINT, GL_POINT}));
+    EXPECT_EQ(glIntegers<2>(GL_POLYGON_MODE), (std::array<GLint, 2>{GL_POINT, GL_POINT}));
 }
 
 TEST_F(qelGLPropertyGL, HiddenLineLaysDownDepthThenDrawsLines)
@@ -336,11 +314,11 @@ TEST_F(qelGLPropertyGL, HiddenLineLaysDownDepthThenDrawsLines)
     EXPECT_EQ(seenColorMask, kAllFalse);
     EXPECT_EQ(seenPolygonModes, (std::array<GLint, 2>{GL_FILL, GL_FILL}));
     // Offset from the line width: factor w + 1, units 2 (w + 1).
-    EXPECT_EQ(getFloat(GL_POLYGON_OFFSET_FACTOR), 2.f);
-    EXPECT_EQ(getFloat(GL_POLYGON_OFFSET_UNITS), 4.f);
+    EXPECT_EQ(glFloat(GL_POLYGON_OFFSET_FACTOR), 2.f);
+    EXPECT_EQ(glFloat(GL_POLYGON_OFFSET_UNITS), 4.f);
 
-    EXPECT_EQ(polygonModes(), (std::array<GLint, 2>{GL_LINE, GL_FILL}));
-    EXPECT_EQ(colorMask(), kAllTrue);
+    EXPECT_EQ(glIntegers<2>(GL_POLYGON_MODE), (std::array<GLint, 2>{GL_LINE, GL_FILL}));
+    EXPECT_EQ(glBooleans4(GL_COLOR_WRITEMASK), kAllTrue);
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_LINE));
@@ -357,10 +335,10 @@ TEST_F(qelGLPropertyGL, AlphaBlendingDrawsBackFacesFirst)
     EXPECT_EQ(seenCullFace, GL_FRONT);
     EXPECT_EQ(seenDepthMask, GL_FALSE);
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_EQ(getInt(GL_CULL_FACE_MODE), GL_BACK);
+    EXPECT_EQ(glInteger(GL_CULL_FACE_MODE), GL_BACK);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_EQ(getInt(GL_BLEND_DST_RGB), GL_ONE_MINUS_SRC_ALPHA);
-    EXPECT_EQ(getInt(GL_DEPTH_WRITEMASK), GL_FALSE);
+    EXPECT_EQ(glInteger(GL_BLEND_DST_RGB), GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_EQ(glInteger(GL_DEPTH_WRITEMASK), GL_FALSE);
 }
 
 TEST_F(qelGLPropertyGL, CopiesDoNotTakeTheRenderFunction)
@@ -382,7 +360,7 @@ TEST_F(qelGLPropertyGL, CopiesDoNotTakeTheRenderFunction)
     assigned.renderAll();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(ownCalls, 1);
-    EXPECT_EQ(colorMask(), (std::array<GLboolean, 4>{GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE}));
+    EXPECT_EQ(glBooleans4(GL_COLOR_WRITEMASK), (std::array<GLboolean, 4>{GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE}));
 }
 
 TEST_F(qelGLPropertyGL, SilhouetteOffTouchesNothing)
@@ -461,53 +439,53 @@ TEST_F(qelGLPropertyGL, ResetGLStatesRestoresTheNeutralState)
     qelGLProperty::resetGLStates();
 
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_EQ(getInt(GL_CULL_FACE_MODE), GL_BACK);
+    EXPECT_EQ(glInteger(GL_CULL_FACE_MODE), GL_BACK);
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_EQ(getInt(GL_DEPTH_FUNC), GL_LEQUAL);
-    EXPECT_EQ(getInt(GL_DEPTH_WRITEMASK), GL_TRUE);
+    EXPECT_EQ(glInteger(GL_DEPTH_FUNC), GL_LEQUAL);
+    EXPECT_EQ(glInteger(GL_DEPTH_WRITEMASK), GL_TRUE);
     EXPECT_FALSE(glIsEnabled(GL_DITHER));
-    EXPECT_EQ(getFloat(GL_POLYGON_OFFSET_FACTOR), 0.f);
-    EXPECT_EQ(getFloat(GL_POLYGON_OFFSET_UNITS), 0.f);
+    EXPECT_EQ(glFloat(GL_POLYGON_OFFSET_FACTOR), 0.f);
+    EXPECT_EQ(glFloat(GL_POLYGON_OFFSET_UNITS), 0.f);
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_LINE));
-    EXPECT_EQ(colorMask(), kAllTrue);
-    EXPECT_EQ(getInt(GL_STENCIL_WRITEMASK), 0xFF);
+    EXPECT_EQ(glBooleans4(GL_COLOR_WRITEMASK), kAllTrue);
+    EXPECT_EQ(glInteger(GL_STENCIL_WRITEMASK), 0xFF);
     EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    EXPECT_EQ(getInt(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
-    EXPECT_EQ(getInt(GL_BLEND_DST_RGB), GL_ONE_MINUS_SRC_ALPHA);
-    EXPECT_EQ(getInt(GL_BLEND_EQUATION_RGB), GL_FUNC_ADD);
-    EXPECT_EQ(getInt(GL_LIGHT_MODEL_TWO_SIDE), 0);
-    EXPECT_EQ(getInt(GL_SHADE_MODEL), GL_SMOOTH);
+    EXPECT_EQ(glInteger(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
+    EXPECT_EQ(glInteger(GL_BLEND_DST_RGB), GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_EQ(glInteger(GL_BLEND_EQUATION_RGB), GL_FUNC_ADD);
+    EXPECT_EQ(glInteger(GL_LIGHT_MODEL_TWO_SIDE), 0);
+    EXPECT_EQ(glInteger(GL_SHADE_MODEL), GL_SMOOTH);
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_STIPPLE));
-    EXPECT_EQ(polygonModes(), (std::array<GLint, 2>{GL_FILL, GL_FILL}));
+    EXPECT_EQ(glIntegers<2>(GL_POLYGON_MODE), (std::array<GLint, 2>{GL_FILL, GL_FILL}));
     EXPECT_FALSE(glIsEnabled(GL_FOG));
     EXPECT_FALSE(glIsEnabled(GL_MULTISAMPLE));
     EXPECT_FALSE(glIsEnabled(GL_SAMPLE_ALPHA_TO_COVERAGE));
     EXPECT_FALSE(glIsEnabled(GL_SAMPLE_ALPHA_TO_ONE));
     EXPECT_FALSE(glIsEnabled(GL_SAMPLE_COVERAGE));
-    EXPECT_EQ(getFloat(GL_SAMPLE_COVERAGE_VALUE), 1.f);
-    EXPECT_EQ(getInt(GL_SAMPLE_COVERAGE_INVERT), GL_FALSE);
-    EXPECT_EQ(getInt(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+    EXPECT_EQ(glFloat(GL_SAMPLE_COVERAGE_VALUE), 1.f);
+    EXPECT_EQ(glInteger(GL_SAMPLE_COVERAGE_INVERT), GL_FALSE);
+    EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_1D));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_3D));
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    EXPECT_EQ(getInt(GL_STENCIL_FAIL), GL_KEEP);
-    EXPECT_EQ(getInt(GL_STENCIL_PASS_DEPTH_FAIL), GL_KEEP);
-    EXPECT_EQ(getInt(GL_STENCIL_PASS_DEPTH_PASS), GL_KEEP);
-    EXPECT_EQ(getInt(GL_STENCIL_FUNC), GL_ALWAYS);
-    EXPECT_EQ(getInt(GL_STENCIL_REF), 0);
-    EXPECT_EQ(getInt(GL_STENCIL_VALUE_MASK), 0xFF);
+    EXPECT_EQ(glInteger(GL_STENCIL_FAIL), GL_KEEP);
+    EXPECT_EQ(glInteger(GL_STENCIL_PASS_DEPTH_FAIL), GL_KEEP);
+    EXPECT_EQ(glInteger(GL_STENCIL_PASS_DEPTH_PASS), GL_KEEP);
+    EXPECT_EQ(glInteger(GL_STENCIL_FUNC), GL_ALWAYS);
+    EXPECT_EQ(glInteger(GL_STENCIL_REF), 0);
+    EXPECT_EQ(glInteger(GL_STENCIL_VALUE_MASK), 0xFF);
     float range[2] = {-1, -1};
     glGetFloatv(GL_DEPTH_RANGE, range);
     EXPECT_EQ(range[0], 0.f);
     EXPECT_EQ(range[1], 1.f);
-    EXPECT_EQ(getFloat(GL_POINT_SIZE), 1.f);
-    EXPECT_EQ(getFloat(GL_LINE_WIDTH), 1.f);
+    EXPECT_EQ(glFloat(GL_POINT_SIZE), 1.f);
+    EXPECT_EQ(glFloat(GL_LINE_WIDTH), 1.f);
     // Not part of the reset.
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
     EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
     EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
-    EXPECT_EQ(getInt(GL_FRONT_FACE), GL_CW);
+    EXPECT_EQ(glInteger(GL_FRONT_FACE), GL_CW);
 }

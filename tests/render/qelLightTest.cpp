@@ -4,6 +4,7 @@
 #include "qel/render/qelMaterial.h"
 
 #include "support/GLContextFixture.h"
+#include "support/GLQuery.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -18,20 +19,9 @@ using QVD::qelLightList;
 namespace {
 
 using V4 = std::array<float, 4>;
-
-V4 light4(GLenum light, GLenum what)
-{
-    V4 v{-9, -9, -9, -9};
-    glGetLightfv(light, what, v.data());
-    return v;
-}
-
-float light1(GLenum light, GLenum what)
-{
-    float v = -9;
-    glGetLightfv(light, what, &v);
-    return v;
-}
+using qeltest::glInteger;
+using qeltest::glLight1;
+using qeltest::glLight4;
 
 std::array<float, 3> first3(const float* p) { return {p[0], p[1], p[2]}; }
 
@@ -82,12 +72,12 @@ TEST_F(qelLightGL, NewLightIsDirectionalFromBelow)
 {
     qelLight l;
     l.render(GL_LIGHT0);
-    EXPECT_EQ(light4(GL_LIGHT0, GL_AMBIENT), (V4{0.2f, 0.2f, 0.2f, 1}));
-    EXPECT_EQ(light4(GL_LIGHT0, GL_DIFFUSE), (V4{1, 1, 1, 1}));
-    EXPECT_EQ(light4(GL_LIGHT0, GL_SPECULAR), (V4{1, 1, 1, 1}));
-    EXPECT_EQ(light1(GL_LIGHT0, GL_SPOT_EXPONENT), 0.f);
-    EXPECT_EQ(light1(GL_LIGHT0, GL_SPOT_CUTOFF), 180.f);
-    EXPECT_EQ(light4(GL_LIGHT0, GL_POSITION), (V4{0, -1, 0, 0}));
+    EXPECT_EQ(glLight4(GL_LIGHT0, GL_AMBIENT), (V4{0.2f, 0.2f, 0.2f, 1}));
+    EXPECT_EQ(glLight4(GL_LIGHT0, GL_DIFFUSE), (V4{1, 1, 1, 1}));
+    EXPECT_EQ(glLight4(GL_LIGHT0, GL_SPECULAR), (V4{1, 1, 1, 1}));
+    EXPECT_EQ(glLight1(GL_LIGHT0, GL_SPOT_EXPONENT), 0.f);
+    EXPECT_EQ(glLight1(GL_LIGHT0, GL_SPOT_CUTOFF), 180.f);
+    EXPECT_EQ(glLight4(GL_LIGHT0, GL_POSITION), (V4{0, -1, 0, 0}));
     EXPECT_FALSE(l.isEnabled()) << "render does not switch the light on";
 }
 
@@ -97,9 +87,9 @@ TEST_F(qelLightGL, IntensityScalesTheColoursButNotAlpha)
     l.setIntensity(0.5f);
     l.setAmbientColor(0.4f, 0.6f, 0.8f);
     l.render(GL_LIGHT2);
-    EXPECT_EQ(light4(GL_LIGHT2, GL_AMBIENT), (V4{0.2f, 0.3f, 0.4f, 1}));
-    EXPECT_EQ(light4(GL_LIGHT2, GL_DIFFUSE), (V4{0.5f, 0.5f, 0.5f, 1}));
-    EXPECT_EQ(light4(GL_LIGHT2, GL_SPECULAR), (V4{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(glLight4(GL_LIGHT2, GL_AMBIENT), (V4{0.2f, 0.3f, 0.4f, 1}));
+    EXPECT_EQ(glLight4(GL_LIGHT2, GL_DIFFUSE), (V4{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(glLight4(GL_LIGHT2, GL_SPECULAR), (V4{0.5f, 0.5f, 0.5f, 1}));
 }
 
 TEST_F(qelLightGL, PositionalLightWithoutSpotSendsNoDirection)
@@ -112,13 +102,13 @@ TEST_F(qelLightGL, PositionalLightWithoutSpotSendsNoDirection)
     l.setPosition(1, 2, 3);
     l.setAttenuation(0.5f, 0.25f, 0.125f);
     l.render(GL_LIGHT1);
-    EXPECT_EQ(light4(GL_LIGHT1, GL_POSITION), (V4{1, 2, 3, 1}));
-    EXPECT_EQ(light1(GL_LIGHT1, GL_CONSTANT_ATTENUATION), 0.5f);
-    EXPECT_EQ(light1(GL_LIGHT1, GL_LINEAR_ATTENUATION), 0.25f);
-    EXPECT_EQ(light1(GL_LIGHT1, GL_QUADRATIC_ATTENUATION), 0.125f);
-    EXPECT_EQ(light1(GL_LIGHT1, GL_SPOT_CUTOFF), 180.f);
-    EXPECT_EQ(light4(GL_LIGHT1, GL_SPOT_DIRECTION)[2], 3.f);
-    EXPECT_EQ(light1(GL_LIGHT1, GL_SPOT_EXPONENT), 5.f);
+    EXPECT_EQ(glLight4(GL_LIGHT1, GL_POSITION), (V4{1, 2, 3, 1}));
+    EXPECT_EQ(glLight1(GL_LIGHT1, GL_CONSTANT_ATTENUATION), 0.5f);
+    EXPECT_EQ(glLight1(GL_LIGHT1, GL_LINEAR_ATTENUATION), 0.25f);
+    EXPECT_EQ(glLight1(GL_LIGHT1, GL_QUADRATIC_ATTENUATION), 0.125f);
+    EXPECT_EQ(glLight1(GL_LIGHT1, GL_SPOT_CUTOFF), 180.f);
+    EXPECT_EQ(glLight4(GL_LIGHT1, GL_SPOT_DIRECTION)[2], 3.f);
+    EXPECT_EQ(glLight1(GL_LIGHT1, GL_SPOT_EXPONENT), 5.f);
 }
 
 TEST_F(qelLightGL, SpotLightAimsAtItsFocalPoint)
@@ -130,12 +120,12 @@ TEST_F(qelLightGL, SpotLightAimsAtItsFocalPoint)
     l.setConeAngle(30);
     l.setExponent(2);
     l.render(GL_LIGHT0);
-    const V4 direction = light4(GL_LIGHT0, GL_SPOT_DIRECTION);
+    const V4 direction = glLight4(GL_LIGHT0, GL_SPOT_DIRECTION);
     EXPECT_EQ(direction[0], 0.f);
     EXPECT_EQ(direction[1], 0.f);
     EXPECT_EQ(direction[2], -10.f);
-    EXPECT_EQ(light1(GL_LIGHT0, GL_SPOT_EXPONENT), 2.f);
-    EXPECT_EQ(light1(GL_LIGHT0, GL_SPOT_CUTOFF), 30.f);
+    EXPECT_EQ(glLight1(GL_LIGHT0, GL_SPOT_EXPONENT), 2.f);
+    EXPECT_EQ(glLight1(GL_LIGHT0, GL_SPOT_CUTOFF), 30.f);
 }
 
 TEST_F(qelLightGL, ListRendersByPositionAndSkipsNullEntries)
@@ -149,9 +139,9 @@ TEST_F(qelLightGL, ListRendersByPositionAndSkipsNullEntries)
     delete list.getList()[1];
     list.getList()[1] = nullptr;
     list.render();
-    EXPECT_EQ(light4(GL_LIGHT0, GL_DIFFUSE), (V4{1, 0, 0, 1}));
-    EXPECT_EQ(light4(GL_LIGHT1, GL_DIFFUSE), untouched);
-    EXPECT_EQ(light4(GL_LIGHT2, GL_DIFFUSE), (V4{0, 0, 1, 1}));
+    EXPECT_EQ(glLight4(GL_LIGHT0, GL_DIFFUSE), (V4{1, 0, 0, 1}));
+    EXPECT_EQ(glLight4(GL_LIGHT1, GL_DIFFUSE), untouched);
+    EXPECT_EQ(glLight4(GL_LIGHT2, GL_DIFFUSE), (V4{0, 0, 1, 1}));
 }
 
 TEST_F(qelLightGL, EnableSwitchFollowsTheIdNotTheListPosition)

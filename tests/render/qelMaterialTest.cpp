@@ -1,6 +1,7 @@
 #include "qel/render/qelMaterial.h"
 
 #include "support/GLContextFixture.h"
+#include "support/GLQuery.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@ using QVD::qelMaterial;
 namespace {
 
 using Rgba = std::array<float, 4>;
+using qeltest::glMaterial1;
+using qeltest::glMaterial4;
 
 struct Preset
 {
@@ -71,20 +74,6 @@ const Rgba kBackDiffuse = rgb(0.2f, 0.2f, 0.2f);
 const Rgba kBlack = rgb(0, 0, 0);
 
 Rgba get4(const float* p) { return {p[0], p[1], p[2], p[3]}; }
-
-Rgba glMaterial(GLenum face, GLenum what)
-{
-    Rgba v{-1, -1, -1, -1};
-    glGetMaterialfv(face, what, v.data());
-    return v;
-}
-
-float glShininess(GLenum face)
-{
-    float s = -1;
-    glGetMaterialfv(face, GL_SHININESS, &s);
-    return s;
-}
 
 void expectDefaults(const qelMaterial& m)
 {
@@ -281,14 +270,14 @@ TEST_F(qelMaterialGL, RenderUploadsEveryPresetExactly)
         m.setType(static_cast<qelMaterial::MaterialType>(p.type), true);
         m.setBackEmissionColor(0.1f, 0.2f, 0.3f, 1.f);
         m.render();
-        EXPECT_EQ(glMaterial(GL_FRONT, GL_AMBIENT), p.ambient);
-        EXPECT_EQ(glMaterial(GL_FRONT, GL_DIFFUSE), p.diffuse);
-        EXPECT_EQ(glMaterial(GL_FRONT, GL_SPECULAR), p.specular);
-        EXPECT_EQ(glMaterial(GL_FRONT, GL_EMISSION), kBlack);
-        EXPECT_EQ(glShininess(GL_FRONT), p.shininess);
-        EXPECT_EQ(glMaterial(GL_BACK, GL_DIFFUSE), kBackDiffuse);
-        EXPECT_EQ(glMaterial(GL_BACK, GL_EMISSION), rgb(0.1f, 0.2f, 0.3f));
-        EXPECT_EQ(glShininess(GL_BACK), 100.f);
+        EXPECT_EQ(glMaterial4(GL_FRONT, GL_AMBIENT), p.ambient);
+        EXPECT_EQ(glMaterial4(GL_FRONT, GL_DIFFUSE), p.diffuse);
+        EXPECT_EQ(glMaterial4(GL_FRONT, GL_SPECULAR), p.specular);
+        EXPECT_EQ(glMaterial4(GL_FRONT, GL_EMISSION), kBlack);
+        EXPECT_EQ(glMaterial1(GL_FRONT, GL_SHININESS), p.shininess);
+        EXPECT_EQ(glMaterial4(GL_BACK, GL_DIFFUSE), kBackDiffuse);
+        EXPECT_EQ(glMaterial4(GL_BACK, GL_EMISSION), rgb(0.1f, 0.2f, 0.3f));
+        EXPECT_EQ(glMaterial1(GL_BACK, GL_SHININESS), 100.f);
     }
 }
 
@@ -313,11 +302,11 @@ TEST_F(qelMaterialGL, ResetLeavesANeutralMaterialOnBothFaces)
     m.render();
     qelMaterial::reset();
     for (GLenum face : {GL_FRONT, GL_BACK}) {
-        EXPECT_EQ(glMaterial(face, GL_AMBIENT), rgb(0.2f, 0.2f, 0.2f));
-        EXPECT_EQ(glMaterial(face, GL_DIFFUSE), rgb(0.8f, 0.8f, 0.8f));
-        EXPECT_EQ(glMaterial(face, GL_SPECULAR), kBlack);
-        EXPECT_EQ(glMaterial(face, GL_EMISSION), kBlack);
-        EXPECT_EQ(glShininess(face), 100.f);
+        EXPECT_EQ(glMaterial4(face, GL_AMBIENT), rgb(0.2f, 0.2f, 0.2f));
+        EXPECT_EQ(glMaterial4(face, GL_DIFFUSE), rgb(0.8f, 0.8f, 0.8f));
+        EXPECT_EQ(glMaterial4(face, GL_SPECULAR), kBlack);
+        EXPECT_EQ(glMaterial4(face, GL_EMISSION), kBlack);
+        EXPECT_EQ(glMaterial1(face, GL_SHININESS), 100.f);
     }
 }
 

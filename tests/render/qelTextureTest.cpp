@@ -4,6 +4,7 @@
 #include "qel/render/qelTextureList.h"
 
 #include "support/GLContextFixture.h"
+#include "support/GLQuery.h"
 #include "support/TestData.h"
 
 #include <GL/glew.h>
@@ -26,6 +27,10 @@ using QVD::qelTexture2D;
 using QVD::qelTexture3D;
 using QVD::qelTextureAbstract;
 using QVD::qelTextureList;
+
+using qeltest::glInteger;
+using qeltest::glTexEnvMode;
+using qeltest::glTexParameter;
 
 namespace {
 
@@ -398,27 +403,6 @@ TEST(qelTextureList, OwnsItsTexturesAndFindsThemByLabel)
 class TextureGL : public qeltest::GLContextFixture
 {
 protected:
-    static GLint integer(GLenum name)
-    {
-        GLint v = -1;
-        glGetIntegerv(name, &v);
-        return v;
-    }
-
-    static GLint parameter(GLenum target, GLenum name)
-    {
-        GLint v = -1;
-        glGetTexParameteriv(target, name, &v);
-        return v;
-    }
-
-    static GLint envMode()
-    {
-        GLint v = -1;
-        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &v);
-        return v;
-    }
-
     // Level 0 of the texture as the given type, read through the texture.
     static cv::Mat readBack(qelTexture2D& t, int type, bool bgr)
     {
@@ -442,8 +426,8 @@ TEST_F(TextureGL, CreateUploadsEveryChannelCountRowByRow)
         ASSERT_TRUE(t.setImage(makeImage(c.width, c.height, c.type), true));
         glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
         ASSERT_TRUE(t.createTexture2D());
-        EXPECT_EQ(integer(GL_UNPACK_ALIGNMENT), 8) << "restored";
-        EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), 0);
+        EXPECT_EQ(glInteger(GL_UNPACK_ALIGNMENT), 8) << "restored";
+        EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_2D), 0);
         EXPECT_TRUE(t.isCreated());
         t.bindTexture();
         GLint w = 0, h = 0;
@@ -493,7 +477,7 @@ TEST_F(TextureGL, ReadTextureImageReadsNothingForAWrongSizeOrType)
     t.readTextureImage(view, cv::Size(8, 8), 3, true);
     EXPECT_TRUE(sameImage(view, t.getImage()));
     EXPECT_EQ(cv::countNonZero(parent.reshape(1) != 7), 0) << "the parent was not written";
-    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_2D), 0);
 }
 
 TEST_F(TextureGL, CreateReplacesTheOlderTextureAndNeedsAnImage)
@@ -522,7 +506,7 @@ TEST_F(TextureGL, UpdateReuploadsIntoTheExistingTexture)
     ASSERT_TRUE(t.setImage(next, true));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
     ASSERT_TRUE(t.updateTexture2D());
-    EXPECT_EQ(integer(GL_UNPACK_ALIGNMENT), 2);
+    EXPECT_EQ(glInteger(GL_UNPACK_ALIGNMENT), 2);
     EXPECT_EQ(t.getTextureId(), name);
     EXPECT_TRUE(sameImage(readBack(t, 1, true), t.getImage()));
     t.deleteTexture();
@@ -536,12 +520,12 @@ TEST_F(TextureGL, CreationAppliesTheSamplingState)
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
     ASSERT_TRUE(t.createTexture2D());
     t.bindTexture();
-    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
-    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
-    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
-    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
-    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY), 1);
-    EXPECT_EQ(envMode(), GL_MODULATE);
+    EXPECT_EQ(glTexParameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(glTexParameter(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_EQ(glTexParameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(glTexParameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(glTexParameter(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY), 1);
+    EXPECT_EQ(glTexEnvMode(), GL_MODULATE);
     // Mipmaps exist whatever the switch: level 1 of 8 x 8 is 4 x 4.
     GLint w = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &w);
@@ -569,18 +553,18 @@ TEST_F(TextureGL, FilteringFollowsTheTwoSwitches)
         t.setMipMapFilteringEnabled(c.mipmap);
         t.setLinearFilteringEnabled(c.linear);
         t.updateFilteringOption();
-        EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), c.minFilter);
-        EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER), c.magFilter);
-        EXPECT_EQ(integer(GL_GENERATE_MIPMAP_HINT), c.mipmap ? GL_NICEST : GL_DONT_CARE);
+        EXPECT_EQ(glTexParameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), c.minFilter);
+        EXPECT_EQ(glTexParameter(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER), c.magFilter);
+        EXPECT_EQ(glInteger(GL_GENERATE_MIPMAP_HINT), c.mipmap ? GL_NICEST : GL_DONT_CARE);
     }
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
     t.setLargestSupportedAnisotropyEnabled(true);
     t.updateLargestSupportedAnisotropy();
-    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY), largest);
+    EXPECT_EQ(glTexParameter(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY), largest);
     t.setLargestSupportedAnisotropyEnabled(false);
     t.updateLargestSupportedAnisotropy();
-    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY), 1);
+    EXPECT_EQ(glTexParameter(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY), 1);
     t.unbindTexture();
 }
 
@@ -601,7 +585,7 @@ TEST_F(TextureGL, WrapAndEnvironmentModesOfEveryKind)
         GLuint name = 0;
         glGenTextures(1, &name);
         k.texture->bindTexture(name);
-        EXPECT_EQ(integer(k.target == GL_TEXTURE_2D   ? GL_TEXTURE_BINDING_2D
+        EXPECT_EQ(glInteger(k.target == GL_TEXTURE_2D   ? GL_TEXTURE_BINDING_2D
                           : k.target == GL_TEXTURE_3D ? GL_TEXTURE_BINDING_3D
                                                       : GL_TEXTURE_BINDING_CUBE_MAP),
                   GLint(name));
@@ -609,21 +593,21 @@ TEST_F(TextureGL, WrapAndEnvironmentModesOfEveryKind)
         for (int mode = 0; mode < 3; ++mode) {
             k.texture->setTextureWrapMode(mode);
             k.texture->updateTextureWrap();
-            EXPECT_EQ(parameter(k.target, GL_TEXTURE_WRAP_S), wrapValues[mode]);
-            EXPECT_EQ(parameter(k.target, GL_TEXTURE_WRAP_T), wrapValues[mode]);
-            EXPECT_EQ(parameter(k.target, GL_TEXTURE_WRAP_R), k.hasR ? wrapValues[mode] : GL_MIRRORED_REPEAT);
+            EXPECT_EQ(glTexParameter(k.target, GL_TEXTURE_WRAP_S), wrapValues[mode]);
+            EXPECT_EQ(glTexParameter(k.target, GL_TEXTURE_WRAP_T), wrapValues[mode]);
+            EXPECT_EQ(glTexParameter(k.target, GL_TEXTURE_WRAP_R), k.hasR ? wrapValues[mode] : GL_MIRRORED_REPEAT);
         }
         k.texture->setTextureWrapMode(7);  // outside the table: GL keeps its setting
         k.texture->updateTextureWrap();
-        EXPECT_EQ(parameter(k.target, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+        EXPECT_EQ(glTexParameter(k.target, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
         for (int mode = 0; mode < 4; ++mode) {
             k.texture->setTextureEnvMode(mode);
             k.texture->updateTextureEnvMode();
-            EXPECT_EQ(envMode(), envValues[mode]);
+            EXPECT_EQ(glTexEnvMode(), envValues[mode]);
         }
         k.texture->setTextureEnvMode(-1);
         k.texture->updateTextureEnvMode();
-        EXPECT_EQ(envMode(), GL_DECAL);
+        EXPECT_EQ(glTexEnvMode(), GL_DECAL);
         k.texture->unbindTexture();
         glDeleteTextures(1, &name);
     }
@@ -650,10 +634,10 @@ TEST_F(TextureGL, EnablingSwitchesTheKindsTarget)
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
 
     flat.setActive(true, 2);
-    EXPECT_EQ(integer(GL_CLIENT_ACTIVE_TEXTURE), GL_TEXTURE2);
-    EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+    EXPECT_EQ(glInteger(GL_CLIENT_ACTIVE_TEXTURE), GL_TEXTURE2);
+    EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
     flat.setActive(false, 1);
-    EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
+    EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
     flat.setActive(false, 0);
     flat.setActive(true, 0);
 }
@@ -666,10 +650,10 @@ TEST_F(TextureGL, BorderColourNeedsACreatedTexture)
     glGenTextures(1, &other);
     glBindTexture(GL_TEXTURE_2D, other);
     t.setBorderColor(Color4<float>(0.25f, 0.5f, 0.75f, 1.0f));
-    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), GLint(other)) << "no texture yet: nothing happens";
+    EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_2D), GLint(other)) << "no texture yet: nothing happens";
     ASSERT_TRUE(t.createTexture2D());
     t.setBorderColor(Color4<float>(0.25f, 0.5f, 0.75f, 1.0f));
-    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), GLint(t.getTextureId())) << "left bound";
+    EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_2D), GLint(t.getTextureId())) << "left bound";
     float colour[4] = {};
     glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, colour);
     EXPECT_FLOAT_EQ(colour[0], 0.25f);
@@ -725,7 +709,7 @@ TEST_F(TextureGL, CloneAndCopyFromMakeTheirOwnTextureFromTheFile)
     EXPECT_NE(c->getTextureId(), source.getTextureId());
     EXPECT_TRUE(sameImage(readBack(*c, 3, true), flipped(fileImage)));
     c->bindTexture();
-    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(glTexParameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_REPEAT);
     c->unbindTexture();
 
     qelTexture2D target;
@@ -752,11 +736,11 @@ TEST_F(TextureGL, FramebufferObjectRendersIntoTheTexture)
     ASSERT_TRUE(t.buildFBO());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "3  GL_DRAW_FRAMEBUFFER supported...\n");
     EXPECT_TRUE(t.isFramebufferComplete());
-    EXPECT_EQ(integer(GL_DRAW_FRAMEBUFFER_BINDING), 0);
-    EXPECT_EQ(integer(GL_RENDERBUFFER_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_DRAW_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_RENDERBUFFER_BINDING), 0);
 
     t.bindFramebuffer();
-    const GLuint firstFbo = GLuint(integer(GL_DRAW_FRAMEBUFFER_BINDING));
+    const GLuint firstFbo = GLuint(glInteger(GL_DRAW_FRAMEBUFFER_BINDING));
     GLint firstRb = 0;
     glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
                                           GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &firstRb);
@@ -771,19 +755,19 @@ TEST_F(TextureGL, FramebufferObjectRendersIntoTheTexture)
     EXPECT_FALSE(glIsRenderbuffer(GLuint(firstRb))) << "one render buffer alive";
 
     t.bindFramebuffer();
-    EXPECT_NE(integer(GL_DRAW_FRAMEBUFFER_BINDING), 0);
+    EXPECT_NE(glInteger(GL_DRAW_FRAMEBUFFER_BINDING), 0);
     glViewport(0, 0, 16, 8);
     glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     qelTexture2D::unbindBindFramebuffer();
-    EXPECT_EQ(integer(GL_DRAW_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_DRAW_FRAMEBUFFER_BINDING), 0);
     const cv::Mat back = readBack(t, 3, true);
     EXPECT_TRUE(sameImage(back, cv::Mat(8, 16, CV_8UC3, cv::Scalar(255, 0, 0))));
 }
 
 TEST_F(TextureGL, LargeImagesAreHalvedOnceWhenTheSidesReachTheMaximum)
 {
-    const GLint maxSize = integer(GL_MAX_TEXTURE_SIZE);
+    const GLint maxSize = glInteger(GL_MAX_TEXTURE_SIZE);
     ASSERT_EQ(maxSize, 16384) << "the cases below are written for a maximum of 16384";
     struct Case
     {
@@ -850,7 +834,7 @@ TEST_F(FrameBufferReadGL, ReadsTheVisiblePictureTopRowFirst)
     fill();
     glPixelStorei(GL_PACK_ALIGNMENT, 8);
     glPixelTransferf(GL_RED_SCALE, 0.5f);
-    const GLint readBuffer = integer(GL_READ_BUFFER);
+    const GLint readBuffer = glInteger(GL_READ_BUFFER);
 
     const cv::Mat cut = qelTexture2D::readFrameBufferImage(803, 600, 3, true, true, true);
     ASSERT_EQ(cut.cols, 800);
@@ -862,8 +846,8 @@ TEST_F(FrameBufferReadGL, ReadsTheVisiblePictureTopRowFirst)
     ASSERT_EQ(whole.cols, 803);
     EXPECT_TRUE(matches(whole, 0, false, false)) << "803 columns from x = 0, bottom row first, RGB";
 
-    EXPECT_EQ(integer(GL_PACK_ALIGNMENT), 8);
-    EXPECT_EQ(integer(GL_READ_BUFFER), readBuffer);
+    EXPECT_EQ(glInteger(GL_PACK_ALIGNMENT), 8);
+    EXPECT_EQ(glInteger(GL_READ_BUFFER), readBuffer);
 
     const cv::Mat rgba = qelTexture2D::readFrameBufferImage(803, 600, 4, true, true, false);
     ASSERT_EQ(rgba.type(), CV_8UC4);
@@ -912,8 +896,8 @@ TEST_F(CubeMapGL, UploadsTheFirstSixImagesAsFaces)
     sky.setImages(seven);
     ASSERT_TRUE(sky.createCubeMap());
     EXPECT_TRUE(sky.isCreated());
-    EXPECT_EQ(integer(GL_TEXTURE_BINDING_CUBE_MAP), 0);
-    EXPECT_EQ(envMode(), GL_REPLACE);
+    EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_CUBE_MAP), 0);
+    EXPECT_EQ(glTexEnvMode(), GL_REPLACE);
     ASSERT_EQ(sky.getImages().size(), 7u);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(sky.getImages()[i].size(), cv::Size(4, 4)) << "fitted in place";
@@ -923,8 +907,8 @@ TEST_F(CubeMapGL, UploadsTheFirstSixImagesAsFaces)
     for (int i = 0; i < 6; ++i) {
         EXPECT_TRUE(sameImage(face(i, 4), cv::Mat(4, 4, CV_8UC3, seven[i].at<cv::Vec3b>(0, 0)))) << "face " << i;
     }
-    EXPECT_EQ(parameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R), GL_CLAMP_TO_EDGE);
-    EXPECT_EQ(parameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(glTexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(glTexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     sky.unbindTexture();
 }
 
@@ -943,6 +927,25 @@ TEST_F(CubeMapGL, TooFewImagesKeepTheOlderCubeMap)
     EXPECT_FALSE(glIsTexture(name)) << "re-creation deletes the older cube map";
     const std::unique_ptr<qelTextureAbstract> clone(sky.getClone());
     EXPECT_EQ(clone->getTextureId(), 0u) << "a clone has no images to upload";
+}
+
+TEST_F(CubeMapGL, UploadsTightRowsAndLeavesThePixelStoreAsItWas)
+{
+    qelCubeMapTexture sky;
+    const std::vector<cv::Mat> six = faces(6, 2);  // rows of 6 bytes
+    sky.setImages(six);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 5);
+    ASSERT_TRUE(sky.createCubeMap());
+    EXPECT_EQ(glInteger(GL_UNPACK_ALIGNMENT), 8);
+    EXPECT_EQ(glInteger(GL_UNPACK_ROW_LENGTH), 5);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    sky.bindTexture();
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(sameImage(face(i, 2), six[i])) << "face " << i;
+    }
+    sky.unbindTexture();
 }
 
 TEST_F(TextureGL, DeleteTexturesOf3DTexturesFreesTheNames)

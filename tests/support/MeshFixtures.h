@@ -1,6 +1,6 @@
 #pragma once
 // Small meshes for the mesh and processing tests (header-only: only the
-// tests that build on qel_mesh include it).
+// tests that build on qel_meshdata include it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,8 +9,8 @@
 
 #include "qel/math/Vector3.h"
 #include "qel/math/qelFaceIndices.h"
-#include "qel/mesh/FaceData.h"
-#include "qel/mesh/VertexData.h"
+#include "qel/meshdata/FaceData.h"
+#include "qel/meshdata/VertexData.h"
 
 namespace qeltest {
 

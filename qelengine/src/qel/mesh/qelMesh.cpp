@@ -76,7 +76,7 @@ qelMesh::qelMesh(unsigned int id, const std::string& label)
   m_annotate->getRectWidget().setAlpha(0.3f);
   m_annotate->setDisabled();
 
-  m_axes->setRenderMode(1);
+  m_axes->setRenderMode(qelAxesWidget::Mode3D);
   const char* axisNames[3] = {"X", "Y", "Z"};
   const Color4<float> axisColours[3] = {Color4<float>(0.7f, 0.0f, 0.0f, 1.0f),
                                         Color4<float>(0.0f, 0.7f, 0.0f, 1.0f),
@@ -106,68 +106,6 @@ qelMesh::qelMesh(const qelMesh& other) : qelMesh(other.m_id, other.m_label)
   m_filePath = other.m_filePath;
   copy(&other, this, true);
   setAttributesEnabled(true);
-}
-
-qelMesh& qelMesh::operator=(const qelMesh& other)
-{
-  if (this == &other) return *this;
-  m_vertexData = other.m_vertexData;
-  m_faceData = other.m_faceData;
-  m_material = other.m_material;
-  m_texture = other.m_texture;
-  m_bbox = other.m_bbox;
-  m_annotate = other.m_annotate;
-  m_axes = other.m_axes;
-  m_gizmo = other.m_gizmo;
-  m_vbo = other.m_vbo;
-  m_vao = other.m_vao;
-  m_shader = other.m_shader;
-  m_animation = other.m_animation;
-  // The render-state set only: this mesh keeps its own render function.
-  m_glProperty.set(other.m_glProperty);
-  m_realtimeBufferUpdating = other.m_realtimeBufferUpdating;
-  m_buffersNeedUpdate = other.m_buffersNeedUpdate;
-  m_updateMask = other.m_updateMask;
-  m_flatLines = other.m_flatLines;
-  m_id = other.m_id;
-  m_enabled = other.m_enabled;
-  m_picked = other.m_picked;
-  m_selectable = other.m_selectable;
-  m_selectablePoint = other.m_selectablePoint;
-  m_copied = other.m_copied;
-  m_filePath = other.m_filePath;
-  m_label = other.m_label;
-  m_absMatrix = other.m_absMatrix;
-  m_localMatrix = other.m_localMatrix;
-  m_dotSize = other.m_dotSize;
-  m_dotsRendering = other.m_dotsRendering;
-  m_dotColour = other.m_dotColour;
-  m_flatLinesColour = other.m_flatLinesColour;
-  m_flatLinesWidth = other.m_flatLinesWidth;
-  m_selectedPointsShown = other.m_selectedPointsShown;
-  m_selectedTrianglesShown = other.m_selectedTrianglesShown;
-  m_twoSidedSelection = other.m_twoSidedSelection;
-  m_vertexIdsShown = other.m_vertexIdsShown;
-  m_faceIdsShown = other.m_faceIdsShown;
-  m_primitiveRenderingType = other.m_primitiveRenderingType;
-  m_faceNormalsSize = other.m_faceNormalsSize;
-  m_vertexNormalsSize = other.m_vertexNormalsSize;
-  m_faceNormalsColour = other.m_faceNormalsColour;
-  m_vertexNormalsColour = other.m_vertexNormalsColour;
-  for (int i = 0; i < 8; ++i) m_attributes[i] = other.m_attributes[i];
-  m_faceNormalRendering = other.m_faceNormalRendering;
-  m_vertexNormalRendering = other.m_vertexNormalRendering;
-  m_shadow = other.m_shadow;
-  m_shadowLightDirection = other.m_shadowLightDirection;
-  m_shadowPlane = other.m_shadowPlane;
-  m_shadowPosition = other.m_shadowPosition;
-  m_shadowColour = other.m_shadowColour;
-  m_edgeCount = other.m_edgeCount;
-  m_surfaceArea = other.m_surfaceArea;
-  m_volume = other.m_volume;
-  m_centerOfMass = other.m_centerOfMass;
-  m_normalizedScaleFactor = other.m_normalizedScaleFactor;
-  return *this;
 }
 
 // Emptying the arrays here would empty them for every mesh that shares them
@@ -217,7 +155,8 @@ void qelMesh::copy(const qelMesh* source, qelMesh* target, bool deep)
   target->m_twoSidedSelection = source->m_twoSidedSelection;
   target->m_absMatrix = source->m_absMatrix;
   target->m_localMatrix = source->m_localMatrix;
-  for (int slot = 0; slot < 8; ++slot) target->setAttribute(slot, source->m_attributes[slot]);
+  for (int slot = 0; slot < GLModes::BufferTypeCount; ++slot)
+    target->setAttribute(static_cast<GLModes::BufferType>(slot), source->m_attributes[slot]);
   target->m_faceNormalRendering = source->m_faceNormalRendering;
   target->m_vertexNormalRendering = source->m_vertexNormalRendering;
   target->m_faceNormalsSize = source->m_faceNormalsSize;
@@ -257,10 +196,10 @@ qelCubeMapTexture* qelMesh::getCubeMapTexture() const
   return dynamic_cast<qelCubeMapTexture*>(m_texture.get());
 }
 
-void qelMesh::setAttribute(int slot, bool on)
+void qelMesh::setAttribute(GLModes::BufferType slot, bool on)
 {
   m_attributes[slot] = on;
-  m_vbo->slot(static_cast<GLModes::BufferType>(slot)).setEnabled(on);
+  m_vbo->slot(slot).setEnabled(on);
 }
 
 void qelMesh::setAttributesEnabled(bool on)

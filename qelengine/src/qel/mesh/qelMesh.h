@@ -11,8 +11,9 @@
 #include "qel/math/Matrix4x4.h"
 #include "qel/math/Vector3.h"
 #include "qel/math/Vector4.h"
-#include "qel/mesh/FaceData.h"
-#include "qel/mesh/VertexData.h"
+#include "qel/meshdata/FaceData.h"
+#include "qel/meshdata/VertexData.h"
+#include "qel/render/GLModes.h"
 #include "qel/render/qelAnimation.h"
 #include "qel/render/qelGLProperty.h"
 
@@ -42,8 +43,10 @@ public:
   qelMesh(unsigned int id, const std::string& label);
   // A deep copy, equal to getClone of the source.
   qelMesh(const qelMesh& other);
-  // Shares the eleven sub-objects of the other mesh and copies every other field.
-  qelMesh& operator=(const qelMesh& other);
+  // Shares the eleven sub-objects of the other mesh and copies every other field;
+  // the render-state set is assigned as a set, so this mesh keeps its own
+  // render function.
+  qelMesh& operator=(const qelMesh& other) = default;
   // Releases the shared pointers only: a shallow copy that shares the
   // geometry keeps it.
   ~qelMesh();
@@ -74,9 +77,9 @@ public:
   void updateVertexColorToGammaCorrection(float gamma);
   void setTranslucencyAlpha(float a);
 
-  // Marks the buffers of the mask for upload at the next draw (507 = all).
+  // Marks the buffers of the mask for upload at the next draw (GLModes::AllBuffers = all).
   void meshChanged(int mask) { m_updateMask = mask; m_buffersNeedUpdate = true; }
-  void meshChanged() { meshChanged(507); }
+  void meshChanged() { meshChanged(GLModes::AllBuffers); }
   bool isBuffersUpdateNeeded() const { return m_buffersNeedUpdate; }
   int getUpdateMask() const { return m_updateMask; }
   void setRealtimeBufferUpdatingEnabled(int mask, bool on) { m_updateMask = mask; m_realtimeBufferUpdating = on; }
@@ -179,22 +182,22 @@ public:
   void setVertexNormalsColor(const Color4<float>& c) { m_vertexNormalsColour = c; }
 
   // Attribute switches; each also sets the enabled flag of its buffer slot.
-  void setVerticesEnabled(bool on) { setAttribute(0, on); }
-  void setNormalsEnabled(bool on) { setAttribute(1, on); }
-  void setColorsEnabled(bool on) { setAttribute(2, on); }
-  void setSecColorsEnabled(bool on) { setAttribute(3, on); }
-  void setTexCoordEnabled(bool on) { setAttribute(4, on); }
-  void setFogCoordEnabled(bool on) { setAttribute(5, on); }
-  void setEdgeFlagEnabled(bool on) { setAttribute(6, on); }
-  void setIndicesEnabled(bool on) { setAttribute(7, on); }
-  bool isVerticesEnabled() const { return m_attributes[0]; }
-  bool isNormalsEnabled() const { return m_attributes[1]; }
-  bool isColorsEnabled() const { return m_attributes[2]; }
-  bool isSecColorsEnabled() const { return m_attributes[3]; }
-  bool isTexCoordEnabled() const { return m_attributes[4]; }
-  bool isFogCoordEnabled() const { return m_attributes[5]; }
-  bool isEdgeFlagEnabled() const { return m_attributes[6]; }
-  bool isIndicesEnabled() const { return m_attributes[7]; }
+  void setVerticesEnabled(bool on) { setAttribute(GLModes::Vertex, on); }
+  void setNormalsEnabled(bool on) { setAttribute(GLModes::Normal, on); }
+  void setColorsEnabled(bool on) { setAttribute(GLModes::Color, on); }
+  void setSecColorsEnabled(bool on) { setAttribute(GLModes::SecColor, on); }
+  void setTexCoordEnabled(bool on) { setAttribute(GLModes::TexCoord, on); }
+  void setFogCoordEnabled(bool on) { setAttribute(GLModes::FogCoord, on); }
+  void setEdgeFlagEnabled(bool on) { setAttribute(GLModes::EdgeFlag, on); }
+  void setIndicesEnabled(bool on) { setAttribute(GLModes::Index, on); }
+  bool isVerticesEnabled() const { return m_attributes[GLModes::Vertex]; }
+  bool isNormalsEnabled() const { return m_attributes[GLModes::Normal]; }
+  bool isColorsEnabled() const { return m_attributes[GLModes::Color]; }
+  bool isSecColorsEnabled() const { return m_attributes[GLModes::SecColor]; }
+  bool isTexCoordEnabled() const { return m_attributes[GLModes::TexCoord]; }
+  bool isFogCoordEnabled() const { return m_attributes[GLModes::FogCoord]; }
+  bool isEdgeFlagEnabled() const { return m_attributes[GLModes::EdgeFlag]; }
+  bool isIndicesEnabled() const { return m_attributes[GLModes::Index]; }
 
   void setFaceNormalRenderingEnabled(bool on) { m_faceNormalRendering = on; }
   void setFaceNormalRenderingDisabled(bool off) { m_faceNormalRendering = !off; }
@@ -305,7 +308,7 @@ private:
   void writeFacesNormals(bool clockwise, bool normalize);
   void writeVerticesNormals(bool normalize);
   void applyMatrix(const Matrix4x4<float>& m, bool withTranslation, bool normalsToo);
-  void setAttribute(int slot, bool on);
+  void setAttribute(GLModes::BufferType slot, bool on);
   // Colours are edited only while there is exactly one per vertex.
   bool hasPerVertexColors() const;
 
@@ -351,7 +354,7 @@ private:
   float m_vertexNormalsSize = 0.02f;
   Color4<float> m_faceNormalsColour{0.0f, 1.0f, 1.0f, 1.0f};
   Color4<float> m_vertexNormalsColour{1.0f, 1.0f, 0.0f, 1.0f};
-  bool m_attributes[8] = {false, false, false, false, false, false, false, false};
+  bool m_attributes[GLModes::BufferTypeCount] = {false, false, false, false, false, false, false, false};
   bool m_faceNormalRendering = false;
   bool m_vertexNormalRendering = false;
   bool m_shadow = false;

@@ -5,7 +5,7 @@
 
 #include "qel/math/AABB.h"
 #include "qel/mesh/qelMesh.h"
-#include "qel/mesh/qelMeshData.h"
+#include "qel/meshdata/qelMeshData.h"
 #include "qel/processing/qelMeshAlgorithms.h"
 #include "qel/processing/qelSmoothingAlgorithms.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"

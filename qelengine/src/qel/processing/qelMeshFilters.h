@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "qel/math/Vector3.h"
-#include "qel/mesh/FaceData.h"
-#include "qel/mesh/VertexData.h"
+#include "qel/meshdata/FaceData.h"
+#include "qel/meshdata/VertexData.h"
 
 namespace QVD {
 

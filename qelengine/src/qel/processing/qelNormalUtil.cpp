@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "qel/mesh/qelMeshData.h"
+#include "qel/meshdata/qelMeshData.h"
 
 namespace QVD {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qel/mesh/qelMeshData.h"
+#include "qel/meshdata/qelMeshData.h"
 
 namespace QVD {
 

@@ -12,7 +12,7 @@
 
 #include "qel/math/Vector3.h"
 #include "qel/math/qelFaceIndices.h"
-#include "qel/mesh/VertexData.h"
+#include "qel/meshdata/VertexData.h"
 
 namespace QVD {
 

@@ -3,7 +3,7 @@
 // indices, addressed by GLModes::BufferType. Copies share the buffer objects.
 #include <memory>
 
-#include "qel/mesh/qelSmartList.h"
+#include "qel/util/qelSmartList.h"
 #include "qel/render/GLModes.h"
 #include "qel/render/qelBufferObject.h"
 

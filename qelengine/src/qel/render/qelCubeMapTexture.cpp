@@ -4,7 +4,7 @@
 
 #include "qel/math/qelMath.h"
 #include "qel/render/hasCurrentGLContext.h"
-#include "qel/scan/qelImageUtil.h"
+#include "qel/render/qelTextureUpload.h"
 
 namespace QVD {
 
@@ -50,12 +50,10 @@ bool qelCubeMapTexture::createCubeMap()
 {
   if (m_images.size() < 6 || !hasCurrentGLContext()) return false;
   deleteTexture();
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glGenTextures(1, &m_textureName);
   glBindTexture(GL_TEXTURE_CUBE_MAP, m_textureName);
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  GLenum format = m_bgr ? GL_BGR : GL_RGB;
   for (int i = 0; i < 6; ++i) {
     cv::Mat& image = m_images[i];
     int boxWidth, boxHeight;
@@ -65,18 +63,8 @@ bool qelCubeMapTexture::createCubeMap()
       boxWidth = static_cast<int>(qelMath::getPowerOf2(image.cols));
       boxHeight = static_cast<int>(qelMath::getPowerOf2(image.rows));
     }
-    qelImageUtil::resizeImage(image, boxWidth, boxHeight, true, 1);
-    // Other channel counts keep the previous face's format.
-    switch (image.channels()) {
-      case 1: format = GL_LUMINANCE; break;
-      case 2: format = GL_LUMINANCE_ALPHA; break;
-      case 3: format = m_bgr ? GL_BGR : GL_RGB; break;
-      case 4: format = m_bgr ? GL_BGRA : GL_RGBA; break;
-      default: break;
-    }
-    const cv::Mat pixels = image.isContinuous() ? image : image.clone();
-    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, image.channels(), pixels.cols, pixels.rows,
-                 0, format, GL_UNSIGNED_BYTE, pixels.data);
+    fitTextureImage(image, boxWidth, boxHeight);
+    uploadTextureImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, image, m_bgr, false);
   }
   glBindTexture(GL_TEXTURE_CUBE_MAP, m_textureName);
   glGenerateMipmap(GL_TEXTURE_CUBE_MAP);

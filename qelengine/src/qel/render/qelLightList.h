@@ -1,6 +1,6 @@
 #pragma once
 // The lights of one view; light i of the list goes to GL_LIGHT0 + i.
-#include "qel/mesh/qelList.h"
+#include "qel/util/qelList.h"
 #include "qel/render/qelLight.h"
 
 namespace QVD {

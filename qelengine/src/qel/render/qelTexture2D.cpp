@@ -9,23 +9,11 @@
 
 #include "qel/math/qelMath.h"
 #include "qel/render/hasCurrentGLContext.h"
-#include "qel/scan/qelImageUtil.h"
+#include "qel/render/qelTextureUpload.h"
 
 namespace QVD {
 
 namespace {
-
-// GL format and internal format of an upload; other channel counts go as
-// three-channel pixels.
-void uploadFormat(int channels, bool bgr, GLenum& format, GLint& internalFormat)
-{
-  switch (channels) {
-    case 1: format = GL_LUMINANCE; internalFormat = 1; break;
-    case 2: format = GL_LUMINANCE_ALPHA; internalFormat = 2; break;
-    case 4: format = bgr ? GL_BGRA : GL_RGBA; internalFormat = 4; break;
-    default: format = bgr ? GL_BGR : GL_RGB; internalFormat = 3; break;
-  }
-}
 
 // Image type and GL format of a read-back of 1..4 channels.
 bool readFormat(int type, bool bgr, int& cvType, GLenum& format)
@@ -58,30 +46,6 @@ cv::Mat to8Bit(const cv::Mat& image)
   image.convertTo(converted, CV_8U, scale);
   return converted;
 }
-
-// Pack state that keeps rows of a read-back unpadded.
-struct TightPacking
-{
-  GLint alignment = 4, rowLength = 0, skipRows = 0, skipPixels = 0;
-  TightPacking()
-  {
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
-    glGetIntegerv(GL_PACK_SKIP_ROWS, &skipRows);
-    glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipPixels);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-  }
-  ~TightPacking()
-  {
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-    glPixelStorei(GL_PACK_SKIP_ROWS, skipRows);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, skipPixels);
-  }
-};
 
 }  // namespace
 
@@ -141,7 +105,7 @@ bool qelTexture2D::setImage(const cv::Mat& image, bool flipVertically)
     boxWidth = static_cast<int>(qelMath::getPowerOf2(cols / 2));
     boxHeight = static_cast<int>(qelMath::getPowerOf2(rows / 2));
   }
-  qelImageUtil::resizeImage(stored, boxWidth, boxHeight, true, 1);
+  fitTextureImage(stored, boxWidth, boxHeight);
   m_image = stored;
   return true;
 }
@@ -166,24 +130,7 @@ bool qelTexture2D::saveImage(const std::string& path) const
 
 void qelTexture2D::uploadImage(bool subImage)
 {
-  GLenum format;
-  GLint internalFormat;
-  uploadFormat(m_image.channels(), m_bgr, format, internalFormat);
-  GLint savedAlignment = 4;
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &savedAlignment);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, m_image.channels() == 4 ? 4 : 1);
-  // Rows of a non-continuous image (a view into a larger one) are not packed.
-  const cv::Mat pixels = m_image.isContinuous() ? m_image : m_image.clone();
-  if (subImage) {
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, pixels.cols, pixels.rows, 0, format,
-                 GL_UNSIGNED_BYTE, nullptr);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixels.cols, pixels.rows, format, GL_UNSIGNED_BYTE,
-                    pixels.data);
-  } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, pixels.cols, pixels.rows, 0, format,
-                 GL_UNSIGNED_BYTE, pixels.data);
-  }
-  glPixelStorei(GL_UNPACK_ALIGNMENT, savedAlignment);
+  uploadTextureImage(GL_TEXTURE_2D, m_image, m_bgr, subImage);
   glGenerateMipmap(GL_TEXTURE_2D);
   updateLargestSupportedAnisotropy();
   updateFilteringOption();
@@ -267,7 +214,7 @@ void qelTexture2D::readTextureImage(cv::Mat& out, cv::Size size, int type, bool 
     // A view into a larger image has padded rows; GL writes packed ones.
     if (!out.isContinuous()) out.release();
     out.create(size.height, size.width, cvType);
-    TightPacking packing;
+    qelTightPixelStore packing(qelTightPixelStore::Pack);
     glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, out.data);
   }
   unbindTexture();
@@ -298,7 +245,7 @@ cv::Mat qelTexture2D::readFrameBufferImage(int width, int height, int type, bool
   glFlush();
   glFinish();
   {
-    TightPacking packing;
+    qelTightPixelStore packing(qelTightPixelStore::Pack);
     glReadPixels(x, 0, width, height, format, GL_UNSIGNED_BYTE, image.data);
   }
   if (flipVertically) cv::flip(image, image, 0);

@@ -1,5 +1,5 @@
 #pragma once
-#include "qel/mesh/qelList.h"
+#include "qel/util/qelList.h"
 #include "qel/render/qelTexture2D.h"
 
 namespace QVD {

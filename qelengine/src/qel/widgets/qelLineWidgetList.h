@@ -4,7 +4,7 @@
 #include <string>
 
 #include "qel/math/Vector3.h"
-#include "qel/mesh/qelList.h"
+#include "qel/util/qelList.h"
 #include "qel/widgets/qelLineWidget.h"
 
 namespace QVD {

@@ -2,7 +2,7 @@
 // Owning list of point widgets: point measurements, the end points of a line
 // widget, the spheres of a dimension line and the axes' origin marker.
 #include "qel/math/Color4.h"
-#include "qel/mesh/qelList.h"
+#include "qel/util/qelList.h"
 #include "qel/widgets/qelPointWidget.h"
 
 namespace QVD {

@@ -1,4 +1,4 @@
-#include "qel/mesh/VertexData.h"
+#include "qel/meshdata/VertexData.h"
 
 namespace QVD {
 

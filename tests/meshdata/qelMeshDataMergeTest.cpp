@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "qel/mesh/qelMeshData.h"
+#include "qel/meshdata/qelMeshData.h"
 #include "support/MeshFixtures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "qel/mesh/FaceData.h"
+#include "qel/meshdata/FaceData.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qel/mesh/qelList.h"
+#include "qel/util/qelList.h"
 
 namespace QVD {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "qel/mesh/FaceData.h"
-#include "qel/mesh/VertexData.h"
+#include "qel/meshdata/FaceData.h"
+#include "qel/meshdata/VertexData.h"
 
 using namespace QVD;
 

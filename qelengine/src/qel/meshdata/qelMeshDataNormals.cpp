@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "qel/mesh/qelMeshData.h"
+#include "qel/meshdata/qelMeshData.h"
 
 namespace QVD {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "qel/mesh/qelMeshData.h"
+#include "qel/meshdata/qelMeshData.h"
 #include "support/MeshFixtures.h"
 
 namespace {

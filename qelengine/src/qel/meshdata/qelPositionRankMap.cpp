@@ -1,4 +1,4 @@
-#include "qel/mesh/qelPositionRankMap.h"
+#include "qel/meshdata/qelPositionRankMap.h"
 
 #include <cmath>
 

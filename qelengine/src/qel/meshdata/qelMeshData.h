@@ -21,9 +21,9 @@
 
 #include "qel/math/Vector3.h"
 #include "qel/math/qelFaceIndices.h"
-#include "qel/mesh/FaceData.h"
-#include "qel/mesh/PerVertexData.h"
-#include "qel/mesh/VertexData.h"
+#include "qel/meshdata/FaceData.h"
+#include "qel/meshdata/PerVertexData.h"
+#include "qel/meshdata/VertexData.h"
 
 namespace QVD {
 

@@ -1,11 +1,11 @@
 // qelMeshData: consistency checks, neighbourhood and selection.
-#include "qel/mesh/qelMeshData.h"
+#include "qel/meshdata/qelMeshData.h"
 
 #include <algorithm>
 #include <limits>
 #include <utility>
 
-#include "qel/mesh/qelPositionRankMap.h"
+#include "qel/meshdata/qelPositionRankMap.h"
 
 namespace QVD {
 

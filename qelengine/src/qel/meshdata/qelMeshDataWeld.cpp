@@ -3,7 +3,7 @@
 #include <numeric>
 #include <unordered_set>
 
-#include "qel/mesh/qelMeshData.h"
+#include "qel/meshdata/qelMeshData.h"
 
 namespace QVD {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "qel/mesh/qelMeshData.h"
+#include "qel/meshdata/qelMeshData.h"
 #include "support/MeshFixtures.h"
 
 namespace {

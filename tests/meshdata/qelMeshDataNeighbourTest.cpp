@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "qel/mesh/qelMeshData.h"
+#include "qel/meshdata/qelMeshData.h"
 #include "support/MeshFixtures.h"
 
 namespace {

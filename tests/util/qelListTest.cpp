@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "qel/mesh/qelList.h"
-#include "qel/mesh/qelSmartList.h"
+#include "qel/util/qelList.h"
+#include "qel/util/qelSmartList.h"
 
 namespace {
 

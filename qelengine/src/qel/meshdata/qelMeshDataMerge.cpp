@@ -6,8 +6,8 @@
 #include <limits>
 #include <utility>
 
-#include "qel/mesh/qelMeshData.h"
-#include "qel/mesh/qelPositionRankMap.h"
+#include "qel/meshdata/qelMeshData.h"
+#include "qel/meshdata/qelPositionRankMap.h"
 
 namespace QVD {
 

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "IoTestSupport.h"
+#include "qel/io/qelOutputFile.h"
+#include "support/TestData.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+
+using namespace QVD;
+
+TEST(OutputFile, NumberFormsMatchPrintf)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-12, 12);
+    std::vector<double> values = {0.0, -0.0, 1.0, 0.5, 0.1, 255.0, 1e-7, 123456789.0, 1e30, -3.25e-5};
+    for (int i = 0; i < 500; ++i)
+        values.push_back(static_cast<float>(mantissa(rng) * std::pow(10.0, exponent(rng))));
+    const std::string path = qeltest::makeTempDir() + "/numbers.txt";
+    qelOutputFile out;
+    ASSERT_TRUE(out.open(path));
+    std::string expected;
+    char buf[512];
+    for (const double v : values) {
+        out.fixed(v).put('|').general(v, 8).put('|').scientific(v, 13).put('\n');
+        std::snprintf(buf, sizeof buf, "%f|%.8g|%13e\n", v, v, v);
+        expected += buf;
+    }
+    out.integer(-2147483648LL).put(' ').integer(4294967295LL);
+    expected += "-2147483648 4294967295";
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(iotest::readFile(path), expected);
+}

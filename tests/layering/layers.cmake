@@ -1,0 +1,4 @@
+# Two areas for the layering check's own tests: high builds on low.
+set(QEL_AREAS "low;high")
+set(QEL_AREA_DEPS_low "")
+set(QEL_AREA_DEPS_high "low")

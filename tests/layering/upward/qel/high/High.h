@@ -1,0 +1,2 @@
+#pragma once
+#include "qel/low/Low.h"
