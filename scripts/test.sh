@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the engine and its tests with AddressSanitizer and
+# Sets up the machine, checks the code style, builds the engine and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test under one Xvfb server.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -7,6 +7,7 @@ build="${QEL_TEST_BUILD_DIR:-$here/build/test}"
 jobs="${QEL_JOBS:-$(nproc)}"
 
 "$here/scripts/setup.sh"
+"$here/scripts/format.sh" --check
 
 echo "test: configuring $build"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON \
