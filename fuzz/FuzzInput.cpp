@@ -13,8 +13,8 @@ const std::string& writeInput(const std::uint8_t* data, std::size_t size, const 
     static std::map<std::string, std::string> paths;
     std::string& path = paths[extension];
     if (path.empty()) {
-        const std::filesystem::path dir = std::filesystem::exists("/dev/shm") ? "/dev/shm"
-                                                                              : std::filesystem::temp_directory_path();
+        const std::filesystem::path dir =
+            std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
         path = (dir / ("qel_fuzz_" + std::to_string(getpid()) + "." + extension)).string();
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");

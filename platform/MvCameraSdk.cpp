@@ -125,9 +125,12 @@ double luma(const Rgb& c)
 double bayerSample(const Rgb& c, const char* tile, int x, int y)
 {
     switch (tile[(y % 2) * 2 + (x % 2)]) {
-    case 'R': return c.r;
-    case 'G': return c.g;
-    default: return c.b;
+    case 'R':
+        return c.r;
+    case 'G':
+        return c.g;
+    default:
+        return c.b;
     }
 }
 
@@ -140,18 +143,41 @@ struct FormatInfo
 const std::vector<FormatInfo>& formats()
 {
     static const std::vector<FormatInfo> list = {
-        {MV_PIXEL_MONO8, 8},         {MV_PIXEL_MONO8_SIGNED, 8},     {MV_PIXEL_BAYER_GR8, 8},
-        {MV_PIXEL_BAYER_RG8, 8},     {MV_PIXEL_BAYER_GB8, 8},        {MV_PIXEL_BAYER_BG8, 8},
-        {MV_PIXEL_MONO12_PACKED, 12}, {MV_PIXEL_MONO10, 16},         {MV_PIXEL_MONO12, 16},
-        {MV_PIXEL_MONO16, 16},       {MV_PIXEL_BAYER_GR10, 16},      {MV_PIXEL_BAYER_RG10, 16},
-        {MV_PIXEL_BAYER_GB10, 16},   {MV_PIXEL_BAYER_BG10, 16},      {MV_PIXEL_BAYER_GR12, 16},
-        {MV_PIXEL_BAYER_RG12, 16},   {MV_PIXEL_BAYER_GB12, 16},      {MV_PIXEL_BAYER_BG12, 16},
-        {MV_PIXEL_MONO14, 16},       {MV_PIXEL_BAYER_GR16, 16},      {MV_PIXEL_BAYER_RG16, 16},
-        {MV_PIXEL_BAYER_GB16, 16},   {MV_PIXEL_BAYER_BG16, 16},      {MV_PIXEL_RGB8, 24},
-        {MV_PIXEL_BGR8, 24},         {MV_PIXEL_YUV444_UYV8, 24},     {MV_PIXEL_RGB8_PLANAR, 24},
-        {MV_PIXEL_YCBCR8_CBYCR, 24}, {MV_PIXEL_YCBCR601_8_CBYCR, 24}, {MV_PIXEL_YCBCR709_8_CBYCR, 24},
-        {MV_PIXEL_RGBA8, 32},        {MV_PIXEL_BGRA8, 32},           {MV_PIXEL_PACKED32_A, 32},
-        {MV_PIXEL_PACKED32_B, 32},   {MV_PIXEL_RGB8_CUSTOM, 24},
+        {MV_PIXEL_MONO8, 8},
+        {MV_PIXEL_MONO8_SIGNED, 8},
+        {MV_PIXEL_BAYER_GR8, 8},
+        {MV_PIXEL_BAYER_RG8, 8},
+        {MV_PIXEL_BAYER_GB8, 8},
+        {MV_PIXEL_BAYER_BG8, 8},
+        {MV_PIXEL_MONO12_PACKED, 12},
+        {MV_PIXEL_MONO10, 16},
+        {MV_PIXEL_MONO12, 16},
+        {MV_PIXEL_MONO16, 16},
+        {MV_PIXEL_BAYER_GR10, 16},
+        {MV_PIXEL_BAYER_RG10, 16},
+        {MV_PIXEL_BAYER_GB10, 16},
+        {MV_PIXEL_BAYER_BG10, 16},
+        {MV_PIXEL_BAYER_GR12, 16},
+        {MV_PIXEL_BAYER_RG12, 16},
+        {MV_PIXEL_BAYER_GB12, 16},
+        {MV_PIXEL_BAYER_BG12, 16},
+        {MV_PIXEL_MONO14, 16},
+        {MV_PIXEL_BAYER_GR16, 16},
+        {MV_PIXEL_BAYER_RG16, 16},
+        {MV_PIXEL_BAYER_GB16, 16},
+        {MV_PIXEL_BAYER_BG16, 16},
+        {MV_PIXEL_RGB8, 24},
+        {MV_PIXEL_BGR8, 24},
+        {MV_PIXEL_YUV444_UYV8, 24},
+        {MV_PIXEL_RGB8_PLANAR, 24},
+        {MV_PIXEL_YCBCR8_CBYCR, 24},
+        {MV_PIXEL_YCBCR601_8_CBYCR, 24},
+        {MV_PIXEL_YCBCR709_8_CBYCR, 24},
+        {MV_PIXEL_RGBA8, 32},
+        {MV_PIXEL_BGRA8, 32},
+        {MV_PIXEL_PACKED32_A, 32},
+        {MV_PIXEL_PACKED32_B, 32},
+        {MV_PIXEL_RGB8_CUSTOM, 24},
     };
     return list;
 }
@@ -168,13 +194,25 @@ int bitsPerPixel(unsigned int type)
 const char* bayerTile(unsigned int type)
 {
     switch (type) {
-    case MV_PIXEL_BAYER_GR8: case MV_PIXEL_BAYER_GR10: case MV_PIXEL_BAYER_GR12: case MV_PIXEL_BAYER_GR16:
+    case MV_PIXEL_BAYER_GR8:
+    case MV_PIXEL_BAYER_GR10:
+    case MV_PIXEL_BAYER_GR12:
+    case MV_PIXEL_BAYER_GR16:
         return "GRBG";
-    case MV_PIXEL_BAYER_RG8: case MV_PIXEL_BAYER_RG10: case MV_PIXEL_BAYER_RG12: case MV_PIXEL_BAYER_RG16:
+    case MV_PIXEL_BAYER_RG8:
+    case MV_PIXEL_BAYER_RG10:
+    case MV_PIXEL_BAYER_RG12:
+    case MV_PIXEL_BAYER_RG16:
         return "RGGB";
-    case MV_PIXEL_BAYER_GB8: case MV_PIXEL_BAYER_GB10: case MV_PIXEL_BAYER_GB12: case MV_PIXEL_BAYER_GB16:
+    case MV_PIXEL_BAYER_GB8:
+    case MV_PIXEL_BAYER_GB10:
+    case MV_PIXEL_BAYER_GB12:
+    case MV_PIXEL_BAYER_GB16:
         return "GBRG";
-    case MV_PIXEL_BAYER_BG8: case MV_PIXEL_BAYER_BG10: case MV_PIXEL_BAYER_BG12: case MV_PIXEL_BAYER_BG16:
+    case MV_PIXEL_BAYER_BG8:
+    case MV_PIXEL_BAYER_BG10:
+    case MV_PIXEL_BAYER_BG12:
+    case MV_PIXEL_BAYER_BG16:
         return "BGGR";
     default:
         return nullptr;
@@ -184,15 +222,25 @@ const char* bayerTile(unsigned int type)
 int significantBits(unsigned int type)
 {
     switch (type) {
-    case MV_PIXEL_MONO10: case MV_PIXEL_BAYER_GR10: case MV_PIXEL_BAYER_RG10: case MV_PIXEL_BAYER_GB10:
+    case MV_PIXEL_MONO10:
+    case MV_PIXEL_BAYER_GR10:
+    case MV_PIXEL_BAYER_RG10:
+    case MV_PIXEL_BAYER_GB10:
     case MV_PIXEL_BAYER_BG10:
         return 10;
-    case MV_PIXEL_MONO12: case MV_PIXEL_MONO12_PACKED: case MV_PIXEL_BAYER_GR12: case MV_PIXEL_BAYER_RG12:
-    case MV_PIXEL_BAYER_GB12: case MV_PIXEL_BAYER_BG12:
+    case MV_PIXEL_MONO12:
+    case MV_PIXEL_MONO12_PACKED:
+    case MV_PIXEL_BAYER_GR12:
+    case MV_PIXEL_BAYER_RG12:
+    case MV_PIXEL_BAYER_GB12:
+    case MV_PIXEL_BAYER_BG12:
         return 12;
     case MV_PIXEL_MONO14:
         return 14;
-    case MV_PIXEL_MONO16: case MV_PIXEL_BAYER_GR16: case MV_PIXEL_BAYER_RG16: case MV_PIXEL_BAYER_GB16:
+    case MV_PIXEL_MONO16:
+    case MV_PIXEL_BAYER_GR16:
+    case MV_PIXEL_BAYER_RG16:
+    case MV_PIXEL_BAYER_GB16:
     case MV_PIXEL_BAYER_BG16:
         return 16;
     default:
@@ -215,30 +263,47 @@ std::vector<std::uint8_t> encodeFrame(const Device& d, int ox, int oy, int w, in
             std::uint8_t* p = out.data() + i * bytes;
             const double Y = luma(c);
             switch (type) {
-            case MV_PIXEL_RGB8: case MV_PIXEL_RGB8_CUSTOM:
-                p[0] = clampByte(c.r); p[1] = clampByte(c.g); p[2] = clampByte(c.b);
+            case MV_PIXEL_RGB8:
+            case MV_PIXEL_RGB8_CUSTOM:
+                p[0] = clampByte(c.r);
+                p[1] = clampByte(c.g);
+                p[2] = clampByte(c.b);
                 break;
             case MV_PIXEL_BGR8:
-                p[0] = clampByte(c.b); p[1] = clampByte(c.g); p[2] = clampByte(c.r);
+                p[0] = clampByte(c.b);
+                p[1] = clampByte(c.g);
+                p[2] = clampByte(c.r);
                 break;
             case MV_PIXEL_YUV444_UYV8:
                 p[0] = clampByte(0.492 * (c.b - Y) + 128.0);
                 p[1] = clampByte(Y);
                 p[2] = clampByte(0.877 * (c.r - Y) + 128.0);
                 break;
-            case MV_PIXEL_YCBCR8_CBYCR: case MV_PIXEL_YCBCR601_8_CBYCR: case MV_PIXEL_YCBCR709_8_CBYCR:
+            case MV_PIXEL_YCBCR8_CBYCR:
+            case MV_PIXEL_YCBCR601_8_CBYCR:
+            case MV_PIXEL_YCBCR709_8_CBYCR:
                 p[0] = clampByte(0.564 * (c.b - Y) + 128.0);
                 p[1] = clampByte(Y);
                 p[2] = clampByte(0.713 * (c.r - Y) + 128.0);
                 break;
             case MV_PIXEL_RGB8_PLANAR:
-                out[i] = clampByte(c.r); out[n + i] = clampByte(c.g); out[2 * n + i] = clampByte(c.b);
+                out[i] = clampByte(c.r);
+                out[n + i] = clampByte(c.g);
+                out[2 * n + i] = clampByte(c.b);
                 break;
-            case MV_PIXEL_RGBA8: case MV_PIXEL_PACKED32_A: case MV_PIXEL_PACKED32_B:
-                p[0] = clampByte(c.r); p[1] = clampByte(c.g); p[2] = clampByte(c.b); p[3] = 255;
+            case MV_PIXEL_RGBA8:
+            case MV_PIXEL_PACKED32_A:
+            case MV_PIXEL_PACKED32_B:
+                p[0] = clampByte(c.r);
+                p[1] = clampByte(c.g);
+                p[2] = clampByte(c.b);
+                p[3] = 255;
                 break;
             case MV_PIXEL_BGRA8:
-                p[0] = clampByte(c.b); p[1] = clampByte(c.g); p[2] = clampByte(c.r); p[3] = 255;
+                p[0] = clampByte(c.b);
+                p[1] = clampByte(c.g);
+                p[2] = clampByte(c.r);
+                p[3] = 255;
                 break;
             case MV_PIXEL_MONO12_PACKED: {
                 // Two pixels in three bytes: high bits of each, then both low nibbles.
@@ -331,8 +396,14 @@ double currentValue(const Device& d, const std::string& name)
     return it == d.features.end() ? 0.0 : it->second.value;
 }
 
-int frameWidth(const Device& d) { return static_cast<int>(currentValue(d, "Width")); }
-int frameHeight(const Device& d) { return static_cast<int>(currentValue(d, "Height")); }
+int frameWidth(const Device& d)
+{
+    return static_cast<int>(currentValue(d, "Width"));
+}
+int frameHeight(const Device& d)
+{
+    return static_cast<int>(currentValue(d, "Height"));
+}
 unsigned int pixelFormat(const Device& d)
 {
     return static_cast<unsigned int>(currentValue(d, "PixelFormat"));
@@ -379,7 +450,8 @@ int readFeature(void* handle, const char* name, FeatureKind kind, double& value,
         return MV_RESULT_TYPE_MISMATCH;
     value = it->second.value;
     if (std::string(name) == "PayloadSize")
-        value = static_cast<double>(MvCameraSim::frameBytes(pixelFormat(*d), frameWidth(*d), frameHeight(*d)));
+        value =
+            static_cast<double>(MvCameraSim::frameBytes(pixelFormat(*d), frameWidth(*d), frameHeight(*d)));
     if (copy) {
         *copy = it->second;
         copy->max = dynamicMax(*d, name, it->second);
@@ -543,8 +615,8 @@ int MV_CC_StopGrabbing(void* handle)
     return MV_RESULT_OK;
 }
 
-int MV_CC_GetOneFrameTimeout(void* handle, unsigned char* buffer, unsigned int bufferSize,
-                             MvFrameInfo* info, unsigned int timeoutMilliseconds)
+int MV_CC_GetOneFrameTimeout(void* handle, unsigned char* buffer, unsigned int bufferSize, MvFrameInfo* info,
+                             unsigned int timeoutMilliseconds)
 {
     if (!buffer || !info)
         return MV_RESULT_INVALID_ARGUMENT;
@@ -578,8 +650,9 @@ int MV_CC_GetOneFrameTimeout(void* handle, unsigned char* buffer, unsigned int b
         return MV_RESULT_WRONG_STATE;
     const int w = frameWidth(*d), h = frameHeight(*d);
     const unsigned int type = pixelFormat(*d);
-    const std::vector<std::uint8_t> frame = encodeFrame(
-        *d, static_cast<int>(currentValue(*d, "OffsetX")), static_cast<int>(currentValue(*d, "OffsetY")), w, h, type);
+    const std::vector<std::uint8_t> frame =
+        encodeFrame(*d, static_cast<int>(currentValue(*d, "OffsetX")),
+                    static_cast<int>(currentValue(*d, "OffsetY")), w, h, type);
     const bool misreported = d->reportedWidth > 0 && d->reportedHeight > 0;
     if (frame.size() > bufferSize && !misreported)
         return MV_RESULT_BUFFER_TOO_SMALL;
@@ -668,7 +741,8 @@ int addDevice(const DeviceConfig& config)
             std::uint8_t* p = &d->scene[(static_cast<std::size_t>(y) * d->sensorWidth + x) * 3];
             p[0] = static_cast<std::uint8_t>(x * 255 / std::max(1, d->sensorWidth - 1));
             p[1] = static_cast<std::uint8_t>(y * 255 / std::max(1, d->sensorHeight - 1));
-            p[2] = static_cast<std::uint8_t>((x + y) * 255 / std::max(1, d->sensorWidth + d->sensorHeight - 2));
+            p[2] =
+                static_cast<std::uint8_t>((x + y) * 255 / std::max(1, d->sensorWidth + d->sensorHeight - 2));
         }
     }
     DeviceConfig sized = config;

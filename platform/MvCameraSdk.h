@@ -15,15 +15,15 @@ enum MvResult : int
     MV_RESULT_OK = 0,
     MV_RESULT_INVALID_HANDLE,
     MV_RESULT_INVALID_ARGUMENT,
-    MV_RESULT_NOT_FOUND,       // no such device or feature
-    MV_RESULT_ACCESS_DENIED,   // device busy, or open refused
-    MV_RESULT_WRONG_STATE,     // not open, not grabbing, or already so
-    MV_RESULT_OUT_OF_RANGE,    // value outside the feature's range or enumeration
-    MV_RESULT_READ_ONLY,       // feature not writable (now)
-    MV_RESULT_TYPE_MISMATCH,   // feature read or written through the wrong kind
-    MV_RESULT_TIMEOUT,         // no frame within the time-out
+    MV_RESULT_NOT_FOUND,      // no such device or feature
+    MV_RESULT_ACCESS_DENIED,  // device busy, or open refused
+    MV_RESULT_WRONG_STATE,    // not open, not grabbing, or already so
+    MV_RESULT_OUT_OF_RANGE,   // value outside the feature's range or enumeration
+    MV_RESULT_READ_ONLY,      // feature not writable (now)
+    MV_RESULT_TYPE_MISMATCH,  // feature read or written through the wrong kind
+    MV_RESULT_TIMEOUT,        // no frame within the time-out
     MV_RESULT_BUFFER_TOO_SMALL,
-    MV_RESULT_FAILED,          // any other device failure
+    MV_RESULT_FAILED,  // any other device failure
 };
 
 // Transport layers, also the bits of the enumeration mask.
@@ -125,8 +125,8 @@ int MV_CC_CloseDevice(void* handle);
 int MV_CC_StartGrabbing(void* handle);
 int MV_CC_StopGrabbing(void* handle);
 // Copies the next frame into the buffer; MV_RESULT_BUFFER_TOO_SMALL when it does not fit.
-int MV_CC_GetOneFrameTimeout(void* handle, unsigned char* buffer, unsigned int bufferSize,
-                             MvFrameInfo* info, unsigned int timeoutMilliseconds);
+int MV_CC_GetOneFrameTimeout(void* handle, unsigned char* buffer, unsigned int bufferSize, MvFrameInfo* info,
+                             unsigned int timeoutMilliseconds);
 int MV_CC_GetIntValue(void* handle, const char* feature, MvIntValue* value);
 int MV_CC_GetEnumValue(void* handle, const char* feature, MvEnumValue* value);
 int MV_CC_SetIntValue(void* handle, const char* feature, unsigned int value);
@@ -158,7 +158,13 @@ struct DeviceConfig
     int frameIntervalMs = 10;
 };
 
-enum class FeatureKind { Int, Enum, Float, Bool };
+enum class FeatureKind
+{
+    Int,
+    Enum,
+    Float,
+    Bool
+};
 
 // One MV_CC_Set*Value call, in call order, with its result.
 struct FeatureWrite

@@ -19,8 +19,8 @@ long videoNodeNumber(const std::string& entry)
     if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0)
         return -1;
     const std::string digits = entry.substr(prefix.size());
-    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(),
-                                          [](unsigned char c) { return std::isdigit(c) != 0; }))
+    if (digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
         return -1;
     return std::stol(digits);
 }
@@ -44,10 +44,7 @@ const qelDeviceEnumerator& qelDeviceEnumerator::getSystem()
     return system;
 }
 
-qelV4L2DeviceEnumerator::qelV4L2DeviceEnumerator(std::string classDir)
-    : m_classDir(std::move(classDir))
-{
-}
+qelV4L2DeviceEnumerator::qelV4L2DeviceEnumerator(std::string classDir) : m_classDir(std::move(classDir)) {}
 
 bool qelV4L2DeviceEnumerator::isAvailable() const
 {

@@ -54,12 +54,30 @@ void countedFree(void* p)
 }
 }  // namespace
 
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void operator delete(void* p) noexcept { countedFree(p); }
-void operator delete[](void* p) noexcept { countedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
+void* operator new(std::size_t size)
+{
+    return countedAlloc(size);
+}
+void* operator new[](std::size_t size)
+{
+    return countedAlloc(size);
+}
+void operator delete(void* p) noexcept
+{
+    countedFree(p);
+}
+void operator delete[](void* p) noexcept
+{
+    countedFree(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    countedFree(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    countedFree(p);
+}
 
 namespace {
 
@@ -80,8 +98,8 @@ bool writeBinaryPly(const qelPLYFileHandler& ply, const std::string& path)
 {
     std::ofstream out(path, std::ios::binary);
     out << "ply\nformat binary_little_endian 1.0\nelement vertex " << ply.getPositions().size()
-        << "\nproperty float x\nproperty float y\nproperty float z\nelement face " << ply.getTriangles().size()
-        << "\nproperty list uchar int vertex_indices\nend_header\n";
+        << "\nproperty float x\nproperty float y\nproperty float z\nelement face "
+        << ply.getTriangles().size() << "\nproperty list uchar int vertex_indices\nend_header\n";
     out.write(reinterpret_cast<const char*>(ply.getPositions().data()),
               static_cast<std::streamsize>(ply.getPositions().size() * sizeof(Vector3<float>)));
     for (const auto& t : ply.getTriangles()) {

@@ -112,8 +112,8 @@ double rmsDepthError(const std::vector<Vector3<float>>& vertices, const Scene& s
 // Results for the closing table, keyed by "cols x rows".
 struct Row
 {
-    double ours[2][3] = {};       // per algorithm: reference, object, mesh (ms)
-    double stages[2][4] = {};     // per algorithm: wrap, unwrap, depth, faces (ms)
+    double ours[2][3] = {};    // per algorithm: reference, object, mesh (ms)
+    double stages[2][4] = {};  // per algorithm: wrap, unwrap, depth, faces (ms)
     double oursRms[2] = {-1, -1};
     std::size_t oursVertices[2] = {};
     double opencvReference = 0, opencvObject = 0, opencvRms = -1;
@@ -137,13 +137,16 @@ void BM_Scan(benchmark::State& state)
         configure(processor, scene, algorithm);
         QuietStdout quiet;
         auto t = Clock::now();
-        if (!processor.computeReferencePhase()) state.SkipWithError("reference failed");
+        if (!processor.computeReferencePhase())
+            state.SkipWithError("reference failed");
         reference += msSince(t);
         t = Clock::now();
-        if (!processor.computeObjectPhase()) state.SkipWithError("object failed");
+        if (!processor.computeObjectPhase())
+            state.SkipWithError("object failed");
         object += msSince(t);
         t = Clock::now();
-        if (!processor.computeMesh()) state.SkipWithError("mesh failed");
+        if (!processor.computeMesh())
+            state.SkipWithError("mesh failed");
         mesh += msSince(t);
         vertices = processor.vertices;
     }
@@ -182,15 +185,16 @@ void BM_ScanStages(benchmark::State& state)
         QuietStdout quiet;
 
         auto t = Clock::now();
-        qelWrapPhase::execute(0.1f, 0.02f, scene.reference, refPhase, refUnwrap, refCompanion, true, cv::Mat(),
-                              nullptr);
-        qelWrapPhase::execute(0.1f, 0.02f, scene.object, phase, unwrapMask, companion, false, scene.object.back(),
-                              texture);
+        qelWrapPhase::execute(0.1f, 0.02f, scene.reference, refPhase, refUnwrap, refCompanion, true,
+                              cv::Mat(), nullptr);
+        qelWrapPhase::execute(0.1f, 0.02f, scene.object, phase, unwrapMask, companion, false,
+                              scene.object.back(), texture);
         wrap += msSince(t);
 
         t = Clock::now();
         if (algorithm == 0) {
-            qelUnwrapPhase::qualityGuided(refPhase, refUnwrap, refCompanion, nullptr, refQuality, false, 0, 0);
+            qelUnwrapPhase::qualityGuided(refPhase, refUnwrap, refCompanion, nullptr, refQuality, false, 0,
+                                          0);
             qelUnwrapPhase::qualityGuided(phase, unwrapMask, companion, marker, quality, true, 0, 0);
         } else {
             unwrapPhasePCG(refPhase, refUnwrap, refCompanion, nullptr, refQuality, false, 1, 0.0001f, 0);
@@ -203,21 +207,22 @@ void BM_ScanStages(benchmark::State& state)
         const int count = qelPhaseToCoord::getNumberOfVertices(grid, companion, marker, 3);
         std::vector<Vector3<float>> vertices(count);
         std::vector<Color4<float>> colours(count);
-        const int made = qelPhaseToCoord::calculateDepth(vertices, colours, grid, phase, texture, refPhase, companion,
-                                                         marker, static_cast<float>(g.pitch), g.D, 0, g.L, 0, g.W,
-                                                         g.H, Vector3<float>(1, 1, 1), 3, 3, true);
+        const int made = qelPhaseToCoord::calculateDepth(
+            vertices, colours, grid, phase, texture, refPhase, companion, marker, static_cast<float>(g.pitch),
+            g.D, 0, g.L, 0, g.W, g.H, Vector3<float>(1, 1, 1), 3, 3, true);
         vertices.resize(made);
         depth += msSince(t);
 
         t = Clock::now();
-        std::vector<qelFaceIndices3<unsigned int>> triangles(qelPhaseToCoord::getNumberOfFacesCCW(*marker, 3));
-        const int kept = qelPhaseToCoord::getFacesCCW(grid, *marker, 3, std::cos(10.0f * 0.017453f), vertices,
-                                                      triangles);
+        std::vector<qelFaceIndices3<unsigned int>> triangles(
+            qelPhaseToCoord::getNumberOfFacesCCW(*marker, 3));
+        const int kept =
+            qelPhaseToCoord::getFacesCCW(grid, *marker, 3, std::cos(10.0f * 0.017453f), vertices, triangles);
         benchmark::DoNotOptimize(kept);
         faces += msSince(t);
 
-        for (CvMat** map : {refPhase, refUnwrap, refCompanion, refQuality, phase, unwrapMask, companion, marker,
-                            texture, quality})
+        for (CvMat** map : {refPhase, refUnwrap, refCompanion, refQuality, phase, unwrapMask, companion,
+                            marker, texture, quality})
             releaseCvMat(map);
     }
     const double n = static_cast<double>(state.iterations());
@@ -239,20 +244,23 @@ std::vector<cv::Mat> pspOrder(const std::vector<cv::Mat>& frames)
 }
 
 // Depth of OpenCV's unwrapped phases (radians) by our depth step, aligned as said above.
-double opencvRms(const cv::Mat& refPhase, const cv::Mat& objPhase, const cv::Mat& refMask, const cv::Mat& objMask,
-                 const Scene& scene)
+double opencvRms(const cv::Mat& refPhase, const cv::Mat& objPhase, const cv::Mat& refMask,
+                 const cv::Mat& objMask, const Scene& scene)
 {
     const int rows = refPhase.rows, cols = refPhase.cols;
     const qeltest::FringeScene& g = scene.geometry;
     // Our phase grows along the columns; follow OpenCV's sign to it.
-    const double slope = refPhase.at<float>(rows / 2, cols / 2 + 8) - refPhase.at<float>(rows / 2, cols / 2 - 8);
+    const double slope =
+        refPhase.at<float>(rows / 2, cols / 2 + 8) - refPhase.at<float>(rows / 2, cols / 2 - 8);
     const double sign = slope < 0 ? -1.0 : 1.0;
     std::vector<double> differences;
     for (int r = 0; r < rows; r += 4)
         for (int c = 0; c < cols; c += 4)
             if (refMask.at<unsigned char>(r, c) && objMask.at<unsigned char>(r, c))
-                differences.push_back(sign * (refPhase.at<float>(r, c) - objPhase.at<float>(r, c)) / (2 * kPi));
-    if (differences.empty()) return -1.0;
+                differences.push_back(sign * (refPhase.at<float>(r, c) - objPhase.at<float>(r, c)) /
+                                      (2 * kPi));
+    if (differences.empty())
+        return -1.0;
     std::nth_element(differences.begin(), differences.begin() + differences.size() / 2, differences.end());
     const double offset = std::round(differences[differences.size() / 2]);
 
@@ -269,16 +277,18 @@ double opencvRms(const cv::Mat& refPhase, const cv::Mat& objPhase, const cv::Mat
             ref[i] = static_cast<float>(sign * refPhase.at<float>(r, c) / (2 * kPi));
             o[i] = static_cast<float>(sign * objPhase.at<float>(r, c) / (2 * kPi) + offset);
             (*mask)->data[i] = 0;
-            m[i] = refMask.at<unsigned char>(r, c) && objMask.at<unsigned char>(r, c) ? kUnwrappedMarker : 0.0f;
+            m[i] =
+                refMask.at<unsigned char>(r, c) && objMask.at<unsigned char>(r, c) ? kUnwrappedMarker : 0.0f;
         }
     qelPhaseToCoord::VertexGrid grid(rows, std::vector<int>(cols, 0));
     std::vector<Vector3<float>> vertices(qelPhaseToCoord::getNumberOfVertices(grid, mask, marker, 3));
     std::vector<Color4<float>> colours;
-    const int made = qelPhaseToCoord::calculateDepth(vertices, colours, grid, object, nullptr, reference, mask, marker,
-                                                     static_cast<float>(g.pitch), g.D, 0, g.L, 0, g.W, g.H,
-                                                     Vector3<float>(1, 1, 1), 3, 3, true);
+    const int made = qelPhaseToCoord::calculateDepth(vertices, colours, grid, object, nullptr, reference,
+                                                     mask, marker, static_cast<float>(g.pitch), g.D, 0, g.L,
+                                                     0, g.W, g.H, Vector3<float>(1, 1, 1), 3, 3, true);
     vertices.resize(made);
-    for (CvMat** map : {object, reference, mask, marker}) releaseCvMat(map);
+    for (CvMat** map : {object, reference, mask, marker})
+        releaseCvMat(map);
     return rmsDepthError(vertices, scene);
 }
 
@@ -340,10 +350,11 @@ void printSummary()
         for (int algorithm = 0; algorithm < 2; ++algorithm) {
             const double* o = row.ours[algorithm];
             const double* s = row.stages[algorithm];
-            std::printf("  %-9s reference %7.1f  object %7.1f  mesh %6.1f | wrap %6.1f  unwrap %7.1f  depth %5.1f  "
-                        "faces %5.1f | RMS %.4f over %zu vertices\n",
-                        algorithm == 0 ? "Old" : "Improved", o[0], o[1], o[2], s[0], s[1], s[2], s[3],
-                        row.oursRms[algorithm], row.oursVertices[algorithm]);
+            std::printf(
+                "  %-9s reference %7.1f  object %7.1f  mesh %6.1f | wrap %6.1f  unwrap %7.1f  depth %5.1f  "
+                "faces %5.1f | RMS %.4f over %zu vertices\n",
+                algorithm == 0 ? "Old" : "Improved", o[0], o[1], o[2], s[0], s[1], s[2], s[3],
+                row.oursRms[algorithm], row.oursVertices[algorithm]);
         }
         std::printf("  %-9s reference %7.1f  object %7.1f (phase only)                                       "
                     "| RMS %.4f\n",
@@ -360,7 +371,8 @@ void printSummary()
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();

@@ -76,7 +76,8 @@ struct Scene
     }
     ~Scene()
     {
-        for (CvMat** m : {phase, unwrapMask, companionMask, marker, quality}) releaseCvMat(m);
+        for (CvMat** m : {phase, unwrapMask, companionMask, marker, quality})
+            releaseCvMat(m);
     }
     bool wrap() const
     {
@@ -91,7 +92,8 @@ struct Scene
     }
     bool unwrap() const
     {
-        return qelUnwrapPhase::qualityGuided(phase, unwrapMask, companionMask, marker, quality, true, 0.0f, 0.0f);
+        return qelUnwrapPhase::qualityGuided(phase, unwrapMask, companionMask, marker, quality, true, 0.0f,
+                                             0.0f);
     }
     cv::Mat wrappedRadians() const
     {
@@ -111,7 +113,8 @@ const Scene& scene()
 void BM_WrapFourStep(benchmark::State& state)
 {
     const Scene& s = scene();
-    for (auto _ : state) benchmark::DoNotOptimize(s.wrap());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.wrap());
 }
 
 void BM_QualityGuidedUnwrap(benchmark::State& state)
@@ -151,7 +154,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration)
+                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> milliseconds;
@@ -164,22 +168,27 @@ double runScikitImage(const std::string& input, const std::string& output, int r
     const std::string interpreter = python && *python ? python : "/usr/bin/python3";
     const std::string script = QEL_SKIMAGE_SCRIPT;
     const std::string timeFile = output + ".time";
-    const std::vector<std::string> args = {interpreter, script, input, std::to_string(kRows), std::to_string(kCols),
-                                           std::to_string(repeats), output};
+    const std::vector<std::string> args = {
+        interpreter, script, input, std::to_string(kRows), std::to_string(kCols), std::to_string(repeats),
+        output};
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, timeFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, timeFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, interpreter.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1.0;
+    if (spawned != 0)
+        return -1.0;
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1.0;
     double seconds = -1.0;
     std::ifstream(timeFile) >> seconds;
     return seconds * 1000.0;
@@ -201,13 +210,14 @@ int main(int argc, char** argv)
     }
     const float* ours = reinterpret_cast<const float*>((*s.phase)->data);
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("qel_unwrap_bench_" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qel_unwrap_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string input = (dir / "wrapped.raw").string(), output = (dir / "skimage.raw").string();
     const cv::Mat radians = s.wrappedRadians();
     std::ofstream(input, std::ios::binary)
-        .write(reinterpret_cast<const char*>(radians.data), static_cast<std::streamsize>(radians.total() * 4));
+        .write(reinterpret_cast<const char*>(radians.data),
+               static_cast<std::streamsize>(radians.total() * 4));
     const double skimageMs = runScikitImage(input, output, 3);
 
     std::vector<float> reference(static_cast<std::size_t>(kRows) * kCols);
@@ -224,10 +234,12 @@ int main(int argc, char** argv)
     std::printf("quality-guided unwrap (ours): %8.2f ms\n", qgMs);
     std::printf("OpenCV HistogramPhaseUnwrap:  %8.2f ms   ours / OpenCV = %.3f\n", cvMs, qgMs / cvMs);
     if (!haveReference) {
-        std::printf("scikit-image unwrap_phase:    unavailable (install python3-skimage or set QEL_PYTHON)\n");
+        std::printf(
+            "scikit-image unwrap_phase:    unavailable (install python3-skimage or set QEL_PYTHON)\n");
         return 1;
     }
-    std::printf("scikit-image unwrap_phase:    %8.2f ms   ours / scikit-image = %.3f\n", skimageMs, qgMs / skimageMs);
+    std::printf("scikit-image unwrap_phase:    %8.2f ms   ours / scikit-image = %.3f\n", skimageMs,
+                qgMs / skimageMs);
 
     // Agreement: ours - theirs / 2 pi must be one whole number of cycles everywhere.
     const double constant = ours[0] - reference[0] / (2 * kPi);

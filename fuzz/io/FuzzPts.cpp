@@ -10,9 +10,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QVD::qelPTSFileHandler pts;
     const std::string& path = qelfuzz::writeInput(data + 1, size - 1, "pts");
     switch (data[0] % 3) {
-    case 0: pts.importXYZ(path.c_str(), false); break;
-    case 1: pts.importXYZ(path.c_str(), true); break;
-    default: pts.importPTS(path.c_str()); break;
+    case 0:
+        pts.importXYZ(path.c_str(), false);
+        break;
+    case 1:
+        pts.importXYZ(path.c_str(), true);
+        break;
+    default:
+        pts.importPTS(path.c_str());
+        break;
     }
     return 0;
 }

@@ -194,7 +194,16 @@ TEST_F(CameraTest, ThreadsShareOneFrameBuffer)
 
 // ----- lifecycle in every order a user can click ------------------------------------------
 
-enum class Step { Connect, Start, Pause, Resume, Disconnect, Frames, NoFrames };
+enum class Step
+{
+    Connect,
+    Start,
+    Pause,
+    Resume,
+    Disconnect,
+    Frames,
+    NoFrames
+};
 
 struct Click
 {
@@ -214,8 +223,7 @@ void PrintTo(const Sequence& c, std::ostream* out)
 }
 
 class CameraLifecycle : public CameraTest, public ::testing::WithParamInterface<Sequence>
-{
-};
+{};
 
 TEST_P(CameraLifecycle, EndsWithTheDeviceClosedAndTheLoopsJoined)
 {
@@ -225,11 +233,21 @@ TEST_P(CameraLifecycle, EndsWithTheDeviceClosedAndTheLoopsJoined)
         SCOPED_TRACE("click " + std::to_string(index++));
         bool result = click.result;
         switch (click.step) {
-        case Step::Connect: quietly([&] { result = camera->connect(); }); break;
-        case Step::Start: quietly([&] { result = camera->start(); }); break;
-        case Step::Pause: camera->setPaused(true); break;
-        case Step::Resume: camera->setPaused(false); break;
-        case Step::Disconnect: quietly([&] { result = camera->disconnect(); }); break;
+        case Step::Connect:
+            quietly([&] { result = camera->connect(); });
+            break;
+        case Step::Start:
+            quietly([&] { result = camera->start(); });
+            break;
+        case Step::Pause:
+            camera->setPaused(true);
+            break;
+        case Step::Resume:
+            camera->setPaused(false);
+            break;
+        case Step::Disconnect:
+            quietly([&] { result = camera->disconnect(); });
+            break;
         case Step::Frames: {
             const int before = m_frames.count();
             EXPECT_TRUE(m_frames.waitFor(before + 3));
@@ -254,40 +272,92 @@ TEST_P(CameraLifecycle, EndsWithTheDeviceClosedAndTheLoopsJoined)
 }
 
 using S = Step;
-INSTANTIATE_TEST_SUITE_P(
-    Orders, CameraLifecycle,
-    ::testing::Values(
-        Sequence{"DisconnectFirst", {{S::Disconnect, false}}},
-        Sequence{"StartFirst",
-                 {{S::Start, false}, {S::Connect, true}, {S::Start, true}, {S::Frames, true}, {S::Disconnect, true}}},
-        Sequence{"ConnectTwice",
-                 {{S::Connect, true}, {S::Connect, false}, {S::Start, true}, {S::Frames, true},
-                  {S::Disconnect, true}, {S::Disconnect, false}}},
-        Sequence{"StartTwice",
-                 {{S::Connect, true}, {S::Start, true}, {S::Start, false}, {S::Frames, true}, {S::Disconnect, true}}},
-        Sequence{"PauseAndResume",
-                 {{S::Connect, true}, {S::Start, true}, {S::Frames, true}, {S::Pause, true}, {S::NoFrames, true},
-                  {S::Resume, true}, {S::Frames, true}, {S::Disconnect, true}}},
-        Sequence{"DisconnectWhilePaused",
-                 {{S::Connect, true}, {S::Start, true}, {S::Pause, true}, {S::Disconnect, true}, {S::Start, false}}},
-        Sequence{"PausedBeforeStart",
-                 {{S::Pause, true}, {S::Connect, true}, {S::Start, true}, {S::NoFrames, true}, {S::Resume, true},
-                  {S::Frames, true}, {S::Disconnect, true}}},
-        Sequence{"ConnectWithoutStart",
-                 {{S::Connect, true}, {S::Disconnect, true}, {S::Connect, true}, {S::Start, true},
-                  {S::Frames, true}, {S::Disconnect, true}}},
-        Sequence{"ReconnectAfterDisconnect",
-                 {{S::Connect, true}, {S::Start, true}, {S::Frames, true}, {S::Disconnect, true}, {S::Start, false},
-                  {S::Connect, true}, {S::Start, true}, {S::Frames, true}, {S::Disconnect, true}}},
-        Sequence{"StartAndDisconnectAtOnce",
-                 {{S::Connect, true}, {S::Start, true}, {S::Disconnect, true}, {S::Connect, true}, {S::Start, true},
-                  {S::Disconnect, true}, {S::Connect, true}, {S::Start, true}, {S::Frames, true},
-                  {S::Disconnect, true}}},
-        Sequence{"PauseOutlivesReconnect",
-                 {{S::Connect, true}, {S::Start, true}, {S::Pause, true}, {S::Disconnect, true}, {S::Connect, true},
-                  {S::Start, true}, {S::NoFrames, true}, {S::Resume, true}, {S::Frames, true},
-                  {S::Disconnect, true}}}),
-    [](const ::testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Orders, CameraLifecycle,
+                         ::testing::Values(Sequence{"DisconnectFirst", {{S::Disconnect, false}}},
+                                           Sequence{"StartFirst",
+                                                    {{S::Start, false},
+                                                     {S::Connect, true},
+                                                     {S::Start, true},
+                                                     {S::Frames, true},
+                                                     {S::Disconnect, true}}},
+                                           Sequence{"ConnectTwice",
+                                                    {{S::Connect, true},
+                                                     {S::Connect, false},
+                                                     {S::Start, true},
+                                                     {S::Frames, true},
+                                                     {S::Disconnect, true},
+                                                     {S::Disconnect, false}}},
+                                           Sequence{"StartTwice",
+                                                    {{S::Connect, true},
+                                                     {S::Start, true},
+                                                     {S::Start, false},
+                                                     {S::Frames, true},
+                                                     {S::Disconnect, true}}},
+                                           Sequence{"PauseAndResume",
+                                                    {{S::Connect, true},
+                                                     {S::Start, true},
+                                                     {S::Frames, true},
+                                                     {S::Pause, true},
+                                                     {S::NoFrames, true},
+                                                     {S::Resume, true},
+                                                     {S::Frames, true},
+                                                     {S::Disconnect, true}}},
+                                           Sequence{"DisconnectWhilePaused",
+                                                    {{S::Connect, true},
+                                                     {S::Start, true},
+                                                     {S::Pause, true},
+                                                     {S::Disconnect, true},
+                                                     {S::Start, false}}},
+                                           Sequence{"PausedBeforeStart",
+                                                    {{S::Pause, true},
+                                                     {S::Connect, true},
+                                                     {S::Start, true},
+                                                     {S::NoFrames, true},
+                                                     {S::Resume, true},
+                                                     {S::Frames, true},
+                                                     {S::Disconnect, true}}},
+                                           Sequence{"ConnectWithoutStart",
+                                                    {{S::Connect, true},
+                                                     {S::Disconnect, true},
+                                                     {S::Connect, true},
+                                                     {S::Start, true},
+                                                     {S::Frames, true},
+                                                     {S::Disconnect, true}}},
+                                           Sequence{"ReconnectAfterDisconnect",
+                                                    {{S::Connect, true},
+                                                     {S::Start, true},
+                                                     {S::Frames, true},
+                                                     {S::Disconnect, true},
+                                                     {S::Start, false},
+                                                     {S::Connect, true},
+                                                     {S::Start, true},
+                                                     {S::Frames, true},
+                                                     {S::Disconnect, true}}},
+                                           Sequence{"StartAndDisconnectAtOnce",
+                                                    {{S::Connect, true},
+                                                     {S::Start, true},
+                                                     {S::Disconnect, true},
+                                                     {S::Connect, true},
+                                                     {S::Start, true},
+                                                     {S::Disconnect, true},
+                                                     {S::Connect, true},
+                                                     {S::Start, true},
+                                                     {S::Frames, true},
+                                                     {S::Disconnect, true}}},
+                                           Sequence{"PauseOutlivesReconnect",
+                                                    {{S::Connect, true},
+                                                     {S::Start, true},
+                                                     {S::Pause, true},
+                                                     {S::Disconnect, true},
+                                                     {S::Connect, true},
+                                                     {S::Start, true},
+                                                     {S::NoFrames, true},
+                                                     {S::Resume, true},
+                                                     {S::Frames, true},
+                                                     {S::Disconnect, true}}}),
+                         [](const ::testing::TestParamInfo<Sequence>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CameraTest, DisconnectEndsAProcessingThreadThatWaitsForAFrame)
 {
@@ -407,8 +477,8 @@ TEST_F(CameraTest, EachFrameIsProcessedThenHookedThenCalledBackOnTheProcessingTh
     const std::vector<std::string> events = recorder->events();
     ASSERT_GE(events.size(), 6u);
     // The statistics are those of the iterations before the frame's own.
-    const std::vector<std::string> expected = {"hook 1", "callback 1 0", "hook 1",
-                                               "callback 1 1", "hook 1", "callback 1 2"};
+    const std::vector<std::string> expected = {"hook 1",       "callback 1 0", "hook 1",
+                                               "callback 1 1", "hook 1",       "callback 1 2"};
     EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 6), expected);
 }
 

@@ -127,8 +127,7 @@ void PrintTo(const SizeCase& c, std::ostream* out)
 }
 
 class CameraThreadMvSize : public CameraThreadMvTest, public ::testing::WithParamInterface<SizeCase>
-{
-};
+{};
 
 TEST_P(CameraThreadMvSize, DeliversTheSizeTheCameraTook)
 {
@@ -145,13 +144,14 @@ TEST_P(CameraThreadMvSize, DeliversTheSizeTheCameraTook)
     EXPECT_EQ(frame.size(), cv::Size(c.width, c.height));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CameraThreadMvSize,
-    ::testing::Values(SizeCase{"LargerThanSensor", 2000, 1500, 1280, 1024, 0, 0},
-                      SizeCase{"WiderOnly", 4000, 512, 1280, 512, 0, 256},
-                      SizeCase{"OddSize", 1001, 767, 1001, 767, 140, 129},
-                      SizeCase{"CameraOwnSize", -1, -1, 1280, 1024, 0, 0}),
-    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CameraThreadMvSize,
+                         ::testing::Values(SizeCase{"LargerThanSensor", 2000, 1500, 1280, 1024, 0, 0},
+                                           SizeCase{"WiderOnly", 4000, 512, 1280, 512, 0, 256},
+                                           SizeCase{"OddSize", 1001, 767, 1001, 767, 140, 129},
+                                           SizeCase{"CameraOwnSize", -1, -1, 1280, 1024, 0, 0}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CameraThreadMvTest, AMinusOneSizeKeepsWhatTheCameraHasFromBefore)
 {
@@ -193,11 +193,27 @@ TEST_F(CameraThreadMvTest, SetsTheFeatureDefaultsAfterTheSize)
     std::vector<std::string> names;
     for (const MvCameraSim::FeatureWrite& w : MvCameraSim::featureWrites(device))
         names.push_back(w.name);
-    const std::vector<std::string> expected = {
-        "Width", "Height", "OffsetX", "OffsetY", "USBSpeedMode", "TriggerMode", "AcquisitionMode",
-        "AcquisitionFrameRateEnable", "AcquisitionFrameRate", "ExposureAuto", "ExposureTime", "GainAuto",
-        "Gain", "SharpnessAuto", "SharpnessEnable", "Sharpness", "GammaEnable", "Gamma",
-        "DigitalShiftEnable", "BlackLevelEnable", "BalanceWhiteAuto"};
+    const std::vector<std::string> expected = {"Width",
+                                               "Height",
+                                               "OffsetX",
+                                               "OffsetY",
+                                               "USBSpeedMode",
+                                               "TriggerMode",
+                                               "AcquisitionMode",
+                                               "AcquisitionFrameRateEnable",
+                                               "AcquisitionFrameRate",
+                                               "ExposureAuto",
+                                               "ExposureTime",
+                                               "GainAuto",
+                                               "Gain",
+                                               "SharpnessAuto",
+                                               "SharpnessEnable",
+                                               "Sharpness",
+                                               "GammaEnable",
+                                               "Gamma",
+                                               "DigitalShiftEnable",
+                                               "BlackLevelEnable",
+                                               "BalanceWhiteAuto"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(MvCameraSim::featureValue(device, "ExposureTime"), 50000.0);
 }
@@ -296,7 +312,13 @@ TEST_F(CameraThreadMvTest, DecodingRefusesEmptyAndShortFrames)
 
 // ----- pixel types ----------------------------------------------------------------------
 
-enum class Expect { Grey, Bgr, Deep, Single };
+enum class Expect
+{
+    Grey,
+    Bgr,
+    Deep,
+    Single
+};
 
 struct PixelCase
 {
@@ -312,8 +334,7 @@ void PrintTo(const PixelCase& c, std::ostream* out)
 }
 
 class CameraThreadMvPixel : public CameraThreadMvTest, public ::testing::WithParamInterface<PixelCase>
-{
-};
+{};
 
 TEST_P(CameraThreadMvPixel, BecomesTheRightImage)
 {
@@ -394,8 +415,7 @@ void PrintTo(const BayerCase& c, std::ostream* out)
 }
 
 class CameraThreadMvBayer : public CameraThreadMvTest, public ::testing::WithParamInterface<BayerCase>
-{
-};
+{};
 
 // A flat scene of a colour whose red and blue differ: the grey value shows whether the red
 // and the blue sites were taken for what they are.
@@ -417,12 +437,11 @@ TEST_P(CameraThreadMvBayer, BecomesGreyOfTheSceneColour)
             ASSERT_NEAR(frame.at<std::uint8_t>(y, x), expected, 2) << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, CameraThreadMvBayer,
-                         ::testing::Values(BayerCase{"BayerGR8", MV_PIXEL_BAYER_GR8},
-                                           BayerCase{"BayerRG8", MV_PIXEL_BAYER_RG8},
-                                           BayerCase{"BayerGB8", MV_PIXEL_BAYER_GB8},
-                                           BayerCase{"BayerBG8", MV_PIXEL_BAYER_BG8}),
-                         [](const ::testing::TestParamInfo<BayerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Types, CameraThreadMvBayer,
+    ::testing::Values(BayerCase{"BayerGR8", MV_PIXEL_BAYER_GR8}, BayerCase{"BayerRG8", MV_PIXEL_BAYER_RG8},
+                      BayerCase{"BayerGB8", MV_PIXEL_BAYER_GB8}, BayerCase{"BayerBG8", MV_PIXEL_BAYER_BG8}),
+    [](const ::testing::TestParamInfo<BayerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CameraThreadMvTest, DeepBayerFramesArriveAsTwoByteImages)
 {

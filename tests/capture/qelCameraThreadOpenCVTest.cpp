@@ -151,8 +151,7 @@ TEST_F(OpenCvCapture, OpeningWhatIsNotThereFails)
 }
 
 class OpenCvCaptureContainers : public OpenCvCapture, public ::testing::WithParamInterface<const char*>
-{
-};
+{};
 
 TEST_P(OpenCvCaptureContainers, FramesArriveInOrderAndUnchanged)
 {
@@ -328,8 +327,10 @@ TEST_F(OpenCvCapture, GetFrameAppliesTheRegionTest)
         qelRect<int> roi;
         bool fits;
     } cases[] = {
-        {{0, 0, 64, 48}, true},  {{0, 0, 2, 2}, true},    {{62, 46, 2, 2}, true},  {{0, 0, 1, 5}, false},
-        {{0, 0, 5, 1}, false},   {{-1, 0, 10, 10}, false}, {{0, -1, 10, 10}, false}, {{55, 0, 10, 10}, false},
+        {{0, 0, 64, 48}, true},   {{0, 0, 2, 2}, true},
+        {{62, 46, 2, 2}, true},   {{0, 0, 1, 5}, false},
+        {{0, 0, 5, 1}, false},    {{-1, 0, 10, 10}, false},
+        {{0, -1, 10, 10}, false}, {{55, 0, 10, 10}, false},
         {{0, 40, 10, 10}, false}, {{std::numeric_limits<int>::max(), 0, 10, 10}, false},
     };
     qelCameraThreadOpenCV capture(0, -1, -1);
@@ -374,5 +375,6 @@ TEST_F(OpenCvCapture, SettingsDialogIsNotAvailableHere)
     ASSERT_TRUE(capture.connect());
     testing::internal::CaptureStdout();
     EXPECT_FALSE(capture.showSettingsDialog());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[0] the capture back end has no driver settings dialog.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[0] the capture back end has no driver settings dialog.\n");
 }

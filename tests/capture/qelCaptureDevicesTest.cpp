@@ -55,11 +55,10 @@ TEST(qelCaptureDevices, DevicesAreListedInOrder)
     FakeEnumerator enumerator;
     enumerator.devices = {std::string("Integrated Camera"), std::string("USB Video")};
     std::vector<std::pair<int, std::string>> list;
-    EXPECT_EQ(printedBy(enumerator, list),
-              "Looking For Capture Devices...\n"
-              "Device: Id [0] Name [Integrated Camera]\n"
-              "Device: Id [1] Name [USB Video]\n"
-              "Device(s) found\n\n2\n");
+    EXPECT_EQ(printedBy(enumerator, list), "Looking For Capture Devices...\n"
+                                           "Device: Id [0] Name [Integrated Camera]\n"
+                                           "Device: Id [1] Name [USB Video]\n"
+                                           "Device(s) found\n\n2\n");
     const std::vector<std::pair<int, std::string>> expected = {{0, "Integrated Camera"}, {1, "USB Video"}};
     EXPECT_EQ(list, expected);
 }
@@ -72,10 +71,9 @@ TEST(qelCaptureDevices, UnnamedDeviceIsCountedWithAnEmptyName)
     printedBy(enumerator, list);
 
     enumerator.devices = {std::string("Other"), std::nullopt};
-    EXPECT_EQ(printedBy(enumerator, list),
-              "Looking For Capture Devices...\n"
-              "Device: Id [0] Name [Other]\n"
-              "Device(s) found\n\n2\n");
+    EXPECT_EQ(printedBy(enumerator, list), "Looking For Capture Devices...\n"
+                                           "Device: Id [0] Name [Other]\n"
+                                           "Device(s) found\n\n2\n");
     const std::vector<std::pair<int, std::string>> expected = {{0, "Other"}, {1, ""}};
     EXPECT_EQ(list, expected) << "no name is left over from the earlier listing";
 }

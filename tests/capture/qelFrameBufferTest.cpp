@@ -58,7 +58,8 @@ TEST(qelFrameBuffer, BlockingPushWaitsForThePop)
 TEST(qelFrameBuffer, NonBlockingPushDropsWhileTheSlotIsTaken)
 {
     qelFrameBuffer buffer;
-    const cv::Mat first = captest::makeFrame(1), second = captest::makeFrame(2), third = captest::makeFrame(3);
+    const cv::Mat first = captest::makeFrame(1), second = captest::makeFrame(2),
+                  third = captest::makeFrame(3);
     EXPECT_TRUE(buffer.push(first, false));
     EXPECT_FALSE(buffer.push(second, false));
     EXPECT_EQ(buffer.pop().data, first.data);

@@ -88,7 +88,13 @@ TEST(qelImageProcessing, SizesAfterResizeAndRotation)
         {"rotate 270", {640, 480}, [](Settings& s) { s.rotationAngle = 270; }, {480, 640}},
         {"rotate 180", {640, 480}, [](Settings& s) { s.rotationAngle = 180; }, {640, 480}},
         {"rotate 45", {640, 480}, [](Settings& s) { s.rotationAngle = 45; }, {640, 480}},
-        {"resize then rotate", {640, 480}, [](Settings& s) { s.resize = 50; s.rotationAngle = 90; }, {240, 320}},
+        {"resize then rotate",
+         {640, 480},
+         [](Settings& s) {
+             s.resize = 50;
+             s.rotationAngle = 90;
+         },
+         {240, 320}},
     };
     for (const auto& c : cases) {
         Settings settings;
@@ -167,11 +173,19 @@ TEST(qelImageProcessing, ToneAndColourExamples)
         int channels;
         cv::Scalar expected;
     } cases[] = {
-        {"contrast 100 saturates", [](Settings& s) { s.contrast = 100; }, {250, 250, 250}, 3, {255, 255, 255}},
+        {"contrast 100 saturates",
+         [](Settings& s) { s.contrast = 100; },
+         {250, 250, 250},
+         3,
+         {255, 255, 255}},
         {"contrast 100 grey", [](Settings& s) { s.contrast = 100; }, {250}, 1, {255}},
         {"contrast rounds colour", [](Settings& s) { s.contrast = 100; }, {100, 100, 100}, 3, {18, 18, 18}},
         {"contrast truncates grey", [](Settings& s) { s.contrast = 100; }, {100}, 1, {17}},
-        {"contrast keeps alpha", [](Settings& s) { s.contrast = 100; }, {100, 250, 10, 77}, 4, {18, 255, 0, 77}},
+        {"contrast keeps alpha",
+         [](Settings& s) { s.contrast = 100; },
+         {100, 250, 10, 77},
+         4,
+         {18, 255, 0, 77}},
         {"gamma 50", [](Settings& s) { s.gamma = 50; }, {64, 64, 64}, 3, {127, 127, 127}},
         {"gamma 50 alpha too", [](Settings& s) { s.gamma = 50; }, {64, 0, 255, 64}, 4, {127, 0, 255, 127}},
         {"gamma past 100 saturates", [](Settings& s) { s.gamma = 150; }, {128, 0, 255}, 3, {255, 255, 255}},
@@ -277,7 +291,11 @@ TEST(qelImageProcessing, GrayscaleAndThreshold)
 
     Settings threshold;
     threshold.thresholdLevel = 100;  // above 155 becomes 255
-    for (const Settings& s : {threshold, [&] { Settings both = threshold; both.grayscale = true; return both; }()}) {
+    for (const Settings& s : {threshold, [&] {
+                                  Settings both = threshold;
+                                  both.grayscale = true;
+                                  return both;
+                              }()}) {
         const cv::Mat out = processed(halves, s);
         ASSERT_EQ(out.type(), CV_8UC1);
         EXPECT_EQ(out.at<uchar>(10, 2), 0);
@@ -336,7 +354,8 @@ TEST(qelImageProcessing, FaceTrackingDrawsTheTrackedFace)
         }
         ASSERT_TRUE(processing.getFaceDetector().isFaceFound());
         const cv::Rect face = processing.getFaceDetector().getTrackedFace();
-        const cv::Rect box(int(face.x / 0.5), int(face.y / 0.5), int(face.width / 0.5), int(face.height / 0.5));
+        const cv::Rect box(int(face.x / 0.5), int(face.y / 0.5), int(face.width / 0.5),
+                           int(face.height / 0.5));
         EXPECT_EQ(frame.at<cv::Vec3b>(box.y, box.x + box.width / 2), mark);
         EXPECT_EQ(frame.at<cv::Vec3b>(box.y + box.height / 2, box.x), mark);
         EXPECT_EQ(frame.at<cv::Vec3b>(box.y + box.height - 1, box.x + box.width / 2), mark);

@@ -99,8 +99,7 @@ void PrintTo(const OpenFailure& c, std::ostream* out)
 }
 
 class MvCameraOpenFailure : public MvCameraTest, public ::testing::WithParamInterface<OpenFailure>
-{
-};
+{};
 
 TEST_P(MvCameraOpenFailure, IsRefusedWithItsMessage)
 {
@@ -249,14 +248,22 @@ const std::vector<Write>& defaultWrites()
 {
     using K = MvCameraSim::FeatureKind;
     static const std::vector<Write> writes = {
-        {"USBSpeedMode", K::Enum, 8},          {"TriggerMode", K::Enum, 0},
-        {"AcquisitionMode", K::Enum, 2},       {"AcquisitionFrameRateEnable", K::Bool, 0},
-        {"AcquisitionFrameRate", K::Float, 60}, {"ExposureAuto", K::Enum, 0},
-        {"ExposureTime", K::Float, 50000},     {"GainAuto", K::Enum, 0},
-        {"Gain", K::Float, 0},                 {"SharpnessAuto", K::Enum, 0},
-        {"SharpnessEnable", K::Bool, 1},       {"Sharpness", K::Int, 0},
-        {"GammaEnable", K::Bool, 0},           {"Gamma", K::Float, 1},
-        {"DigitalShiftEnable", K::Bool, 0},    {"BlackLevelEnable", K::Bool, 1},
+        {"USBSpeedMode", K::Enum, 8},
+        {"TriggerMode", K::Enum, 0},
+        {"AcquisitionMode", K::Enum, 2},
+        {"AcquisitionFrameRateEnable", K::Bool, 0},
+        {"AcquisitionFrameRate", K::Float, 60},
+        {"ExposureAuto", K::Enum, 0},
+        {"ExposureTime", K::Float, 50000},
+        {"GainAuto", K::Enum, 0},
+        {"Gain", K::Float, 0},
+        {"SharpnessAuto", K::Enum, 0},
+        {"SharpnessEnable", K::Bool, 1},
+        {"Sharpness", K::Int, 0},
+        {"GammaEnable", K::Bool, 0},
+        {"Gamma", K::Float, 1},
+        {"DigitalShiftEnable", K::Bool, 0},
+        {"BlackLevelEnable", K::Bool, 1},
         {"BalanceWhiteAuto", K::Enum, 0},
     };
     return writes;

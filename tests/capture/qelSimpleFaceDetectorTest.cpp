@@ -122,7 +122,8 @@ TEST_F(FaceDetector, FindsTheFaceOnTheScheduledFrames)
     ASSERT_TRUE(detector.isFaceFound()) << "found on frame 7";
     EXPECT_EQ(detector.getScale(), 0.5);
     EXPECT_LT(distance(trackedCentre(detector), centre), 20);
-    EXPECT_EQ(detector.getFacePosition(), (detector.getTrackedFace().tl() + detector.getTrackedFace().br()) / 2);
+    EXPECT_EQ(detector.getFacePosition(),
+              (detector.getTrackedFace().tl() + detector.getTrackedFace().br()) / 2);
 }
 
 TEST_F(FaceDetector, FollowsAMovingFace)

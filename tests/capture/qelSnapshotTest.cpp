@@ -77,8 +77,7 @@ void PrintTo(const UserDirsCase& c, std::ostream* out)
 }
 
 class UserDirsParsing : public ::testing::TestWithParam<UserDirsCase>
-{
-};
+{};
 
 TEST_P(UserDirsParsing, FindsTheFolderOfTheKey)
 {
@@ -88,22 +87,23 @@ TEST_P(UserDirsParsing, FindsTheFolderOfTheKey)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UserDirsParsing,
-    ::testing::Values(
-        UserDirsCase{"UnderHome", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/ana/Bilder"},
-        UserDirsCase{"Absolute", "XDG_PICTURES_DIR=\"/data/photos\"\n", "/data/photos"},
-        UserDirsCase{"HomeItself", "XDG_PICTURES_DIR=\"$HOME\"\n", "/home/ana"},
-        UserDirsCase{"AmongOthers",
-                     "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                     "XDG_PICTURES_DIR=\"$HOME/Fotos\"\r\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n",
-                     "/home/ana/Fotos"},
-        UserDirsCase{"LastWins", "XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"\n", "/home/ana/B"},
-        UserDirsCase{"Escaped", "XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n", "/home/ana/My \"Pics\""},
-        UserDirsCase{"CommentedOut", "# XDG_PICTURES_DIR=\"$HOME/Old\"\n", ""},
-        UserDirsCase{"Relative", "XDG_PICTURES_DIR=\"Pictures\"\n", ""},
-        UserDirsCase{"OtherVariable", "XDG_PICTURES_DIRS=\"$HOME/X\"\n", ""},
-        UserDirsCase{"HomePrefixOnly", "XDG_PICTURES_DIR=\"$HOMEX/y\"\n", ""},
-        UserDirsCase{"Unquoted", "XDG_PICTURES_DIR=$HOME/Pictures\n", ""},
-        UserDirsCase{"Empty", "", ""}),
+    ::testing::Values(UserDirsCase{"UnderHome", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/ana/Bilder"},
+                      UserDirsCase{"Absolute", "XDG_PICTURES_DIR=\"/data/photos\"\n", "/data/photos"},
+                      UserDirsCase{"HomeItself", "XDG_PICTURES_DIR=\"$HOME\"\n", "/home/ana"},
+                      UserDirsCase{"AmongOthers",
+                                   "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                   "XDG_PICTURES_DIR=\"$HOME/Fotos\"\r\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n",
+                                   "/home/ana/Fotos"},
+                      UserDirsCase{"LastWins", "XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"\n",
+                                   "/home/ana/B"},
+                      UserDirsCase{"Escaped", "XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n",
+                                   "/home/ana/My \"Pics\""},
+                      UserDirsCase{"CommentedOut", "# XDG_PICTURES_DIR=\"$HOME/Old\"\n", ""},
+                      UserDirsCase{"Relative", "XDG_PICTURES_DIR=\"Pictures\"\n", ""},
+                      UserDirsCase{"OtherVariable", "XDG_PICTURES_DIRS=\"$HOME/X\"\n", ""},
+                      UserDirsCase{"HomePrefixOnly", "XDG_PICTURES_DIR=\"$HOMEX/y\"\n", ""},
+                      UserDirsCase{"Unquoted", "XDG_PICTURES_DIR=$HOME/Pictures\n", ""},
+                      UserDirsCase{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<UserDirsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HomeTest, FoldersDefaultToTheHomeFolder)

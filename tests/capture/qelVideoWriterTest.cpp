@@ -38,8 +38,7 @@ TEST(qelVideoWriter, Defaults)
 }
 
 class VideoWriterContainers : public ::testing::TestWithParam<const char*>
-{
-};
+{};
 
 TEST_P(VideoWriterContainers, FramesOfAnySizeArriveAtTheFileSize)
 {

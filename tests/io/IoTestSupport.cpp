@@ -59,7 +59,8 @@ PeerMesh readWithAssimp(const std::string& path)
         for (unsigned f = 0; f < am->mNumFaces; ++f) {
             const aiFace& face = am->mFaces[f];
             if (face.mNumIndices == 3)
-                mesh.triangles.emplace_back(base + face.mIndices[0], base + face.mIndices[1], base + face.mIndices[2]);
+                mesh.triangles.emplace_back(base + face.mIndices[0], base + face.mIndices[1],
+                                            base + face.mIndices[2]);
         }
     }
     mesh.ok = true;
@@ -88,14 +89,16 @@ PeerMesh readWithVtk(const std::string& path)
     for (vtkIdType i = 0; i < data->GetNumberOfPoints(); ++i) {
         double p[3];
         data->GetPoint(i, p);
-        mesh.points.emplace_back(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
+        mesh.points.emplace_back(static_cast<float>(p[0]), static_cast<float>(p[1]),
+                                 static_cast<float>(p[2]));
     }
     vtkCellArray* polys = data->GetPolys();
     vtkNew<vtkIdList> ids;
     polys->InitTraversal();
     while (polys->GetNextCell(ids)) {
         for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k)
-            mesh.triangles.emplace_back(static_cast<unsigned>(ids->GetId(0)), static_cast<unsigned>(ids->GetId(k)),
+            mesh.triangles.emplace_back(static_cast<unsigned>(ids->GetId(0)),
+                                        static_cast<unsigned>(ids->GetId(k)),
                                         static_cast<unsigned>(ids->GetId(k + 1)));
     }
     mesh.ok = true;
@@ -109,7 +112,8 @@ PeerMesh readWithVtk(const std::string& path)
     if (!peer.ok)
         return ::testing::AssertionFailure() << "the peer could not read the file";
     if (triangles.size() != peer.triangles.size())
-        return ::testing::AssertionFailure() << triangles.size() << " triangles, the peer has " << peer.triangles.size();
+        return ::testing::AssertionFailure()
+               << triangles.size() << " triangles, the peer has " << peer.triangles.size();
     for (std::size_t t = 0; t < triangles.size(); ++t) {
         for (int c = 0; c < 3; ++c) {
             const auto& a = positions.at(triangles[t][c]);

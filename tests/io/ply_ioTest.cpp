@@ -45,7 +45,8 @@ PlyPropertyDesc scalar(const char* name, int storedType, std::size_t offset)
     return p;
 }
 
-PlyPropertyDesc list(const char* name, int storedType, std::size_t offset, int countType, std::size_t countOffset)
+PlyPropertyDesc list(const char* name, int storedType, std::size_t offset, int countType,
+                     std::size_t countOffset)
 {
     PlyPropertyDesc p = scalar(name, storedType, offset);
     p.kind = PLY_LIST;
@@ -61,14 +62,13 @@ void select(PlyFile& ply, int index)
     ASSERT_TRUE(ply_select_element(*ply.state, index, name, count));
 }
 
-const char* kTriangleHeader =
-    "ply\n"
-    "format ascii 1.0\n"
-    "element vertex 3\n"
-    "property float x\n"
-    "property float y\n"
-    "property float z\n"
-    "end_header\n";
+const char* kTriangleHeader = "ply\n"
+                              "format ascii 1.0\n"
+                              "element vertex 3\n"
+                              "property float x\n"
+                              "property float y\n"
+                              "property float z\n"
+                              "end_header\n";
 
 }  // namespace
 
@@ -107,8 +107,8 @@ TEST(PlyIo, TypeNamesUnderBothNameSets)
 
 TEST(PlyIo, ListPropertyTypes)
 {
-    PlyFile ply = openPly(
-        "ply\nformat ascii 1.0\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n3 0 1 2\n");
+    PlyFile ply = openPly("ply\nformat ascii 1.0\nelement face 1\nproperty list uchar int "
+                          "vertex_indices\nend_header\n3 0 1 2\n");
     ASSERT_TRUE(ply.state);
     const PlyPropertyDesc& p = ply.state->elements.at(0).properties.at(0);
     EXPECT_EQ(p.kind, PLY_LIST);
@@ -135,14 +135,18 @@ TEST(PlyIo, RefusedHeaders)
         {"no end_header", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\n", "no end_header"},
         {"short element line", "ply\nformat ascii 1.0\nelement vertex\nend_header\n", "instance count"},
         {"count not a number", "ply\nformat ascii 1.0\nelement vertex many\nend_header\n", "not an integer"},
-        {"negative count", "ply\nformat ascii 1.0\nelement vertex -3\nproperty float x\nend_header\n", "negative"},
+        {"negative count", "ply\nformat ascii 1.0\nelement vertex -3\nproperty float x\nend_header\n",
+         "negative"},
         {"count beyond int", "ply\nformat ascii 1.0\nelement vertex 3000000000\nend_header\n", "too large"},
         {"property before element", "ply\nformat ascii 1.0\nproperty float x\n" + tail, "before any element"},
-        {"short property line", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float\nend_header\n1\n", "needs a type"},
-        {"short list line", "ply\nformat ascii 1.0\nelement face 1\nproperty list uchar int\nend_header\n0\n", "list property"},
-        {"count beyond the data", "ply\nformat ascii 1.0\nelement vertex 100\nproperty float x\nend_header\n1\n2\n",
-         "more than the"},
-        {"no data for instances", "ply\nformat binary_little_endian 1.0\nelement junk 100000\nend_header\n", "hold no data"},
+        {"short property line", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float\nend_header\n1\n",
+         "needs a type"},
+        {"short list line", "ply\nformat ascii 1.0\nelement face 1\nproperty list uchar int\nend_header\n0\n",
+         "list property"},
+        {"count beyond the data",
+         "ply\nformat ascii 1.0\nelement vertex 100\nproperty float x\nend_header\n1\n2\n", "more than the"},
+        {"no data for instances", "ply\nformat binary_little_endian 1.0\nelement junk 100000\nend_header\n",
+         "hold no data"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
@@ -155,8 +159,9 @@ TEST(PlyIo, RefusedHeaders)
 
 TEST(PlyIo, CommentsAndObjectInformation)
 {
-    PlyFile ply = openPly("ply\nformat ascii 1.0\ncomment   made by hand\ncomment\tcolumns\nobj_info  scan 7\n"
-                          "element vertex 0\nproperty float x\nend_header\n");
+    PlyFile ply =
+        openPly("ply\nformat ascii 1.0\ncomment   made by hand\ncomment\tcolumns\nobj_info  scan 7\n"
+                "element vertex 0\nproperty float x\nend_header\n");
     ASSERT_TRUE(ply.state);
     EXPECT_EQ(ply.state->comments, (std::vector<std::string>{"made by hand", "columns"}));
     EXPECT_EQ(ply.state->objInfo, std::vector<std::string>{"scan 7"});
@@ -164,7 +169,8 @@ TEST(PlyIo, CommentsAndObjectInformation)
 
 TEST(PlyIo, BinaryHeaderWithCarriageReturns)
 {
-    std::string text = "ply\r\nformat binary_little_endian 1.0\r\nelement vertex 1\r\nproperty float x\r\nend_header\r\n";
+    std::string text =
+        "ply\r\nformat binary_little_endian 1.0\r\nelement vertex 1\r\nproperty float x\r\nend_header\r\n";
     const float one = 1.0f;
     text.append(reinterpret_cast<const char*>(&one), 4);
     PlyFile ply = openPly(text);
@@ -199,8 +205,8 @@ TEST(PlyIo, BinaryValuesInBothByteOrders)
         {"binary_little_endian", "uchar", std::string("\x80", 1), 128.0},
     };
     for (const auto& c : cases) {
-        PlyFile ply = openPly(std::string("ply\nformat ") + c.format + " 1.0\nelement v 1\nproperty " + c.type +
-                              " a\nend_header\n" + c.bytes);
+        PlyFile ply = openPly(std::string("ply\nformat ") + c.format + " 1.0\nelement v 1\nproperty " +
+                              c.type + " a\nend_header\n" + c.bytes);
         ASSERT_TRUE(ply.state) << c.format << " " << c.type;
         select(ply, 0);
         ASSERT_TRUE(ply_find_property_setup(*ply.state, scalar("a", PLY_FLOAT64, 0)));
@@ -221,8 +227,9 @@ TEST(PlyIo, StoredTypesConvertFromFileTypes)
         double c;
         std::int32_t d;
     };
-    PlyFile ply = openPly("ply\nformat ascii 1.0\nelement v 1\nproperty int a\nproperty float b\nproperty uint c\n"
-                          "property double d\nend_header\n257 -2.75 4294967295 1e300\n");
+    PlyFile ply =
+        openPly("ply\nformat ascii 1.0\nelement v 1\nproperty int a\nproperty float b\nproperty uint c\n"
+                "property double d\nend_header\n257 -2.75 4294967295 1e300\n");
     ASSERT_TRUE(ply.state);
     select(ply, 0);
     ASSERT_TRUE(ply_find_property_setup(*ply.state, scalar("a", PLY_UINT8, offsetof(Record, a))));
@@ -244,8 +251,9 @@ TEST(PlyIo, QuotedWordIsOneString)
         char* label;
         float x;
     };
-    PlyFile ply = openPly("ply\nformat ascii 1.0\nelement tag 1\nproperty string label\nproperty float x\nend_header\n"
-                          "\"left ear\" 2.5\n");
+    PlyFile ply =
+        openPly("ply\nformat ascii 1.0\nelement tag 1\nproperty string label\nproperty float x\nend_header\n"
+                "\"left ear\" 2.5\n");
     ASSERT_TRUE(ply.state);
     select(ply, 0);
     PlyPropertyDesc label = scalar("label", PLY_INT8, offsetof(Record, label));
@@ -266,12 +274,13 @@ TEST(PlyIo, ListsWithAndWithoutItems)
         std::int32_t count;
         std::int32_t* items;
     };
-    PlyFile ply = openPly("ply\nformat ascii 1.0\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n"
-                          "0\n4 7 8 9 10\n");
+    PlyFile ply =
+        openPly("ply\nformat ascii 1.0\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n"
+                "0\n4 7 8 9 10\n");
     ASSERT_TRUE(ply.state);
     select(ply, 0);
-    ASSERT_TRUE(ply_find_property_setup(
-        *ply.state, list("vertex_indices", PLY_INT32, offsetof(Face, items), PLY_INT32, offsetof(Face, count))));
+    ASSERT_TRUE(ply_find_property_setup(*ply.state, list("vertex_indices", PLY_INT32, offsetof(Face, items),
+                                                         PLY_INT32, offsetof(Face, count))));
     Face f{};
     f.items = reinterpret_cast<std::int32_t*>(&f);
     ASSERT_TRUE(ply_get_element(*ply.state, &f));
@@ -327,7 +336,8 @@ TEST(PlyIo, NoSideRecordWhenEverythingIsRequested)
     ASSERT_TRUE(ply.state);
     select(ply, 0);
     for (const auto& [name, offset] : {std::pair<const char*, std::size_t>{"x", offsetof(Record, x)},
-                                       {"y", offsetof(Record, y)}, {"z", offsetof(Record, z)}})
+                                       {"y", offsetof(Record, y)},
+                                       {"z", offsetof(Record, z)}})
         ASSERT_TRUE(ply_find_property_setup(*ply.state, scalar(name, PLY_FLOAT32, offset)));
     const auto other = ply_get_other_properties(*ply.state, 0, offsetof(Record, other));
     ASSERT_TRUE(other);
@@ -347,7 +357,8 @@ TEST(PlyIo, MissingPropertyWarns)
     select(ply, 0);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(ply_find_property_setup(*ply.state, scalar("red", PLY_FLOAT32, 0)));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning:  Can't find property 'red' in element 'vertex'\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning:  Can't find property 'red' in element 'vertex'\n");
 }
 
 TEST(PlyIo, OtherElementIsKeptWhole)
@@ -382,8 +393,9 @@ TEST(PlyIo, InstanceReadsThatFail)
     };
     const PlyPropertyDesc faceList =
         list("vertex_indices", PLY_INT32, offsetof(Face, items), PLY_INT32, offsetof(Face, count));
-    const std::string asciiFace = "ply\nformat ascii 1.0\nelement face 1\nproperty list uchar int vertex_indices\n"
-                                  "end_header\n";
+    const std::string asciiFace =
+        "ply\nformat ascii 1.0\nelement face 1\nproperty list uchar int vertex_indices\n"
+        "end_header\n";
     const std::string binaryFace = "ply\nformat binary_little_endian 1.0\nelement face 1\n"
                                    "property list char int vertex_indices\nend_header\n";
     const struct
@@ -392,15 +404,18 @@ TEST(PlyIo, InstanceReadsThatFail)
         std::string text;
         const char* message;
     } cases[] = {
-        {"ascii file ends early", std::string(kTriangleHeader) + "1.000000 2.000000 3.000000\n", "unexpected end of file"},
+        {"ascii file ends early", std::string(kTriangleHeader) + "1.000000 2.000000 3.000000\n",
+         "unexpected end of file"},
         {"ascii line too short", asciiFace + "3 0 1\n", "fewer values"},
         {"ascii word not a number", asciiFace + "3 0 one 2\n", "not a number"},
-        {"ascii negative count", "ply\nformat ascii 1.0\nelement face 1\nproperty list char int vertex_indices\n"
-                                 "end_header\n-1 5\n",
+        {"ascii negative count",
+         "ply\nformat ascii 1.0\nelement face 1\nproperty list char int vertex_indices\n"
+         "end_header\n-1 5\n",
          "negative"},
         {"binary negative count", binaryFace + std::string("\xFF", 1), "negative"},
         {"binary list past the end", binaryFace + std::string("\x7F\0\0\0\0", 5), "runs past the end"},
-        {"unknown type", "ply\nformat ascii 1.0\nelement face 1\nproperty int64 a\nend_header\n5\n", "bad type = 0"},
+        {"unknown type", "ply\nformat ascii 1.0\nelement face 1\nproperty int64 a\nend_header\n5\n",
+         "bad type = 0"},
     };
     for (const auto& c : cases) {
         PlyFile ply = openPly(c.text);
@@ -425,7 +440,8 @@ TEST(PlyIo, InstanceReadsThatFail)
 TEST(PlyIo, LongLineIsOneInstance)
 {
     // A face of 3000 corners takes a line far longer than any fixed buffer.
-    std::string text = "ply\nformat ascii 1.0\nelement face 1\nproperty list int int vertex_indices\nend_header\n3000";
+    std::string text =
+        "ply\nformat ascii 1.0\nelement face 1\nproperty list int int vertex_indices\nend_header\n3000";
     for (int i = 0; i < 3000; ++i)
         text += " " + std::to_string(i);
     text += "\n";
@@ -437,8 +453,8 @@ TEST(PlyIo, LongLineIsOneInstance)
     PlyFile ply = openPly(text);
     ASSERT_TRUE(ply.state);
     select(ply, 0);
-    ASSERT_TRUE(ply_find_property_setup(
-        *ply.state, list("vertex_indices", PLY_INT32, offsetof(Face, items), PLY_INT32, offsetof(Face, count))));
+    ASSERT_TRUE(ply_find_property_setup(*ply.state, list("vertex_indices", PLY_INT32, offsetof(Face, items),
+                                                         PLY_INT32, offsetof(Face, count))));
     Face f{};
     ASSERT_TRUE(ply_get_element(*ply.state, &f));
     ASSERT_EQ(f.count, 3000);

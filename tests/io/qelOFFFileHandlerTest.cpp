@@ -58,8 +58,9 @@ TEST(OFFFileHandler, TrianglesComeInReverseFileOrder)
 TEST(OFFFileHandler, CoffColoursInAnyLetterCase)
 {
     for (const char* keyword : {"COFF", "coff"}) {
-        Read r = readOff(std::string(keyword) + "\n3 1 0\n0 0 0 255 0 0 128\n1 0 0 0 51 0 255\n0 1 0 0 0 255 255\n"
-                                                "3 0 1 2\n");
+        Read r =
+            readOff(std::string(keyword) + "\n3 1 0\n0 0 0 255 0 0 128\n1 0 0 0 51 0 255\n0 1 0 0 0 255 255\n"
+                                           "3 0 1 2\n");
         ASSERT_TRUE(r.ok) << keyword << r.err;
         ASSERT_EQ(r.off.getColors().size(), 3u);
         EXPECT_FLOAT_EQ(r.off.getColors()[0].r, 1.0f);
@@ -85,7 +86,8 @@ TEST(OFFFileHandler, HeaderForms)
         EXPECT_EQ(r.off.getTriangles().size(), 1u) << first;
     }
     // Comments and blank lines, and a file that starts with its counts.
-    Read comments = readOff("# made by hand\nOFF\n\n# counts\n3 1 0\n0 0 0 # origin\n1 0 0\n0 1 0\n3 0 1 2\n");
+    Read comments =
+        readOff("# made by hand\nOFF\n\n# counts\n3 1 0\n0 0 0 # origin\n1 0 0\n0 1 0\n3 0 1 2\n");
     ASSERT_TRUE(comments.ok) << comments.err;
     EXPECT_EQ(comments.off.getTriangles().size(), 1u);
     Read bare = readOff("3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
@@ -119,9 +121,11 @@ TEST(OFFFileHandler, MalformedFilesAreRefused)
         {"counts beyond the file", "OFF\n353535235358 6 0\n0 0 0\n", "too large"},
         {"more vertices than the file holds", "OFF\n100000 1 0\n0 0 0\n", "too short"},
         {"short vertex line", std::string("OFF\n4 1 0\n0 0 0\n1 0\n1 1 0\n0 1 0\n3 0 1 2\n"), "vertex list"},
-        {"index equal to the count", std::string("OFF\n4 1 0\n") + kSquare + "3 0 1 4\n", "vertex index out of range"},
+        {"index equal to the count", std::string("OFF\n4 1 0\n") + kSquare + "3 0 1 4\n",
+         "vertex index out of range"},
         {"negative index", std::string("OFF\n4 1 0\n") + kSquare + "3 0 -1 2\n", "vertex index out of range"},
-        {"too few indices", std::string("OFF\n4 1 0\n") + kSquare + "4 0 1 2\n", "fewer vertices than its count"},
+        {"too few indices", std::string("OFF\n4 1 0\n") + kSquare + "4 0 1 2\n",
+         "fewer vertices than its count"},
         {"letter polygon", std::string("OFF\n4 1 0\n") + kSquare + "x 0 1 2\n", "vertex count"},
         {"fewer polygons", std::string("OFF\n4 3 0\n") + kSquare + "3 0 1 2\n", "ends after 1 of 3 polygons"},
     };
@@ -145,12 +149,13 @@ TEST(OFFFileHandler, ExtensionsInAnyLetterCase)
 
 TEST(OFFFileHandler, FcsAsTheExporterWritesIt)
 {
-    const std::string text = "#Version 2.0\nShell type : GENERIC\nProjection Matrix\n"
-                             "1.000000 0.000000 0.000000 0.000000\n0.000000 1.000000 0.000000 0.000000\n"
-                             "0.000000 0.000000 1.000000 0.000000\n0.000000 0.000000 0.000000 1.000000\n"
-                             "Number of Vertices : 4\nNumber of Faces : 2\nHas Vertex Color : 0\nHas Face Color : 0\n"
-                             "0.000000 0.000000 0.000000\n1.500000 0.000000 0.000000\n1.000000 1.000000 -2.000000\n"
-                             "0.000000 1.000000 0.000000\n0 1 2\n0 2 3\n";
+    const std::string text =
+        "#Version 2.0\nShell type : GENERIC\nProjection Matrix\n"
+        "1.000000 0.000000 0.000000 0.000000\n0.000000 1.000000 0.000000 0.000000\n"
+        "0.000000 0.000000 1.000000 0.000000\n0.000000 0.000000 0.000000 1.000000\n"
+        "Number of Vertices : 4\nNumber of Faces : 2\nHas Vertex Color : 0\nHas Face Color : 0\n"
+        "0.000000 0.000000 0.000000\n1.500000 0.000000 0.000000\n1.000000 1.000000 -2.000000\n"
+        "0.000000 1.000000 0.000000\n0 1 2\n0 2 3\n";
     Read r = readOff(text, "mesh.fcs");
     ASSERT_TRUE(r.ok) << r.err;
     ASSERT_EQ(r.off.getPositions().size(), 4u);
@@ -191,7 +196,8 @@ TEST(OFFFileHandler, RealFilesAgreeWithAssimp)
     // Wuson holds triangles only: in reverse order they are Assimp's.
     const std::string wuson = iotest::assimpModel("OFF/Wuson.off");
     Read r = readFile(wuson);
-    std::vector<qelFaceIndices3<unsigned int>> fileOrder(r.off.getTriangles().rbegin(), r.off.getTriangles().rend());
+    std::vector<qelFaceIndices3<unsigned int>> fileOrder(r.off.getTriangles().rbegin(),
+                                                         r.off.getTriangles().rend());
     EXPECT_TRUE(iotest::sameTriangles(r.off.getPositions(), fileOrder, iotest::readWithAssimp(wuson)));
     Read cube = readFile(iotest::assimpModel("OFF/Cube.off"));
     EXPECT_EQ(cube.off.getPositions().size(), 8u);

@@ -52,13 +52,15 @@ void expectTriangle(const Triangle& t, unsigned a, unsigned b, unsigned c)
 
 // A binary PLY of the given byte order with float x y z, uchar colours and int faces.
 std::string binaryPly(bool bigEndian, const std::vector<Vector3<float>>& positions,
-                      const std::vector<std::array<unsigned char, 3>>& colors, const std::vector<Triangle>& triangles)
+                      const std::vector<std::array<unsigned char, 3>>& colors,
+                      const std::vector<Triangle>& triangles)
 {
     std::string s = std::string("ply\nformat ") + (bigEndian ? "binary_big_endian" : "binary_little_endian") +
                     " 1.0\nelement vertex " + std::to_string(positions.size()) +
                     "\nproperty float x\nproperty float y\nproperty float z\nproperty uchar red\n"
                     "property uchar green\nproperty uchar blue\nelement face " +
-                    std::to_string(triangles.size()) + "\nproperty list uchar int vertex_indices\nend_header\n";
+                    std::to_string(triangles.size()) +
+                    "\nproperty list uchar int vertex_indices\nend_header\n";
     const auto put = [&](const void* p, int n) {
         const auto* b = static_cast<const char*>(p);
         for (int k = 0; k < n; ++k)
@@ -111,9 +113,10 @@ TEST(PLYFileHandler, IntegerColoursAreScaledFloatColoursAreNot)
 
 TEST(PLYFileHandler, NormalsAndTextureCoordinates)
 {
-    Read r = readPly("ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\nproperty float z\n"
-                     "property float nx\nproperty float nz\nproperty float s\nproperty float t\nend_header\n"
-                     "1 2 3 0.5 0.25 0.1 0.9\n4 5 6 1 0 0 1\n");
+    Read r = readPly(
+        "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\nproperty float z\n"
+        "property float nx\nproperty float nz\nproperty float s\nproperty float t\nend_header\n"
+        "1 2 3 0.5 0.25 0.1 0.9\n4 5 6 1 0 0 1\n");
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.ply.getNormals().size(), 2u);
     EXPECT_EQ(r.ply.getNormals()[0].x, 0.5f);
@@ -135,7 +138,8 @@ TEST(PLYFileHandler, PolygonsBecomeFans)
     expectTriangle(quad.ply.getTriangles()[1], 0, 2, 3);
 
     Read pentagon = readPly("ply\nformat ascii 1.0\nelement vertex 5\nproperty float x\nproperty float y\n"
-                            "property float z\n" + facesOf(1) + kFourVertices + "0.5 2 0\n5 0 1 2 4 3\n");
+                            "property float z\n" +
+                            facesOf(1) + kFourVertices + "0.5 2 0\n5 0 1 2 4 3\n");
     ASSERT_TRUE(pentagon.ok);
     ASSERT_EQ(pentagon.ply.getTriangles().size(), 3u);
     expectTriangle(pentagon.ply.getTriangles()[2], 0, 4, 3);
@@ -166,25 +170,28 @@ TEST(PLYFileHandler, FaceOfMoreThan255CornersIsNotATriangle)
 
 TEST(PLYFileHandler, VertexIndexFallbackWarnsFirst)
 {
-    Read r = readPly(std::string(kVertexHeader) + "element face 1\nproperty list uchar int vertex_index\nend_header\n" +
-                     kFourVertices + "3 0 1 2\n");
+    Read r = readPly(std::string(kVertexHeader) +
+                     "element face 1\nproperty list uchar int vertex_index\nend_header\n" + kFourVertices +
+                     "3 0 1 2\n");
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.ply.getTriangles().size(), 1u);
-    EXPECT_NE(r.err.find("Warning:  Can't find property 'vertex_indices' in element 'face'"), std::string::npos);
+    EXPECT_NE(r.err.find("Warning:  Can't find property 'vertex_indices' in element 'face'"),
+              std::string::npos);
 }
 
 TEST(PLYFileHandler, FaceElementWithoutCornerListGivesNoTriangles)
 {
-    Read r = readPly(std::string(kVertexHeader) + "element face 1\nproperty int flags\nend_header\n" + kFourVertices +
-                     "7\n");
+    Read r = readPly(std::string(kVertexHeader) + "element face 1\nproperty int flags\nend_header\n" +
+                     kFourVertices + "7\n");
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.ply.getTriangles().empty());
 }
 
 TEST(PLYFileHandler, OtherElementsAreReadPast)
 {
-    Read r = readPly(std::string(kVertexHeader) + "element edge 2\nproperty int vertex1\nproperty int vertex2\n" +
-                     facesOf(1) + kFourVertices + "0 1\n1 2\n3 1 2 3\n");
+    Read r =
+        readPly(std::string(kVertexHeader) + "element edge 2\nproperty int vertex1\nproperty int vertex2\n" +
+                facesOf(1) + kFourVertices + "0 1\n1 2\n3 1 2 3\n");
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.ply.getTriangles().size(), 1u);
     expectTriangle(r.ply.getTriangles()[0], 1, 2, 3);
@@ -200,15 +207,17 @@ TEST(PLYFileHandler, CornerIndicesOutsideTheVerticesAreRefused)
         EXPECT_EQ(r.ply.getTriangles().size(), 1u) << face;
     }
     // Faces before the vertices are checked against the declared vertex count.
-    Read early = readPly("ply\nformat ascii 1.0\n" + facesOf(1).substr(0, facesOf(1).size() - 11) +
-                         "element vertex 2\nproperty float x\nproperty float y\nproperty float z\nend_header\n"
-                         "3 0 1 2\n0 0 0\n1 1 1\n");
+    Read early =
+        readPly("ply\nformat ascii 1.0\n" + facesOf(1).substr(0, facesOf(1).size() - 11) +
+                "element vertex 2\nproperty float x\nproperty float y\nproperty float z\nend_header\n"
+                "3 0 1 2\n0 0 0\n1 1 1\n");
     EXPECT_FALSE(early.ok);
 }
 
 TEST(PLYFileHandler, MissingCoordinateFailsTheRead)
 {
-    Read r = readPly("ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nend_header\n1 2\n");
+    Read r = readPly(
+        "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nend_header\n1 2\n");
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.err.find("Can't find property 'z'"), std::string::npos);
 }
@@ -251,14 +260,15 @@ TEST(PLYFileHandler, BinaryHeaderWithCrLfIsAccepted)
 
 TEST(PLYFileHandler, TruncatedFilesAreRefused)
 {
-    const std::string full = binaryPly(false, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
-                                       {{0, 1, 2}});
+    const std::string full =
+        binaryPly(false, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, {{0, 1, 2}});
     for (std::size_t cut : {full.size() - 1, full.size() - 14, full.size() - 20}) {
         Read r = readPly(full.substr(0, cut));
         EXPECT_FALSE(r.ok) << cut;
         EXPECT_FALSE(r.err.empty());
     }
-    Read ascii = readPly(std::string(kVertexHeader) + facesOf(1) + "0.000000 0.000000 0.000000\n1 0 0\n1 1 0\n0 1 0\n");
+    Read ascii = readPly(std::string(kVertexHeader) + facesOf(1) +
+                         "0.000000 0.000000 0.000000\n1 0 0\n1 1 0\n0 1 0\n");
     EXPECT_FALSE(ascii.ok);
     EXPECT_NE(ascii.err.find("unexpected end of file"), std::string::npos) << ascii.err;
 }
@@ -286,9 +296,9 @@ TEST(PLYFileHandler, ExportWritesTheAsciiLayout)
 {
     const std::string dir = qeltest::makeTempDir();
     const std::string path = dir + "/out.ply";
-    ASSERT_TRUE(qelPLYFileHandler::Export(path.c_str(), {{1.5f, 0.1f, -2}, {3, 4, 5}}, {},
-                                          {{0.5f, 0.498f, 1.2f, 1}, {0, 1, -0.5f, 1}}, {{0.25f, 0.75f}, {1, 0}},
-                                          {{0, 1, 0}}, "Exported by hand\n\n  second line  \n"));
+    ASSERT_TRUE(qelPLYFileHandler::Export(
+        path.c_str(), {{1.5f, 0.1f, -2}, {3, 4, 5}}, {}, {{0.5f, 0.498f, 1.2f, 1}, {0, 1, -0.5f, 1}},
+        {{0.25f, 0.75f}, {1, 0}}, {{0, 1, 0}}, "Exported by hand\n\n  second line  \n"));
     EXPECT_EQ(iotest::readFile(path),
               "ply\nformat ascii 1.0\ncomment Exported by hand\ncomment second line\nelement vertex 2\n"
               "property float x\nproperty float y\nproperty float z\nproperty float s\nproperty float t\n"
@@ -318,7 +328,8 @@ TEST(PLYFileHandler, ExportEdgeCases)
     // Normals that are not one per vertex: refused, no file.
     const std::string mismatch = dir + "/mismatch.ply";
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(qelPLYFileHandler::Export(mismatch.c_str(), {{1, 2, 3}, {4, 5, 6}}, {{0, 0, 1}}, {}, {}, {}, ""));
+    EXPECT_FALSE(
+        qelPLYFileHandler::Export(mismatch.c_str(), {{1, 2, 3}, {4, 5, 6}}, {{0, 0, 1}}, {}, {}, {}, ""));
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(iotest::fileExists(mismatch));
 
@@ -344,7 +355,8 @@ TEST(PLYFileHandler, ExportReadsBack)
             triangles.emplace_back(0u, static_cast<unsigned>(i - 1), static_cast<unsigned>(i));
     }
     const std::string path = qeltest::makeTempDir() + "/round.ply";
-    ASSERT_TRUE(qelPLYFileHandler::Export(path.c_str(), positions, normals, colors, tex, triangles, "round trip"));
+    ASSERT_TRUE(
+        qelPLYFileHandler::Export(path.c_str(), positions, normals, colors, tex, triangles, "round trip"));
     qelPLYFileHandler ply;
     ASSERT_TRUE(ply.execute(path.c_str()));
     ASSERT_EQ(ply.getPositions().size(), positions.size());
@@ -370,10 +382,8 @@ TEST(PLYFileHandler, RealFilesAgreeWithAssimpAndVtk)
         std::size_t triangles;
         bool vtk;
     } cases[] = {
-        {"PLY/cube.ply", 8, 12, true},
-        {"PLY/cube_binary.ply", 8, 12, true},
-        {"PLY/cube_uv.ply", 24, 12, true},
-        {"PLY/Wuson.ply", 11184, 3732, true},
+        {"PLY/cube.ply", 8, 12, true},       {"PLY/cube_binary.ply", 8, 12, true},
+        {"PLY/cube_uv.ply", 24, 12, true},   {"PLY/Wuson.ply", 11184, 3732, true},
         {"PLY/float-color.ply", 3, 1, true},
     };
     for (const auto& c : cases) {
@@ -438,9 +448,9 @@ TEST(PLYFileHandler, BrokenRealFilesAreRefused)
         const char* file;
         const char* message;
     } cases[] = {
-        {"PLY/pond.0.ply", "more than the"},      // truncated binary
+        {"PLY/pond.0.ply", "more than the"},  // truncated binary
         {"invalid/empty.ply", "does not start with \"ply\""},
-        {"PLY/issue623.ply", "fewer values"},     // list declared in the vertex element, not written
+        {"PLY/issue623.ply", "fewer values"},  // list declared in the vertex element, not written
     };
     for (const auto& c : cases) {
         const std::string path = iotest::assimpModel(c.file);

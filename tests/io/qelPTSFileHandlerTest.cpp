@@ -53,7 +53,8 @@ void expectPoint(const Vector3<float>& p, float x, float y, float z)
 
 TEST(PTSFileHandler, XyzLineForms)
 {
-    Read r = readXyz("1 2\n1 2 3\n4 5 6 0.7\n1 2 3 4 5\n7 8 9 255 0 51\n# comment here\n\n10 11 12 0.5 0.25 1 0.5", false);
+    Read r = readXyz(
+        "1 2\n1 2 3\n4 5 6 0.7\n1 2 3 4 5\n7 8 9 255 0 51\n# comment here\n\n10 11 12 0.5 0.25 1 0.5", false);
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.pts.getPositions().size(), 5u);
     expectPoint(r.pts.getPositions()[0], 1, 2, 0);
@@ -118,8 +119,9 @@ TEST(PTSFileHandler, XyzExportReadsBack)
     const std::string dir = qeltest::makeTempDir();
     const std::string xyz = dir + "/c.xyz";
     ASSERT_TRUE(qelPTSFileHandler::exportXYZAs(xyz.c_str(), positions, colors));
-    EXPECT_EQ(iotest::readFile(xyz), "1.250000 -2.000000 3.000000 1.000000 0.500000 0.000000 1.000000\n"
-                                     "0.000000 0.000001 10000.000000 0.250000 0.750000 1.000000 0.500000\n\n");
+    EXPECT_EQ(iotest::readFile(xyz),
+              "1.250000 -2.000000 3.000000 1.000000 0.500000 0.000000 1.000000\n"
+              "0.000000 0.000001 10000.000000 0.250000 0.750000 1.000000 0.500000\n\n");
     qelPTSFileHandler back;
     ASSERT_TRUE(back.importXYZ(xyz.c_str(), false));
     ASSERT_EQ(back.getPositions().size(), 2u);
@@ -158,7 +160,8 @@ TEST(PTSFileHandler, PtsExportWithATranslationReadsBack)
     transform[13] = 2;
     transform[14] = 3;
     const std::string path = qeltest::makeTempDir() + "/t.pts";
-    ASSERT_TRUE(qelPTSFileHandler::exportPTSAs(path.c_str(), {{0, 0, 0}, {1, 1, 1}}, transform, Matrix4x4<float>()));
+    ASSERT_TRUE(
+        qelPTSFileHandler::exportPTSAs(path.c_str(), {{0, 0, 0}, {1, 1, 1}}, transform, Matrix4x4<float>()));
     EXPECT_EQ(iotest::readFile(path),
               "#Version 1.0\nShell type : MEASURED\nImage File : (NONE)\nTransform Matrix\n"
               "1.000000 0.000000 0.000000 0.000000\n0.000000 1.000000 0.000000 0.000000\n"

@@ -40,8 +40,8 @@ Read readStl(const std::string& bytes, bool merge = false)
 
 std::string facet(const char* normal, const char* a, const char* b, const char* c)
 {
-    return std::string("  facet normal ") + normal + "\n    outer loop\n      vertex " + a + "\n      vertex " + b +
-           "\n      vertex " + c + "\n    endloop\n  endfacet\n";
+    return std::string("  facet normal ") + normal + "\n    outer loop\n      vertex " + a +
+           "\n      vertex " + b + "\n      vertex " + c + "\n    endloop\n  endfacet\n";
 }
 
 void putU32(std::string& s, std::uint32_t v)
@@ -72,7 +72,8 @@ std::string binaryStl(const std::vector<std::array<float, 12>>& facets, std::uin
 // The twelve triangles of the unit cube, corners shared by coordinates.
 std::vector<std::array<float, 12>> cubeFacets()
 {
-    const float p[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const float p[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                           {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
     const int t[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
                           {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
     std::vector<std::array<float, 12>> facets;
@@ -137,17 +138,20 @@ TEST(STLFileHandler, MalformedAsciiFacetsAreRefused)
         const char* message;
         bool closed = true;
     } cases[] = {
-        {"two corners", "  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n      vertex 1 0 0\n    endloop\n"
-                        "  endfacet\n",
+        {"two corners",
+         "  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n      vertex 1 0 0\n    endloop\n"
+         "  endfacet\n",
          "fewer than three vertices"},
-        {"four corners", "  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n      vertex 1 0 0\n      vertex "
-                         "1 1 0\n      vertex 0 1 0\n    endloop\n  endfacet\n",
+        {"four corners",
+         "  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n      vertex 1 0 0\n      vertex "
+         "1 1 0\n      vertex 0 1 0\n    endloop\n  endfacet\n",
          "more than three vertices"},
         {"normal without numbers", facet("", "0 0 0", "1 0 0", "0 1 0"), "normal without three numbers"},
         {"vertex of two numbers", facet("0 0 1", "0 0", "1 0 0", "0 1 0"), "vertex without three numbers"},
         {"not a number", facet("0 0 1", "0 0 zero", "1 0 0", "0 1 0"), "vertex without three numbers"},
         {"infinite normal", facet("inf 0 0", "0 0 0", "1 0 0", "0 1 0"), "not finite"},
-        {"cut inside a facet", "  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n", "cut short", false},
+        {"cut inside a facet", "  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n", "cut short",
+         false},
         {"stray word", "  facet normal 0 0 1\n    outer loop\n banana\n", "fewer than three vertices"},
         {"junk between facets", "hello\n", "not an ASCII STL"},
     };
@@ -183,7 +187,8 @@ TEST(STLFileHandler, BinaryCountsTheFileCannotHoldAreRefused)
     nan[4] = std::nanf("");
     Read notFinite = readStl(binaryStl({f, nan}, 2));
     EXPECT_FALSE(notFinite.ok);
-    EXPECT_NE(notFinite.log.find("Facet 2 holds a number that is not finite"), std::string::npos) << notFinite.log;
+    EXPECT_NE(notFinite.log.find("Facet 2 holds a number that is not finite"), std::string::npos)
+        << notFinite.log;
 }
 
 TEST(STLFileHandler, UnreadableAndEmptyFilesLogAndFail)
@@ -233,7 +238,8 @@ TEST(STLFileHandler, MergingSharesEqualPositions)
 TEST(STLFileHandler, MapUniqueVerticesNumbersFirstSeen)
 {
     qelSTLFileHandler::VertexIndexMap map;
-    qelSTLFileHandler::mapUniqueVertices({{1, 2, 3}, {4, 5, 6}, {1, 2, 3}, {7, 8, 9}, {-0.0f, 0, 0}, {0, 0, 0}}, map);
+    qelSTLFileHandler::mapUniqueVertices(
+        {{1, 2, 3}, {4, 5, 6}, {1, 2, 3}, {7, 8, 9}, {-0.0f, 0, 0}, {0, 0, 0}}, map);
     ASSERT_EQ(map.size(), 4u);
     EXPECT_EQ(map.at(Vector3<float>(4, 5, 6)), 1u);
     EXPECT_EQ(map.at(Vector3<float>(7, 8, 9)), 2u);
@@ -243,8 +249,8 @@ TEST(STLFileHandler, MapUniqueVerticesNumbersFirstSeen)
 TEST(STLFileHandler, BinaryExportLayout)
 {
     const std::string path = qeltest::makeTempDir() + "/one.stl";
-    ASSERT_TRUE(qelSTLFileHandler::exportAs(path.c_str(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}}, {{0, 1, 2}},
-                                            true));
+    ASSERT_TRUE(qelSTLFileHandler::exportAs(path.c_str(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}},
+                                            {{0, 1, 2}}, true));
     const std::string bytes = iotest::readFile(path);
     ASSERT_EQ(bytes.size(), 134u);
     EXPECT_EQ(bytes.substr(0, 10), "DefaultSTL");
@@ -286,7 +292,8 @@ TEST(STLFileHandler, ExportRefusals)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("does not have"), std::string::npos);
     EXPECT_FALSE(iotest::fileExists(none));
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(qelSTLFileHandler::exportAs("/dev/full", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {{0, 1, 2}}, false));
+    EXPECT_FALSE(
+        qelSTLFileHandler::exportAs("/dev/full", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {{0, 1, 2}}, false));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Error while writing"), std::string::npos);
 }
 
@@ -321,23 +328,31 @@ TEST(STLFileHandler, RealFilesAgreeWithAssimpAndVtk)
         const char* file;
         bool assimp;
     } cases[] = {
-        {"objects/bunny.bin.stl", true},          {"objects/bunny.ascii.stl", true},
-        {"objects/gearwheel.bin.stl", true},      {"objects/gearwheel.ascii.stl", true},
-        {"polytopes/cube.ascii.stl", true},       {"polytopes/cube.bin.stl", true},
-        {"polytopes/tetrahedron.min.ascii.stl", true}, {"polytopes/tetrahedronMinusZero.bin.stl", true},
-        {"polytopes/triangle.bin.stl", true},     {"polytopes/unitCube.binary.stl", true},
+        {"objects/bunny.bin.stl", true},
+        {"objects/bunny.ascii.stl", true},
+        {"objects/gearwheel.bin.stl", true},
+        {"objects/gearwheel.ascii.stl", true},
+        {"polytopes/cube.ascii.stl", true},
+        {"polytopes/cube.bin.stl", true},
+        {"polytopes/tetrahedron.min.ascii.stl", true},
+        {"polytopes/tetrahedronMinusZero.bin.stl", true},
+        {"polytopes/triangle.bin.stl", true},
+        {"polytopes/unitCube.binary.stl", true},
         // Assimp refuses this binary file whose header holds a multi-word name.
-        {"misc/multiWordName.bin.stl", false},    {"misc/namelessSolid.ascii.stl", true},
+        {"misc/multiWordName.bin.stl", false},
+        {"misc/namelessSolid.ascii.stl", true},
     };
     for (const auto& c : cases) {
         const std::string path = iotest::stlModel(c.file);
         ASSERT_TRUE(qeltest::requireFile(path));
         Read r = readStlFile(path);
         ASSERT_TRUE(r.ok) << c.file << r.log;
-        EXPECT_TRUE(iotest::sameTriangles(r.stl.getPositions(), r.stl.getTriangles(), iotest::readWithVtk(path)))
+        EXPECT_TRUE(
+            iotest::sameTriangles(r.stl.getPositions(), r.stl.getTriangles(), iotest::readWithVtk(path)))
             << c.file;
         if (c.assimp) {
-            EXPECT_TRUE(iotest::sameTriangles(r.stl.getPositions(), r.stl.getTriangles(), iotest::readWithAssimp(path)))
+            EXPECT_TRUE(iotest::sameTriangles(r.stl.getPositions(), r.stl.getTriangles(),
+                                              iotest::readWithAssimp(path)))
                 << c.file;
         }
     }
@@ -347,14 +362,20 @@ TEST(STLFileHandler, RealFilesAgreeWithAssimpAndVtk)
 
 TEST(STLFileHandler, AssimpTestModelsAgreeWithVtk)
 {
-    const char* files[] = {"STL/Spider_ascii.stl", "STL/Spider_binary.stl", "STL/Wuson.stl", "STL/3DSMaxExport.STL",
-                           "STL/sphereWithHole.stl", "STL/triangle.stl", "STL/triangle_with_two_solids.stl"};
+    const char* files[] = {"STL/Spider_ascii.stl",
+                           "STL/Spider_binary.stl",
+                           "STL/Wuson.stl",
+                           "STL/3DSMaxExport.STL",
+                           "STL/sphereWithHole.stl",
+                           "STL/triangle.stl",
+                           "STL/triangle_with_two_solids.stl"};
     for (const char* file : files) {
         const std::string path = iotest::assimpModel(file);
         ASSERT_TRUE(qeltest::requireFile(path));
         Read r = readStlFile(path);
         ASSERT_TRUE(r.ok) << file << r.log;
-        EXPECT_TRUE(iotest::sameTriangles(r.stl.getPositions(), r.stl.getTriangles(), iotest::readWithVtk(path)))
+        EXPECT_TRUE(
+            iotest::sameTriangles(r.stl.getPositions(), r.stl.getTriangles(), iotest::readWithVtk(path)))
             << file;
     }
     Read two = readStlFile(iotest::assimpModel("STL/triangle_with_two_solids.stl"));
@@ -369,7 +390,7 @@ TEST(STLFileHandler, DeliberatelyBrokenModels)
     const struct
     {
         const char* file;
-        int triangles; // -1: refused
+        int triangles;  // -1: refused
         const char* message;
     } cases[] = {
         {"broken/empty.stl", -1, "no facet"},
@@ -398,7 +419,8 @@ TEST(STLFileHandler, DeliberatelyBrokenModels)
             ASSERT_TRUE(r.ok) << c.file << r.log;
             EXPECT_EQ(r.stl.getTriangles().size(), static_cast<std::size_t>(c.triangles)) << c.file;
             // VTK refuses a file without "endsolid"; Assimp reads them all.
-            EXPECT_TRUE(iotest::sameTriangles(r.stl.getPositions(), r.stl.getTriangles(), iotest::readWithAssimp(path)))
+            EXPECT_TRUE(iotest::sameTriangles(r.stl.getPositions(), r.stl.getTriangles(),
+                                              iotest::readWithAssimp(path)))
                 << c.file;
         }
     }

@@ -18,8 +18,9 @@ TEST(TextScan, NumbersAsStrtodReadsThem)
     {
         const char* word;
         double value;
-    } good[] = {{"2.5", 2.5}, {"+2.5", 2.5}, {"-0.125e1", -1.25}, {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL},
-                {"1e-400", 0.0}, {".5", 0.5}, {"7.", 7.0}, {"inf", HUGE_VAL}};
+    } good[] = {{"2.5", 2.5},        {"+2.5", 2.5},         {"-0.125e1", -1.25},
+                {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL}, {"1e-400", 0.0},
+                {".5", 0.5},         {"7.", 7.0},           {"inf", HUGE_VAL}};
     for (const auto& c : good) {
         double v = 0;
         ASSERT_TRUE(qelTextScan::parseDouble(c.word, v)) << c.word;

@@ -23,13 +23,13 @@ void expectNearVec(const V3& v, float x, float y, float z, float tol = 1e-5f)
 
 const Box unitBox(V3(0, 0, 0), V3(1, 1, 1));
 
-} // namespace
+}  // namespace
 
 TEST(AABBTest, DefaultBoxIsNullButNotEmpty)
 {
     const Box box;
     EXPECT_TRUE(box.isNull());
-    EXPECT_FALSE(box.isEmpty()); // its extents are -2
+    EXPECT_FALSE(box.isEmpty());  // its extents are -2
     EXPECT_TRUE(box.isDegenerate());
     EXPECT_FALSE(box.isFinite());
     EXPECT_EQ(box.getMinPoint(), V3(1, 1, 1));
@@ -57,8 +57,7 @@ TEST(AABBTest, AddingPointsAndBoxesToNullBoxes)
     fromNegInf.setNegativeInfinity();
     EXPECT_TRUE(fromNegInf.isNull());
     fromNegInf.add(p);
-    for (const Box& b : {fromDefault, fromNegInf})
-    {
+    for (const Box& b : {fromDefault, fromNegInf}) {
         EXPECT_EQ(b.getMinPoint(), p);
         EXPECT_EQ(b.getMaxPoint(), p);
         EXPECT_TRUE(b.isEmpty());
@@ -155,8 +154,10 @@ TEST(AABBTest, EqualityToleranceIsStrict1e7)
     EXPECT_TRUE(d == BoxD(Vector3<double>(0, 0, 5e-8), Vector3<double>(1, 1, 1)));
     EXPECT_FALSE(d == BoxD(Vector3<double>(0, 0, 2e-7), Vector3<double>(1, 1, 1)));
     using BoxI = AABB<int>;
-    EXPECT_TRUE(BoxI(Vector3<int>(0, 0, 0), Vector3<int>(1, 1, 1)) == BoxI(Vector3<int>(0, 0, 0), Vector3<int>(1, 1, 1)));
-    EXPECT_FALSE(BoxI(Vector3<int>(0, 0, 0), Vector3<int>(1, 1, 1)) == BoxI(Vector3<int>(0, 0, 1), Vector3<int>(1, 1, 1)));
+    EXPECT_TRUE(BoxI(Vector3<int>(0, 0, 0), Vector3<int>(1, 1, 1)) ==
+                BoxI(Vector3<int>(0, 0, 0), Vector3<int>(1, 1, 1)));
+    EXPECT_FALSE(BoxI(Vector3<int>(0, 0, 0), Vector3<int>(1, 1, 1)) ==
+                 BoxI(Vector3<int>(0, 0, 1), Vector3<int>(1, 1, 1)));
     EXPECT_FALSE(BoxI(Vector3<int>(0, 0, 0), Vector3<int>(1, 0, 0)).isEmpty());
     EXPECT_TRUE(BoxI(Vector3<int>(2, 2, 2), Vector3<int>(2, 2, 2)).isEmpty());
 }
@@ -211,7 +212,7 @@ TEST(AABBTest, Measures)
     b.projectToAxis(V3(1, 0, 0), lo, hi);
     EXPECT_FLOAT_EQ(lo, -1);
     EXPECT_FLOAT_EQ(hi, 3);
-    b.projectToAxis(V3(0, -2, 0), lo, hi); // not normalised
+    b.projectToAxis(V3(0, -2, 0), lo, hi);  // not normalised
     EXPECT_FLOAT_EQ(lo, -4);
     EXPECT_FLOAT_EQ(hi, 0);
 
@@ -255,10 +256,9 @@ TEST(AABBTest, CornersFacesAndEdges)
     EXPECT_EQ(ten[9], V3(0, 0, 0));
 
     const V3 normals[6] = {V3(-1, 0, 0), V3(1, 0, 0), V3(0, -1, 0), V3(0, 1, 0), V3(0, 0, -1), V3(0, 0, 1)};
-    const V3 centres[6] = {V3(0, 1, 1.5f), V3(1, 1, 1.5f), V3(0.5f, 0, 1.5f),
+    const V3 centres[6] = {V3(0, 1, 1.5f),    V3(1, 1, 1.5f), V3(0.5f, 0, 1.5f),
                            V3(0.5f, 2, 1.5f), V3(0.5f, 1, 0), V3(0.5f, 1, 3)};
-    for (unsigned f = 0; f < 6; ++f)
-    {
+    for (unsigned f = 0; f < 6; ++f) {
         EXPECT_EQ(b.getFaceNormal(f), normals[f]) << f;
         EXPECT_EQ(b.getFaceCenterPoint(f), centres[f]) << f;
         EXPECT_EQ(b.getFacePoint(f, 0.5f, 0.5f), centres[f]) << f;
@@ -279,8 +279,7 @@ TEST(AABBTest, CornersFacesAndEdges)
     EXPECT_EQ(b.getPointOnEdge(12, 0.5f), V3(0, 0, 0));
     EXPECT_EQ(b.getPointOnEdge(3, -0.1f), V3(0, 0, 0));
     // Every edge runs between two corners of the box.
-    for (unsigned e = 0; e < 12; ++e)
-    {
+    for (unsigned e = 0; e < 12; ++e) {
         const V3 p = b.getPointOnEdge(e, 0.5f);
         EXPECT_TRUE(b.contains(p)) << e;
         int onBounds = 0;
@@ -312,7 +311,7 @@ TEST(AABBTest, ExtremePointIndices)
     const std::vector<V3> pts = {V3(0, 0, 0), V3(3, 1, 1), V3(-2, 1, 1), V3(3, 1, 1)};
     Box::extremePointsAlongAABB(pts, mnx, mxx, mny, mxy, mnz, mxz);
     EXPECT_EQ(mnx, 2u);
-    EXPECT_EQ(mxx, 1u); // ties keep the earliest index
+    EXPECT_EQ(mxx, 1u);  // ties keep the earliest index
     EXPECT_EQ(mxy, 1u);
 }
 
@@ -350,8 +349,7 @@ TEST(AABBTest, TranslateScaleAndTransform)
     Box rotated = unitBox;
     rotated.transform(r);
     Box exact;
-    for (unsigned i = 0; i < 8; ++i)
-    {
+    for (unsigned i = 0; i < 8; ++i) {
         const V3 c = r * unitBox.getCornerPoint(i);
         EXPECT_TRUE(Box(rotated.minPoint - 1e-5f, rotated.maxPoint + 1e-5f).contains(c)) << i;
         exact.add(c);

@@ -21,7 +21,7 @@ void expectColor(const Color4<T>& c, double r, double g, double b, double a, dou
     EXPECT_NEAR(c.a, a, tol) << c.toString();
 }
 
-} // namespace
+}  // namespace
 
 TEST(Color4Test, ConstructionAndSetting)
 {
@@ -107,10 +107,10 @@ TEST(Color4Test, LerpClampAndNormalize)
     expectColor(d.Clamp(Color4f(0, 0, 0, 0), Color4f(1, 1, 1, 1)), 1, 0, 0.5, 1, 0);
     expectColor(d, 1.5, -0.5, 0.5, 2, 0);
     // Where lo exceeds hi the result is lo.
-    expectColor(d.Clamp(Color4f(0.9f, 0.9f, 0.9f, 0.9f), Color4f(0.1f, 0.1f, 0.1f, 0.1f)), 0.9, 0.9, 0.9, 0.9);
+    expectColor(d.Clamp(Color4f(0.9f, 0.9f, 0.9f, 0.9f), Color4f(0.1f, 0.1f, 0.1f, 0.1f)), 0.9, 0.9, 0.9,
+                0.9);
 
-    for (const Color4f& unchanged : {Color4f(0, 0, 0, 0), Color4f(1, 0, 0, 0), Color4f(0, 0, 0, 1)})
-    {
+    for (const Color4f& unchanged : {Color4f(0, 0, 0, 0), Color4f(1, 0, 0, 0), Color4f(0, 0, 0, 1)}) {
         Color4f n(unchanged);
         n.normalize();
         EXPECT_EQ(n, unchanged);
@@ -213,16 +213,23 @@ TEST(Color4Test, NamedColours)
 
 TEST(Color4Test, HsvToRgb)
 {
-    struct Case { float h, s, v, r, g, b; };
-    const Case cases[] = {
-        {0, 1, 1, 1, 0, 0},       {120, 1, 1, 0, 1, 0},     {240, 1, 1, 0, 0, 1},
-        {360, 1, 1, 1, 0, 0},     {90, 1, 1, 0.5f, 1, 0},   {300, 1, 1, 1, 0, 1},
-        {30, 1, 1, 1, 0.5f, 0},   {200, 0.5f, 0.8f, 0.4f, 2.0f / 3.0f, 0.8f},
-        {45, 0, 0.3f, 0.3f, 0.3f, 0.3f},
-        {-90, 1, 1, 0, 0, 0}, // a negative sector gives black
-    };
-    for (const Case& c : cases)
+    struct Case
     {
+        float h, s, v, r, g, b;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 1, 0, 0},
+        {120, 1, 1, 0, 1, 0},
+        {240, 1, 1, 0, 0, 1},
+        {360, 1, 1, 1, 0, 0},
+        {90, 1, 1, 0.5f, 1, 0},
+        {300, 1, 1, 1, 0, 1},
+        {30, 1, 1, 1, 0.5f, 0},
+        {200, 0.5f, 0.8f, 0.4f, 2.0f / 3.0f, 0.8f},
+        {45, 0, 0.3f, 0.3f, 0.3f, 0.3f},
+        {-90, 1, 1, 0, 0, 0},  // a negative sector gives black
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.h);
         expectColor(Color4f::HSV2RGB(c.h, c.s, c.v), c.r, c.g, c.b, 1, 1e-5);
         expectColor(Color4<double>::HSV2RGB(c.h, c.s, c.v), c.r, c.g, c.b, 1, 1e-5);
@@ -231,20 +238,22 @@ TEST(Color4Test, HsvToRgb)
 
 TEST(Color4Test, HslToRgb)
 {
-    struct Case { float h, s, l, r, g, b; };
+    struct Case
+    {
+        float h, s, l, r, g, b;
+    };
     const Case cases[] = {
         {0, 1, 0.5f, 1, 0, 0},
         {1.0f / 3.0f, 1, 0.5f, 0, 1, 0},
         {2.0f / 3.0f, 1, 0.5f, 0, 0, 1},
         {0.5f, 1, 0.75f, 0.5f, 1, 1},
         {1.0f / 12.0f, 1, 0.5f, 1, 0.5f, 0},
-        {1, 1, 0.5f, 0.5f, 0.5f, 0.5f}, // hue 1 falls outside the sextants: grey
+        {1, 1, 0.5f, 0.5f, 0.5f, 0.5f},  // hue 1 falls outside the sextants: grey
         {0.3f, 0, 0.2f, 0.2f, 0.2f, 0.2f},
         {0.9f, 0, 0.7f, 0.7f, 0.7f, 0.7f},
         {0.4f, 1, 0, 0, 0, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.h);
         expectColor(Color4f::HSL2RGB(c.h, c.s, c.l), c.r, c.g, c.b, 1, 1e-5);
     }
@@ -320,8 +329,7 @@ TEST(Color4Test, RainbowRamp)
     expectColor(Color4<double>::GetRainbow(0.075), 0, 1, 0, 1, 1e-6);
 
     // Every value of the ramp is a valid colour.
-    for (int i = 0; i <= 1000; ++i)
-    {
+    for (int i = 0; i <= 1000; ++i) {
         const Color4f c = Color4f::GetRainbow(i / 1000.0f);
         EXPECT_TRUE(c >= 0.0f && c <= 1.0f) << i << " " << c.toString();
     }
@@ -337,8 +345,7 @@ TEST(Color4Test, SixBandRainbow)
     expectColor(Color4f::GetRainbow(1.0f, 6), 1, 0, 0, 1);
     // A divisor that is not positive still yields a valid colour.
     expectColor(Color4f::GetRainbow(0.5f, 0), 1, 0, 1, 1);
-    for (int i = 0; i <= 600; ++i)
-    {
+    for (int i = 0; i <= 600; ++i) {
         const Color4f c = Color4f::GetRainbow(i / 600.0f, 6);
         EXPECT_TRUE(c >= 0.0f && c <= 1.0f) << i << " " << c.toString();
     }
@@ -365,8 +372,7 @@ TEST(Color4Test, RandomColoursStayInsideTheirBoundsOverManyDraws)
 {
     std::srand(20240601);
     float lowest = 1, highest = 0;
-    for (int i = 0; i < 20000; ++i)
-    {
+    for (int i = 0; i < 20000; ++i) {
         const Color4f c = Color4f::getRandomColor();
         ASSERT_TRUE(c.r >= 0.5f && c.r <= 1.0f) << c.toString();
         ASSERT_TRUE(c.g >= 0.5f && c.g <= 1.0f) << c.toString();
@@ -379,8 +385,7 @@ TEST(Color4Test, RandomColoursStayInsideTheirBoundsOverManyDraws)
     EXPECT_LT(lowest, 0.51f);
     EXPECT_GT(highest, 0.99f);
 
-    for (int i = 0; i < 20000; ++i)
-    {
+    for (int i = 0; i < 20000; ++i) {
         const Color4<double> c = Color4<double>::getRandomColor(0.1, 0.7);
         ASSERT_TRUE(c.r >= 0.1 && c.r <= 0.7 && c.g >= 0.1 && c.g <= 0.7 && c.b >= 0.1 && c.b <= 0.7)
             << c.toString();

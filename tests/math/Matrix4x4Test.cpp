@@ -48,7 +48,7 @@ M4 rigid()
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Matrix4x4Test, IdentityAndElementAccess)
 {
@@ -132,8 +132,8 @@ TEST(Matrix4x4Test, ProductsComposeTransforms)
     // (A B) v = A (B v) for affine and non-affine factors alike.
     const M4 a = general<float>(), b = rigid();
     const V4 v(0.3f, -1.2f, 2.5f, 0.7f);
-    for (const auto& pair : {std::make_pair(a, b), std::make_pair(b, a), std::make_pair(a, a), std::make_pair(b, b)})
-    {
+    for (const auto& pair :
+         {std::make_pair(a, b), std::make_pair(b, a), std::make_pair(a, a), std::make_pair(b, b)}) {
         const V4 lhs = (pair.first * pair.second) * v;
         const V4 rhs = pair.first * (pair.second * v);
         for (long i = 0; i < 4; ++i)
@@ -188,7 +188,7 @@ TEST(Matrix4x4Test, SingularMatrixInvertsToIdentity)
 {
     M4 z = counting();
     for (int i = 4; i < 8; ++i)
-        z[i] = 0; // a zero column
+        z[i] = 0;  // a zero column
     EXPECT_EQ(z.getInverse(), M4());
     EXPECT_EQ(z.getInverseTranspose(), M4());
     z.invert();
@@ -197,7 +197,8 @@ TEST(Matrix4x4Test, SingularMatrixInvertsToIdentity)
     M4 zero;
     zero.setZero();
     EXPECT_EQ(zero.getInverse(), M4());
-    EXPECT_EQ(Matrix4x4<double>(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0).getInverse(), Matrix4x4<double>());
+    EXPECT_EQ(Matrix4x4<double>(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0).getInverse(),
+              Matrix4x4<double>());
 }
 
 TEST(Matrix4x4Test, AffineInverse)
@@ -225,11 +226,13 @@ TEST(Matrix4x4Test, AffineInverse)
 
 TEST(Matrix4x4Test, FrustumRejectsInvalidBoundsAndMatchesGlFrustum)
 {
-    struct Bad { float l, r, b, t, n, f; };
+    struct Bad
+    {
+        float l, r, b, t, n, f;
+    };
     const Bad bad[] = {{-1, 1, -1, 1, 0, 10}, {-1, 1, -1, 1, -1, 10}, {-1, 1, -1, 1, 1, 0},
                        {1, 1, -1, 1, 1, 10},  {-1, 1, 2, 2, 1, 10},   {-1, 1, -1, 1, 5, 5}};
-    for (const Bad& b : bad)
-    {
+    for (const Bad& b : bad) {
         M4 m;
         m.createFrustum(b.l, b.r, b.b, b.t, b.n, b.f);
         EXPECT_EQ(m, M4());

@@ -82,7 +82,8 @@ TEST(Vector3Test, ArithmeticIsElementWise)
 
 TEST(Vector3Test, NormalizeLeavesZeroAndUnitLengthAlone)
 {
-    struct Case {
+    struct Case
+    {
         V3f in;
         V3f out;
     };

@@ -109,7 +109,8 @@ TEST(Vector4Test, StaticHelpers)
     EXPECT_TRUE(V4f::isInside(V4f(1.5f, 2.5f, 9.0f, 9.0f), corners));
     EXPECT_FALSE(V4f::isInside(V4f(0.5f, 2.5f, 0.0f, 0.0f), corners));
     EXPECT_EQ(V4f::getClamp0To1(V4f(-1.0f, 0.5f, 2.0f, 1.0f)).toString(), "(0, 0.5, 1, 1)");
-    EXPECT_EQ(V4f::getMin(V4f(1.0f, 5.0f, 2.0f, 0.0f), V4f(2.0f, 4.0f, 3.0f, -1.0f)).toString(), "(1, 4, 2, -1)");
+    EXPECT_EQ(V4f::getMin(V4f(1.0f, 5.0f, 2.0f, 0.0f), V4f(2.0f, 4.0f, 3.0f, -1.0f)).toString(),
+              "(1, 4, 2, -1)");
 }
 
 TEST(Vector4Test, MatrixMultiplyIsColumnMajor)

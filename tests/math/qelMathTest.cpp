@@ -19,7 +19,8 @@ std::uint32_t bitsOf(float f)
 
 TEST(qelMathTest, ConstantsAreNearestFloats)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         float value;
         std::uint32_t bits;
@@ -52,23 +53,31 @@ TEST(qelMathTest, ConversionsAndSquare)
 
 TEST(qelMathTest, ClampTestsLowerBoundFirst)
 {
-    struct Case {
+    struct Case
+    {
         float x, lo, hi, expected;
     };
     const Case cases[] = {
-        {5.0f, 0.0f, 1.0f, 1.0f},  {-1.0f, 0.0f, 1.0f, 0.0f}, {0.5f, 0.0f, 1.0f, 0.5f},
-        {0.0f, 0.0f, 1.0f, 0.0f},  {1.0f, 0.0f, 1.0f, 1.0f},
+        {5.0f, 0.0f, 1.0f, 1.0f},
+        {-1.0f, 0.0f, 1.0f, 0.0f},
+        {0.5f, 0.0f, 1.0f, 0.5f},
+        {0.0f, 0.0f, 1.0f, 0.0f},
+        {1.0f, 0.0f, 1.0f, 1.0f},
         // Inverted bounds: lo for x <= lo, hi for anything larger.
-        {0.5f, 1.0f, 0.0f, 1.0f},  {1.0f, 1.0f, 0.0f, 1.0f},  {2.0f, 1.0f, 0.0f, 0.0f},
+        {0.5f, 1.0f, 0.0f, 1.0f},
+        {1.0f, 1.0f, 0.0f, 1.0f},
+        {2.0f, 1.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(qelMath::clamp(c.x, c.lo, c.hi), c.expected) << c.x << " in [" << c.lo << ", " << c.hi << "]";
+        EXPECT_EQ(qelMath::clamp(c.x, c.lo, c.hi), c.expected)
+            << c.x << " in [" << c.lo << ", " << c.hi << "]";
 }
 
 TEST(qelMathTest, RoundIntRoundsHalvesAwayFromZero)
 {
     const qelMath m;
-    struct Case {
+    struct Case
+    {
         float x;
         int expected;
     };

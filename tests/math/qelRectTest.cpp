@@ -7,8 +7,7 @@ using QVD::Vector2;
 
 template <class T>
 class qelRectTypedTest : public ::testing::Test
-{
-};
+{};
 using RectTypes = ::testing::Types<int, unsigned int, float, double>;
 TYPED_TEST_SUITE(qelRectTypedTest, RectTypes);
 
@@ -43,8 +42,7 @@ TYPED_TEST(qelRectTypedTest, IntersectionNeedsPositiveOverlap)
     EXPECT_TRUE(a.intersects(R(5, 6, 10, 10)));
 
     // Sharing an edge or a corner is no overlap, and the output is cleared.
-    for (const R& touching : {R(10, 0, 5, 5), R(0, 10, 5, 5), R(10, 10, 5, 5)})
-    {
+    for (const R& touching : {R(10, 0, 5, 5), R(0, 10, 5, 5), R(10, 10, 5, 5)}) {
         out = R(1, 2, 3, 4);
         EXPECT_FALSE(a.intersects(touching, out));
         EXPECT_FALSE(a.intersects(touching));

@@ -130,7 +130,8 @@ TEST(qelAnimation, TranslationThatNeverArrivesStaysEnabled)
         a.setTranslationTo(Vector3<float>(5, 5, 5));
         a.setTranslationSpeed(c.speed);
         a.setTranslationEnabled(true);
-        for (int i = 0; i < 10; ++i) a.idle();
+        for (int i = 0; i < 10; ++i)
+            a.idle();
         expectVec(a.getTranslationFrom(), 0, 0, 0);
         EXPECT_TRUE(a.isTranslationEnabled()) << "axis bits " << c.axis;
     }
@@ -141,7 +142,8 @@ TEST(qelAnimation, SceneRotationTakes1201TicksPerTurn)
     qelAnimation a;
     a.setSingleShotRotationEnabled(false);
     a.setRotationEnabled(true);
-    for (int i = 0; i < 1200; ++i) a.idle();
+    for (int i = 0; i < 1200; ++i)
+        a.idle();
     EXPECT_LT(a.getRotationFrom(), 360.0f);
     EXPECT_GT(a.getRotationFrom(), 359.0f);
     a.idle();
@@ -263,7 +265,8 @@ protected:
 
     static void expectMatrix(const std::array<float, 16>& actual, const std::array<float, 16>& expected)
     {
-        for (int i = 0; i < 16; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5f) << "element " << i;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(actual[i], expected[i], 1e-5f) << "element " << i;
     }
 
     static constexpr std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

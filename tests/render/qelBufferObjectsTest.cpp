@@ -153,10 +153,11 @@ TEST(qelBufferObjects, DrawAndRenderWithNoCountTouchNothing)
 
 TEST(qelBufferObjects, RenderModesMapToTheirPrimitives)
 {
-    const unsigned int expected[11] = {0xFFFF,        GL_POINTS,         GL_LINES,        GL_LINE_LOOP,
-                                       GL_LINE_STRIP, GL_TRIANGLES,      GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN,
-                                       GL_QUADS,      GL_QUAD_STRIP,     GL_POLYGON};
-    for (int mode = 0; mode <= 10; ++mode) EXPECT_EQ(qelBufferObjects::primitiveOf(mode), expected[mode]) << mode;
+    const unsigned int expected[11] = {0xFFFF,        GL_POINTS,     GL_LINES,          GL_LINE_LOOP,
+                                       GL_LINE_STRIP, GL_TRIANGLES,  GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN,
+                                       GL_QUADS,      GL_QUAD_STRIP, GL_POLYGON};
+    for (int mode = 0; mode <= 10; ++mode)
+        EXPECT_EQ(qelBufferObjects::primitiveOf(mode), expected[mode]) << mode;
     EXPECT_EQ(qelBufferObjects::primitiveOf(11), 0xFFFFu);
     EXPECT_EQ(qelBufferObjects::primitiveOf(-1), 0xFFFFu);
 }
@@ -221,7 +222,8 @@ protected:
     static std::vector<unsigned char> pattern(int size, int seed)
     {
         std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-        for (int i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>((i * 7 + seed) & 0xFF);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = static_cast<unsigned char>((i * 7 + seed) & 0xFF);
         return bytes;
     }
 };
@@ -401,13 +403,15 @@ TEST_F(BufferGL, AttributeSwitchesPointGenericAttributesAtTheSlots)
         (set.*c.enable)(true);
         EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), 0);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "slot " << c.slot;
-        if (GLint(c.location) >= locations) continue;  // the attribute stays off there
+        if (GLint(c.location) >= locations)
+            continue;  // the attribute stays off there
         EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 1) << "slot " << c.slot;
         EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_SIZE), c.components);
         EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_TYPE), GLint(c.type));
         EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), c.normalized ? 1 : 0);
         EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 0);
-        EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), GLint(set.slot(c.slot).getId()));
+        EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING),
+                  GLint(set.slot(c.slot).getId()));
         (set.*c.enable)(false);
         EXPECT_EQ(glVertexAttrib(c.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 0);
     }
@@ -470,7 +474,8 @@ TEST_F(DrawGL, RenderFollowsTheIndexSlotAndTheRenderMode)
         SCOPED_TRACE(c.what);
         glClear(GL_COLOR_BUFFER_BIT);
         set.slot(GLModes::Index).destroy();
-        if (c.indexCreated) setIndices(c.mode == 1 ? std::array<unsigned, 3>{3, 3, 3} : std::array<unsigned, 3>{1, 3, 2});
+        if (c.indexCreated)
+            setIndices(c.mode == 1 ? std::array<unsigned, 3>{3, 3, 3} : std::array<unsigned, 3>{1, 3, 2});
         set.slot(GLModes::Index).setEnabled(c.indexEnabled);
         set.render(c.mode, c.count);
         if (c.litPixel[0] >= 0) {
@@ -501,7 +506,8 @@ TEST_F(DrawGL, RenderSetsTheFixedFunctionPointersOfEverySlot)
 {
     const std::vector<unsigned char> data = pattern(4 * 16, 0);
     for (int s = GLModes::Normal; s <= GLModes::EdgeFlag; ++s) {
-        if (s == GLModes::Color) continue;
+        if (s == GLModes::Color)
+            continue;
         set.create(data.data(), int(data.size()), static_cast<GLModes::BufferType>(s));
         set.slot(static_cast<GLModes::BufferType>(s)).setEnabled(true);
     }

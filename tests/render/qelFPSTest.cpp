@@ -16,7 +16,8 @@ namespace {
 std::string countFrames(qelFPS& fps, int frames, double start, double end)
 {
     std::string text;
-    for (int i = 1; i <= frames; ++i) text = fps.getFps(start + (end - start) * i / frames);
+    for (int i = 1; i <= frames; ++i)
+        text = fps.getFps(start + (end - start) * i / frames);
     return text;
 }
 

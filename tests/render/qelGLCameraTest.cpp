@@ -23,7 +23,9 @@ const M16 kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 void expectNear(const M16& actual, const M16& expected, float tolerance = 1e-5f)
 {
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(actual[i], expected[i], tolerance * std::max(1.f, std::fabs(expected[i]))) << "element " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(actual[i], expected[i], tolerance * std::max(1.f, std::fabs(expected[i])))
+            << "element " << i;
 }
 
 // What GL itself builds for the projection, for comparison.
@@ -47,8 +49,7 @@ void expectVec(const float* v, float x, float y, float z, float tolerance = 1e-4
 }
 
 class qelGLCameraGL : public qeltest::GLContextFixture
-{
-};
+{};
 
 }  // namespace
 
@@ -201,7 +202,8 @@ TEST_F(qelGLCameraGL, PickMatrixEqualsGLUs)
     {
         double x, y, w, h;
     };
-    for (const Case c : {Case{50, 60, 6, 6}, Case{10, 20, 1, 1}, Case{309.5, 219.5, 12, 4}, Case{-5, 400, 30, 2}}) {
+    for (const Case c :
+         {Case{50, 60, 6, 6}, Case{10, 20, 1, 1}, Case{309.5, 219.5, 12, 4}, Case{-5, 400, 30, 2}}) {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         gluPickMatrix(c.x, c.y, c.w, c.h, const_cast<GLint*>(viewport));

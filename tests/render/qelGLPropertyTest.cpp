@@ -202,7 +202,8 @@ TEST_F(qelGLPropertyGL, ChangedSwitchesReachGL)
     EXPECT_EQ(glInteger(GL_FRONT_FACE), GL_CW);
     EXPECT_EQ(glInteger(GL_DEPTH_WRITEMASK), GL_FALSE);
     EXPECT_TRUE(glIsEnabled(GL_DITHER));
-    EXPECT_EQ(glBooleans4(GL_COLOR_WRITEMASK), (std::array<GLboolean, 4>{GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE}));
+    EXPECT_EQ(glBooleans4(GL_COLOR_WRITEMASK),
+              (std::array<GLboolean, 4>{GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE}));
     EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
     EXPECT_EQ(glInteger(GL_STENCIL_WRITEMASK), 0x3C);
     EXPECT_EQ(glInteger(GL_LIGHT_MODEL_TWO_SIDE), 0);
@@ -283,7 +284,8 @@ TEST_F(qelGLPropertyGL, BlendFunctionsAndEquationsByTable)
         EXPECT_EQ(glInteger(GL_BLEND_SRC_RGB), f.src) << f.value;
         EXPECT_EQ(glInteger(GL_BLEND_DST_RGB), f.dst) << f.value;
     }
-    const GLint equations[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MAX, GL_MAX, GL_MAX};
+    const GLint equations[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
+                               GL_MAX,      GL_MAX,           GL_MAX};
     for (int e = 0; e < 6; ++e) {
         glBlendEquation(GL_MAX);
         qelGLProperty p;
@@ -360,7 +362,8 @@ TEST_F(qelGLPropertyGL, CopiesDoNotTakeTheRenderFunction)
     assigned.renderAll();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(ownCalls, 1);
-    EXPECT_EQ(glBooleans4(GL_COLOR_WRITEMASK), (std::array<GLboolean, 4>{GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE}));
+    EXPECT_EQ(glBooleans4(GL_COLOR_WRITEMASK),
+              (std::array<GLboolean, 4>{GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE}));
 }
 
 TEST_F(qelGLPropertyGL, SilhouetteOffTouchesNothing)

@@ -23,7 +23,10 @@ using qeltest::glInteger;
 using qeltest::glLight1;
 using qeltest::glLight4;
 
-std::array<float, 3> first3(const float* p) { return {p[0], p[1], p[2]}; }
+std::array<float, 3> first3(const float* p)
+{
+    return {p[0], p[1], p[2]};
+}
 
 class qelLightGL : public qeltest::GLContextFixture
 {
@@ -247,8 +250,7 @@ TEST(qelFog, DefaultsAndConstructors)
 }
 
 class qelFogGL : public qeltest::GLContextFixture
-{
-};
+{};
 
 TEST_F(qelFogGL, DefaultsEqualGLDefaults)
 {

@@ -49,7 +49,8 @@ private:
     void onPicking() override
     {
         ++onPickingCalls;
-        if (callBase) qelPickerHandler::onPicking();
+        if (callBase)
+            qelPickerHandler::onPicking();
     }
 
     void renderForPicker() override { drawItems(items); }
@@ -61,7 +62,8 @@ protected:
     void SetUp() override
     {
         qeltest::GLContextFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         camera.setOrthoEnabled();
         camera.setOrthoZoom(-1000);  // one unit per pixel
         camera.setNear(0);
@@ -77,7 +79,8 @@ protected:
         testing::internal::CaptureStdout();
         const bool hit = picker.runPicker(&camera, x, y, size);
         const std::string out = testing::internal::GetCapturedStdout();
-        if (result) *result = hit;
+        if (result)
+            *result = hit;
         return out;
     }
 
@@ -245,7 +248,8 @@ TEST_F(qelPickerHandlerGL, GLIsLeftInRenderModeWithItsProjection)
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
     glGetFloatv(GL_PROJECTION_MATRIX, after);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], before[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(after[i], before[i]);
 }
 
 TEST_F(qelPickerHandlerGL, ResetForgetsThePick)

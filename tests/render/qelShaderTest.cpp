@@ -68,7 +68,8 @@ protected:
     void SetUp() override
     {
         qeltest::GLContextFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         gUniformLocationCalls = 0;
         gAttachedShadersCalls = 0;
         gRealGetUniformLocation = glGetUniformLocation;
@@ -79,8 +80,10 @@ protected:
 
     void TearDown() override
     {
-        if (gRealGetUniformLocation) __glewGetUniformLocation = gRealGetUniformLocation;
-        if (gRealGetAttachedShaders) __glewGetAttachedShaders = gRealGetAttachedShaders;
+        if (gRealGetUniformLocation)
+            __glewGetUniformLocation = gRealGetUniformLocation;
+        if (gRealGetAttachedShaders)
+            __glewGetAttachedShaders = gRealGetAttachedShaders;
         qeltest::GLContextFixture::TearDown();
     }
 

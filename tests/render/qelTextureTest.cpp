@@ -144,8 +144,8 @@ TEST(qelTexture2D, DeeperImagesAreKeptAsEightBitPixels)
         int expected;
     };
     const Case cases[] = {
-        {CV_16UC3, 65535, 255}, {CV_16UC3, 257 * 100, 100}, {CV_16UC1, 0, 0}, {CV_16SC1, 32767, 255},
-        {CV_16SC1, -4, 0},      {CV_32FC3, 0.5, 128},       {CV_64FC1, 1.0, 255}, {CV_32FC4, 2.0, 255},
+        {CV_16UC3, 65535, 255}, {CV_16UC3, 257 * 100, 100}, {CV_16UC1, 0, 0},       {CV_16SC1, 32767, 255},
+        {CV_16SC1, -4, 0},      {CV_32FC3, 0.5, 128},       {CV_64FC1, 1.0, 255},   {CV_32FC4, 2.0, 255},
         {CV_8SC1, 100, 100},    {CV_8SC1, -100, 0},         {CV_32SC1, 70000, 255}, {CV_16FC1, 1.0, 255},
     };
     for (const Case& c : cases) {
@@ -206,7 +206,8 @@ TEST(qelTexture2D, LoadImageRefusesMissingAndBrokenFiles)
         std::vector<unsigned char> bytes;
         cv::imencode(".png", makeImage(64, 64, CV_8UC3), bytes);
         std::ofstream out(truncated, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size() / 2));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size() / 2));
     }
     qelTexture2D t;
     const cv::Mat kept = makeImage(2, 2, CV_8UC3);
@@ -419,8 +420,8 @@ TEST_F(TextureGL, CreateUploadsEveryChannelCountRowByRow)
         int width, height, type;
     };
     // 40 x 30 is held as 21 x 16: odd rows of single bytes.
-    const Case cases[] = {{40, 30, CV_8UC1}, {40, 30, CV_8UC2}, {40, 30, CV_8UC3}, {16, 8, CV_8UC4},
-                          {1024, 768, CV_8UC3}};
+    const Case cases[] = {
+        {40, 30, CV_8UC1}, {40, 30, CV_8UC2}, {40, 30, CV_8UC3}, {16, 8, CV_8UC4}, {1024, 768, CV_8UC3}};
     for (const Case& c : cases) {
         qelTexture2D t;
         ASSERT_TRUE(t.setImage(makeImage(c.width, c.height, c.type), true));
@@ -586,8 +587,8 @@ TEST_F(TextureGL, WrapAndEnvironmentModesOfEveryKind)
         glGenTextures(1, &name);
         k.texture->bindTexture(name);
         EXPECT_EQ(glInteger(k.target == GL_TEXTURE_2D   ? GL_TEXTURE_BINDING_2D
-                          : k.target == GL_TEXTURE_3D ? GL_TEXTURE_BINDING_3D
-                                                      : GL_TEXTURE_BINDING_CUBE_MAP),
+                            : k.target == GL_TEXTURE_3D ? GL_TEXTURE_BINDING_3D
+                                                        : GL_TEXTURE_BINDING_CUBE_MAP),
                   GLint(name));
         glTexParameteri(k.target, GL_TEXTURE_WRAP_R, GL_MIRRORED_REPEAT);
         for (int mode = 0; mode < 3; ++mode) {
@@ -595,7 +596,8 @@ TEST_F(TextureGL, WrapAndEnvironmentModesOfEveryKind)
             k.texture->updateTextureWrap();
             EXPECT_EQ(glTexParameter(k.target, GL_TEXTURE_WRAP_S), wrapValues[mode]);
             EXPECT_EQ(glTexParameter(k.target, GL_TEXTURE_WRAP_T), wrapValues[mode]);
-            EXPECT_EQ(glTexParameter(k.target, GL_TEXTURE_WRAP_R), k.hasR ? wrapValues[mode] : GL_MIRRORED_REPEAT);
+            EXPECT_EQ(glTexParameter(k.target, GL_TEXTURE_WRAP_R),
+                      k.hasR ? wrapValues[mode] : GL_MIRRORED_REPEAT);
         }
         k.texture->setTextureWrapMode(7);  // outside the table: GL keeps its setting
         k.texture->updateTextureWrap();
@@ -805,7 +807,8 @@ protected:
     {
         cv::Mat rgb(height, width, CV_8UC3);
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) rgb.at<cv::Vec3b>(y, x) = colourAt(x, y);
+            for (int x = 0; x < width; ++x)
+                rgb.at<cv::Vec3b>(y, x) = colourAt(x, y);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glWindowPos2i(0, 0);
         glDrawPixels(width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data);
@@ -905,7 +908,8 @@ TEST_F(CubeMapGL, UploadsTheFirstSixImagesAsFaces)
     EXPECT_EQ(sky.getImages()[6].size(), cv::Size(6, 6)) << "the seventh is ignored";
     sky.bindTexture();
     for (int i = 0; i < 6; ++i) {
-        EXPECT_TRUE(sameImage(face(i, 4), cv::Mat(4, 4, CV_8UC3, seven[i].at<cv::Vec3b>(0, 0)))) << "face " << i;
+        EXPECT_TRUE(sameImage(face(i, 4), cv::Mat(4, 4, CV_8UC3, seven[i].at<cv::Vec3b>(0, 0))))
+            << "face " << i;
     }
     EXPECT_EQ(glTexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R), GL_CLAMP_TO_EDGE);
     EXPECT_EQ(glTexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
@@ -952,12 +956,15 @@ TEST_F(TextureGL, DeleteTexturesOf3DTexturesFreesTheNames)
 {
     auto* names = new unsigned int[3];
     glGenTextures(3, names);
-    for (int i = 0; i < 3; ++i) glBindTexture(GL_TEXTURE_3D, names[i]);
+    for (int i = 0; i < 3; ++i)
+        glBindTexture(GL_TEXTURE_3D, names[i]);
     glBindTexture(GL_TEXTURE_3D, 0);
     const std::vector<GLuint> kept(names, names + 3);
-    for (GLuint n : kept) EXPECT_TRUE(glIsTexture(n));
+    for (GLuint n : kept)
+        EXPECT_TRUE(glIsTexture(n));
     qelTexture3D::deleteTextures(3, names);  // frees the array too (checked by the sanitizer)
-    for (GLuint n : kept) EXPECT_FALSE(glIsTexture(n));
+    for (GLuint n : kept)
+        EXPECT_FALSE(glIsTexture(n));
 }
 
 }  // namespace

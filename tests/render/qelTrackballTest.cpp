@@ -40,7 +40,8 @@ void expectIdentityProduct(const float* a, const float* b)
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a[k * 4 + r] * b[c * 4 + k];
+            for (int k = 0; k < 4; ++k)
+                sum += a[k * 4 + r] * b[c * 4 + k];
             EXPECT_NEAR(sum, r == c ? 1.f : 0.f, 1e-5f) << r << "," << c;
         }
 }
@@ -48,8 +49,7 @@ void expectIdentityProduct(const float* a, const float* b)
 const M16 kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 class qelTrackballGL : public qeltest::GLContextFixture
-{
-};
+{};
 
 }  // namespace
 
@@ -65,7 +65,8 @@ TEST(qelTrackball, Defaults)
     EXPECT_FALSE(t.isPanEnabled());
     // Window 1024 x 768: its centre maps to the top of the hemisphere.
     t.setSpinOnClick(512, 384);
-    expectNear3({t.getLastMouseClickPos()[0], t.getLastMouseClickPos()[1], t.getLastMouseClickPos()[2]}, 0, 0, 1);
+    expectNear3({t.getLastMouseClickPos()[0], t.getLastMouseClickPos()[1], t.getLastMouseClickPos()[2]}, 0, 0,
+                1);
     EXPECT_EQ(t.getMouseClickPos()[0], 512);
     EXPECT_EQ(t.getMouseClickPos()[1], 384);
     // Speeds 100, 8 and 800 show in the step sizes at distance 100.
@@ -83,7 +84,8 @@ TEST(qelTrackball, HemisphereProjection)
     float p[3];
     qelTrackball::projectToHemiSphere(50, 40, 100, 80, p);
     expectNear3({p[0], p[1], p[2]}, 0, 0, 1);
-    for (const auto& xy : {std::array<int, 2>{100, 40}, std::array<int, 2>{0, 0}, std::array<int, 2>{-30, 200}}) {
+    for (const auto& xy :
+         {std::array<int, 2>{100, 40}, std::array<int, 2>{0, 0}, std::array<int, 2>{-30, 200}}) {
         qelTrackball::projectToHemiSphere(xy[0], xy[1], 100, 80, p);
         EXPECT_NEAR(p[2], 0.f, 1e-6f);
         EXPECT_NEAR(p[0] * p[0] + p[1] * p[1] + p[2] * p[2], 1.f, 1e-6f);
@@ -99,8 +101,8 @@ TEST(qelTrackball, Granularity)
     {
         float z, g;
     };
-    for (const Case c : {Case{-100, 0.01f}, Case{-50, 0.02f}, Case{-300, 0.003f}, Case{-0.5f, 2.f}, Case{-1, 1.f},
-                         Case{-7, 0.1f}, Case{100, 0.01f}})
+    for (const Case c : {Case{-100, 0.01f}, Case{-50, 0.02f}, Case{-300, 0.003f}, Case{-0.5f, 2.f},
+                         Case{-1, 1.f}, Case{-7, 0.1f}, Case{100, 0.01f}})
         EXPECT_NEAR(qelTrackball::getGranularity(c.z), c.g, c.g * 1e-5f) << c.z;
 }
 
@@ -142,7 +144,8 @@ TEST(qelTrackball, WheelSteps)
     EXPECT_FLOAT_EQ(u.getOrigin()[2], -112.5f);
     // Each step is a fraction of the distance: the scene is never passed.
     qelTrackball near;
-    for (int i = 0; i < 200; ++i) near.updateTrackballOnWheelUp();
+    for (int i = 0; i < 200; ++i)
+        near.updateTrackballOnWheelUp();
     EXPECT_LT(near.getOrigin()[2], 0.f);
     EXPECT_GT(near.getOrigin()[2], -0.01f);
 }
@@ -193,12 +196,11 @@ TEST(qelTrackball, PrintShowsRowsOfTheColumnMajorMatrix)
     t.printTrackballMatrix();
     std::fflush(stdout);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out,
-              "Trackball Matrix:\n"
-              "1.000000 0.000000 0.000000 0.000000\n"
-              "0.000000 1.000000 0.000000 0.000000\n"
-              "0.000000 0.000000 1.000000 0.000000\n"
-              "0.000000 0.000000 0.000000 1.000000\n");
+    EXPECT_EQ(out, "Trackball Matrix:\n"
+                   "1.000000 0.000000 0.000000 0.000000\n"
+                   "0.000000 1.000000 0.000000 0.000000\n"
+                   "0.000000 0.000000 1.000000 0.000000\n"
+                   "0.000000 0.000000 0.000000 1.000000\n");
 }
 
 TEST_F(qelTrackballGL, SpinTurnsAboutThePivot)
@@ -242,7 +244,8 @@ TEST_F(qelTrackballGL, SpinsAccumulateInViewCoordinates)
     glRotatef(90, 1, 0, 0);
     glGetFloatv(GL_MODELVIEW_MATRIX, expected);
     glPopMatrix();
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(t.getTrackBallMatrix()[i], expected[i], 1e-5f) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(t.getTrackBallMatrix()[i], expected[i], 1e-5f) << i;
 }
 
 TEST_F(qelTrackballGL, SpinSwitches)
@@ -334,16 +337,19 @@ TEST_F(qelTrackballGL, MultiplyOperations)
     t.multiplyTrackballMatrix();
     t.multiplyInverseTrackballMatrix();
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], kIdentity[i], 1e-6f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], kIdentity[i], 1e-6f);
 
     // For a rotation the transpose is the inverse, the inverse-transpose the rotation.
     glLoadIdentity();
     t.multiplyTransposeTrackballMatrix();
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], t.getInvTrackBallMatrix()[i], 1e-6f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], t.getInvTrackBallMatrix()[i], 1e-6f);
     glLoadIdentity();
     t.multiplyInverseTransposeTrackballMatrix();
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], t.getTrackBallMatrix()[i], 1e-6f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], t.getTrackBallMatrix()[i], 1e-6f);
     glLoadIdentity();
 }

@@ -17,7 +17,8 @@ TEST(CvMat, CreateSetsLayoutAndZeroedBuffer)
     EXPECT_EQ((*map)->cols, 5);
     EXPECT_EQ((*map)->step, 5 * 12);
     ASSERT_NE((*map)->data, nullptr);
-    for (int i = 0; i < 3 * 60 + 4; ++i) ASSERT_EQ((*map)->data[i], 0) << i;
+    for (int i = 0; i < 3 * 60 + 4; ++i)
+        ASSERT_EQ((*map)->data[i], 0) << i;
     releaseCvMat(map);
 }
 

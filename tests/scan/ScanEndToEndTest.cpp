@@ -30,7 +30,8 @@ DepthError compareWithTruth(const qelPhaseProcessor& processor, const FringeScen
         error.rms += e * e;
         error.worst = std::max(error.worst, std::fabs(e));
     }
-    if (!processor.vertices.empty()) error.rms = std::sqrt(error.rms / processor.vertices.size());
+    if (!processor.vertices.empty())
+        error.rms = std::sqrt(error.rms / processor.vertices.size());
     return error;
 }
 
@@ -38,7 +39,8 @@ void expectValidTriangles(const qelPhaseProcessor& processor)
 {
     EXPECT_FALSE(processor.faces.empty());
     for (const auto& face : processor.faces)
-        for (int k = 0; k < 3; ++k) ASSERT_LT(face[k], processor.vertices.size());
+        for (int k = 0; k < 3; ++k)
+            ASSERT_LT(face[k], processor.vertices.size());
 }
 
 FringeScene bumpScene()
@@ -50,8 +52,7 @@ FringeScene bumpScene()
 }
 
 class ScanSession : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 }  // namespace
 
@@ -77,7 +78,8 @@ TEST_P(ScanSession, MeasuresABumpOnTheReferencePlane)
     EXPECT_LT(clean.rms, 0.05);
     EXPECT_LT(clean.worst, 0.5);
     float peak = 0.0f;
-    for (const Vector3<float>& v : processor.vertices) peak = std::max(peak, v.z);
+    for (const Vector3<float>& v : processor.vertices)
+        peak = std::max(peak, v.z);
     EXPECT_NEAR(peak, 30.0f, 0.5f);
     for (const Color4<float>& c : processor.colours) {
         ASSERT_FLOAT_EQ(c.r, 200 / 255.0f);
@@ -124,8 +126,7 @@ struct PatternCase
 };
 
 class ScanSteps : public ::testing::TestWithParam<PatternCase>
-{
-};
+{};
 
 }  // namespace
 
@@ -162,8 +163,8 @@ TEST_P(ScanSteps, WrapsWithTheStepOfItsImageCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(PatternCounts, ScanSteps,
-                         ::testing::Values(PatternCase{3, 1}, PatternCase{5, 1}, PatternCase{7, 1}, PatternCase{3, 0},
-                                           PatternCase{5, 0}, PatternCase{7, 0}),
+                         ::testing::Values(PatternCase{3, 1}, PatternCase{5, 1}, PatternCase{7, 1},
+                                           PatternCase{3, 0}, PatternCase{5, 0}, PatternCase{7, 0}),
                          [](const ::testing::TestParamInfo<PatternCase>& info) {
                              return std::to_string(info.param.steps) + "Steps" +
                                     (info.param.algorithm == 0 ? "Old" : "Improved");

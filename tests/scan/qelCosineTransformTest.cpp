@@ -36,8 +36,7 @@ struct GridSize
 };
 
 class CosineTransformSizes : public ::testing::TestWithParam<GridSize>
-{
-};
+{};
 
 }  // namespace
 
@@ -47,16 +46,21 @@ TEST_P(CosineTransformSizes, ForwardMatchesTheDirectSumAndInverseUndoesIt)
     std::mt19937 random(7);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
     std::vector<float> data(static_cast<std::size_t>(size.width) * size.height);
-    for (float& v : data) v = value(random);
+    for (float& v : data)
+        v = value(random);
     const std::vector<float> original = data;
 
     qelCosineTransform transform;
-    ASSERT_TRUE(transform.cosineTransform2D(data.data(), size.width, size.height, CosineTransformDirection::Forward));
+    ASSERT_TRUE(
+        transform.cosineTransform2D(data.data(), size.width, size.height, CosineTransformDirection::Forward));
     const std::vector<double> expected = directForward(original, size.width, size.height);
-    for (std::size_t i = 0; i < data.size(); ++i) EXPECT_NEAR(data[i], expected[i], 1e-4) << "element " << i;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        EXPECT_NEAR(data[i], expected[i], 1e-4) << "element " << i;
 
-    ASSERT_TRUE(transform.cosineTransform2D(data.data(), size.width, size.height, CosineTransformDirection::Inverse));
-    for (std::size_t i = 0; i < data.size(); ++i) EXPECT_NEAR(data[i], original[i], 1e-5) << "element " << i;
+    ASSERT_TRUE(
+        transform.cosineTransform2D(data.data(), size.width, size.height, CosineTransformDirection::Inverse));
+    for (std::size_t i = 0; i < data.size(); ++i)
+        EXPECT_NEAR(data[i], original[i], 1e-5) << "element " << i;
 }
 
 TEST(CosineTransform, OneTransformServesSeveralSizes)
@@ -65,11 +69,14 @@ TEST(CosineTransform, OneTransformServesSeveralSizes)
     qelCosineTransform transform;
     for (const GridSize size : {GridSize{17, 9}, GridSize{3, 3}, GridSize{9, 17}}) {
         std::vector<float> data(static_cast<std::size_t>(size.width) * size.height);
-        for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::sin(0.7 * i);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = std::sin(0.7 * i);
         const std::vector<float> original = data;
-        ASSERT_TRUE(transform.cosineTransform2D(data.data(), size.width, size.height, CosineTransformDirection::Forward));
+        ASSERT_TRUE(transform.cosineTransform2D(data.data(), size.width, size.height,
+                                                CosineTransformDirection::Forward));
         const std::vector<double> expected = directForward(original, size.width, size.height);
-        for (std::size_t i = 0; i < data.size(); ++i) ASSERT_NEAR(data[i], expected[i], 1e-4);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            ASSERT_NEAR(data[i], expected[i], 1e-4);
     }
 }
 
@@ -83,7 +90,8 @@ TEST(CosineTransform, ConstantTransformsToItsZeroCoefficientOnly)
     std::vector<float> data(9 * 5, 0.5f);
     ASSERT_TRUE(qelCosineTransform().cosineTransform2D(data.data(), 9, 5, CosineTransformDirection::Forward));
     EXPECT_NEAR(data[0], 4.0 * 8 * 4 * 0.5, 1e-4);
-    for (std::size_t i = 1; i < data.size(); ++i) EXPECT_NEAR(data[i], 0.0, 1e-4) << "element " << i;
+    for (std::size_t i = 1; i < data.size(); ++i)
+        EXPECT_NEAR(data[i], 0.0, 1e-4) << "element " << i;
 }
 
 TEST(CosineTransform, RefusesSizesItCannotFold)
@@ -92,8 +100,11 @@ TEST(CosineTransform, RefusesSizesItCannotFold)
     qelCosineTransform transform;
     EXPECT_FALSE(transform.cosineTransform2D(data.data(), 1, 5, CosineTransformDirection::Forward));
     EXPECT_FALSE(transform.cosineTransform2D(data.data(), 5, 1, CosineTransformDirection::Inverse));
-    EXPECT_FALSE(transform.cosineTransform2D(data.data(), 4, 5, CosineTransformDirection::Forward)) << "M = 3";
-    EXPECT_FALSE(transform.cosineTransform2D(data.data(), 5, 4, CosineTransformDirection::Forward)) << "M = 3";
+    EXPECT_FALSE(transform.cosineTransform2D(data.data(), 4, 5, CosineTransformDirection::Forward))
+        << "M = 3";
+    EXPECT_FALSE(transform.cosineTransform2D(data.data(), 5, 4, CosineTransformDirection::Forward))
+        << "M = 3";
     EXPECT_FALSE(transform.cosineTransform2D(nullptr, 5, 5, CosineTransformDirection::Forward));
-    for (float v : data) EXPECT_EQ(v, 3.0f);
+    for (float v : data)
+        EXPECT_EQ(v, 3.0f);
 }

@@ -9,7 +9,8 @@ using QVD::qelImageUtil;
 TEST(PixelAccessors, ReadThroughTheRowStep)
 {
     cv::Mat image(3, 4, CV_8UC3);
-    for (int i = 0; i < static_cast<int>(image.total() * 3); ++i) image.data[i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < static_cast<int>(image.total() * 3); ++i)
+        image.data[i] = static_cast<unsigned char>(i);
     const cv::Vec3b bgr = qelImageUtil::getPixelBGR(image, 2, 1);
     const std::size_t at = image.step[0] + 6;
     EXPECT_EQ(bgr, cv::Vec3b(image.data[at], image.data[at + 1], image.data[at + 2]));

@@ -40,10 +40,11 @@ bool same(const cv::Mat& a, const cv::Mat& b)
 TEST(ImageUtil, SupportedImageExtensions)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"scan.PNG", true},       {"photo.jpeg", true}, {"dir/a.JPE", true}, {"x.dcm", true},
-        {"x.webp", true},         {"x.tiff", true},     {"mesh.tga", false}, {"noextension", false},
-        {"", false},              {"dir.d/file", false}, {"archive.png.zip", false}};
-    for (const auto& [path, supported] : cases) EXPECT_EQ(qelImageUtil::isOpenCVSupportedImage(path), supported) << path;
+        {"scan.PNG", true}, {"photo.jpeg", true},  {"dir/a.JPE", true},       {"x.dcm", true},
+        {"x.webp", true},   {"x.tiff", true},      {"mesh.tga", false},       {"noextension", false},
+        {"", false},        {"dir.d/file", false}, {"archive.png.zip", false}};
+    for (const auto& [path, supported] : cases)
+        EXPECT_EQ(qelImageUtil::isOpenCVSupportedImage(path), supported) << path;
 }
 
 TEST(ImageUtil, SizeRuleKeepsTheAspectRatio)
@@ -53,8 +54,10 @@ TEST(ImageUtil, SizeRuleKeepsTheAspectRatio)
         int w, h, boxW, boxH;
         cv::Size expected;
     };
-    const Case cases[] = {{640, 480, 100, 100, {100, 75}}, {640, 480, 100, 50, {66, 50}},
-                          {480, 640, 100, 100, {75, 100}}, {100, 100, 30, 40, {30, 30}},
+    const Case cases[] = {{640, 480, 100, 100, {100, 75}},
+                          {640, 480, 100, 50, {66, 50}},
+                          {480, 640, 100, 100, {75, 100}},
+                          {100, 100, 30, 40, {30, 30}},
                           {0, 480, 100, 100, {0, 0}}};
     for (const Case& c : cases)
         EXPECT_EQ(qelImageUtil::getNewSizeKeepAspectRatio(c.w, c.h, c.boxW, c.boxH), c.expected)
@@ -89,7 +92,8 @@ TEST(ImageUtil, ResizeImage)
 TEST(ImageUtil, DirectoryListings)
 {
     const std::string dir = qeltest::makeTempDir();
-    for (const char* name : {"a.png", "b.PNG", "c.jpg", "e.png"}) ASSERT_TRUE(cv::imwrite(dir + "/" + name, grey(2, 2, 1)));
+    for (const char* name : {"a.png", "b.PNG", "c.jpg", "e.png"})
+        ASSERT_TRUE(cv::imwrite(dir + "/" + name, grey(2, 2, 1)));
     std::ofstream(dir + "/d.txt") << "text";
 
     EXPECT_EQ(qelImageUtil::getDirectoryFiles(dir, "png"),
@@ -105,7 +109,8 @@ TEST(ImageUtil, BatchResizeWritesIntoResized)
     const std::string dir = qeltest::makeTempDir();
     ASSERT_TRUE(cv::imwrite(dir + "/a.png", grey(20, 40, 80)));
     cv::Mat deep(20, 40, CV_16UC1);
-    for (int c = 0; c < 40; ++c) deep.col(c).setTo(c * 25);  // 0 .. 975
+    for (int c = 0; c < 40; ++c)
+        deep.col(c).setTo(c * 25);  // 0 .. 975
     ASSERT_TRUE(cv::imwrite(dir + "/b.png", deep));
 
     ::testing::internal::CaptureStdout();
@@ -180,7 +185,8 @@ TEST(ImageUtil, HistogramOfSaturatedImageIsFlat)
 TEST(ImageUtil, HistogramDrawingNormalisesInPlace)
 {
     cv::Mat histogram(20, 1, CV_32FC1);
-    for (int k = 0; k < 20; ++k) histogram.at<float>(k) = static_cast<float>(k);
+    for (int k = 0; k < 20; ++k)
+        histogram.at<float>(k) = static_cast<float>(k);
     const cv::Mat canvas = qelImageUtil::getHistogramImage(histogram);
     EXPECT_FLOAT_EQ(histogram.at<float>(0), 2.0f);
     EXPECT_FLOAT_EQ(histogram.at<float>(19), 510.0f);
@@ -190,7 +196,8 @@ TEST(ImageUtil, HistogramDrawingNormalisesInPlace)
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx) {
                 const cv::Vec3b v = canvas.at<cv::Vec3b>(y + dy, x + dx);
-                if (v != cv::Vec3b(0, 0, 0)) return v;
+                if (v != cv::Vec3b(0, 0, 0))
+                    return v;
             }
         return cv::Vec3b(0, 0, 0);
     };
@@ -242,7 +249,8 @@ TEST(ImageUtil, SequencesSaveAndImportUnderTheSameNames)
     EXPECT_FALSE(exists(dir + "/pattern_5.bmp"));
     EXPECT_TRUE(exists(dir + "/pattern_6.bmp"));
 
-    const std::vector<cv::Mat> read = qelImageUtil::import(dir + "/pattern_4.bmp", 3, 4, cv::IMREAD_GRAYSCALE);
+    const std::vector<cv::Mat> read =
+        qelImageUtil::import(dir + "/pattern_4.bmp", 3, 4, cv::IMREAD_GRAYSCALE);
     ASSERT_EQ(read.size(), 2u);  // number 5 is missing
     EXPECT_TRUE(same(read[0], images[0]));
     EXPECT_TRUE(same(read[1], images[2]));
@@ -252,9 +260,11 @@ TEST(ImageUtil, SequencesSaveAndImportUnderTheSameNames)
     for (const std::string base : {"/scan.png", "/scan2.png", "/100%s%n.png"}) {
         ASSERT_TRUE(qelImageUtil::save(set, dir + base, 10, "_", {})) << base;
         const std::string stem = base.substr(0, base.size() - 4);
-        const std::vector<cv::Mat> back = qelImageUtil::import(dir + stem + "_10.png", 3, 10, cv::IMREAD_UNCHANGED);
+        const std::vector<cv::Mat> back =
+            qelImageUtil::import(dir + stem + "_10.png", 3, 10, cv::IMREAD_UNCHANGED);
         ASSERT_EQ(back.size(), 3u) << base;
-        for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(back[i], set[i])) << base << " " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(same(back[i], set[i])) << base << " " << i;
     }
     EXPECT_TRUE(exists(dir + "/100%s%n_12.png"));
 
@@ -301,12 +311,14 @@ TEST(ImageUtil, ConversionsOfLists)
     EXPECT_EQ(floats[0].at<uchar>(2), 12);
 
     const cv::Mat colour(2, 2, CV_8UC3, cv::Scalar(10, 20, 30));
-    const std::vector<cv::Mat> greys = qelImageUtil::convertTo({colour, cv::Mat(), grey(2, 2, 7)}, cv::COLOR_BGR2GRAY);
+    const std::vector<cv::Mat> greys =
+        qelImageUtil::convertTo({colour, cv::Mat(), grey(2, 2, 7)}, cv::COLOR_BGR2GRAY);
     ASSERT_EQ(greys.size(), 2u);
     EXPECT_EQ(greys[0].type(), CV_8UC1);
     EXPECT_EQ(greys[1].at<uchar>(0, 0), 7);  // already grey
     EXPECT_TRUE(qelImageUtil::convertTo({}, cv::COLOR_BGR2GRAY).empty());
-    EXPECT_EQ(qelImageUtil::convertTo({colour}, cv::COLOR_BGR2RGB)[0].at<cv::Vec3b>(0, 0), cv::Vec3b(30, 20, 10));
+    EXPECT_EQ(qelImageUtil::convertTo({colour}, cv::COLOR_BGR2RGB)[0].at<cv::Vec3b>(0, 0),
+              cv::Vec3b(30, 20, 10));
 }
 
 TEST(ImageUtil, RawBuffers)
@@ -453,11 +465,13 @@ TEST(ImageUtil, GrayCodePatterns)
     EXPECT_EQ(columns[0].at<cv::Vec3b>(2, 511), black);
     EXPECT_EQ(columns[0].at<cv::Vec3b>(2, 512), white);
     const cv::Vec3b last[] = {black, white, white, black, black, white};
-    for (int c = 0; c < 6; ++c) EXPECT_EQ(columns[9].at<cv::Vec3b>(1, c), last[c]) << c;
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(columns[9].at<cv::Vec3b>(1, c), last[c]) << c;
     // Neighbouring columns differ in exactly one pattern.
     for (int c = 0; c + 1 < 1024; c += 37) {
         int differences = 0;
-        for (const cv::Mat& p : columns) differences += p.at<cv::Vec3b>(0, c) != p.at<cv::Vec3b>(0, c + 1);
+        for (const cv::Mat& p : columns)
+            differences += p.at<cv::Vec3b>(0, c) != p.at<cv::Vec3b>(0, c + 1);
         EXPECT_EQ(differences, 1) << c;
     }
 
@@ -465,5 +479,6 @@ TEST(ImageUtil, GrayCodePatterns)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].at<cv::Vec3b>(0, 4), white);  // inverted
     EXPECT_EQ(rows[0].at<cv::Vec3b>(7, 0), black);
-    for (int r = 0; r < 8; ++r) EXPECT_EQ(rows[2].at<cv::Vec3b>(r, 0), rows[2].at<cv::Vec3b>(r, 4));
+    for (int r = 0; r < 8; ++r)
+        EXPECT_EQ(rows[2].at<cv::Vec3b>(r, 0), rows[2].at<cv::Vec3b>(r, 4));
 }

@@ -41,7 +41,8 @@ TEST_F(ImageUtilWindow, ShowOpensANamedWindow)
     EXPECT_TRUE(windowExists("image"));
 
     ScanMap map(8, 8);
-    for (int i = 0; i < 64; ++i) map.f()[i] = static_cast<float>(i);
+    for (int i = 0; i < 64; ++i)
+        map.f()[i] = static_cast<float>(i);
     qelImageUtil::show(static_cast<CvMat**>(nullptr), "null map", 0, 0);
     EXPECT_FALSE(windowExists("null map"));
     qelImageUtil::show(map, "phase map", 200, 200);
@@ -56,12 +57,14 @@ TEST_F(ImageUtilWindow, ShowPlotDrawsOneRowOfData)
     EXPECT_FALSE(qelImageUtil::showPlot(static_cast<CvMat**>(nullptr), 0, 0, 0, "null map", 0, 255));
 
     cv::Mat curve(1, 100, CV_32FC1);
-    for (int i = 0; i < 100; ++i) curve.at<float>(i) = std::sin(i * 0.1f);
+    for (int i = 0; i < 100; ++i)
+        curve.at<float>(i) = std::sin(i * 0.1f);
     EXPECT_TRUE(qelImageUtil::showPlot(curve, 0, 0, 0, "curve"));
     EXPECT_TRUE(windowExists("curve"));
 
     ScanMap row(1, 50);
-    for (int i = 0; i < 50; ++i) row.f()[i] = static_cast<float>(i % 7);
+    for (int i = 0; i < 50; ++i)
+        row.f()[i] = static_cast<float>(i % 7);
     EXPECT_TRUE(qelImageUtil::showPlot(row, 0, 0, 0, "map curve", 0, 100));
     EXPECT_TRUE(windowExists("map curve"));
 

@@ -116,7 +116,8 @@ TEST_P(PhaseProcessorTest, UnusableReferenceSetKeepsTheStoredReference)
     std::vector<cv::Mat> sixFrames = good;
     sixFrames.insert(sixFrames.end(), good.begin(), good.begin() + 2);
     std::vector<cv::Mat> floats(4);
-    for (int i = 0; i < 4; ++i) good[i].convertTo(floats[i], CV_32F);
+    for (int i = 0; i < 4; ++i)
+        good[i].convertTo(floats[i], CV_32F);
     const Case cases[] = {{"two images", {good[0], good[1]}},
                           {"thirteen images", std::vector<cv::Mat>(13, good[0])},
                           {"sizes differ", mixed},
@@ -146,7 +147,8 @@ TEST_P(PhaseProcessorTest, UnusableObjectSetLeavesNothingOfTheLastScan)
         ASSERT_TRUE(scanObject());
         ASSERT_FALSE(processor.faces.empty());
         processor.objectImages.assign(good.begin(), good.begin() + std::min(count, good.size()));
-        while (processor.objectImages.size() < count) processor.objectImages.push_back(good[0]);
+        while (processor.objectImages.size() < count)
+            processor.objectImages.push_back(good[0]);
         EXPECT_FALSE(quietly(&qelPhaseProcessor::computeObjectPhase)) << count << " images";
         for (CvMat** map : {processor.objectPhase, processor.objectUnwrapMask, processor.objectCompanionMask,
                             processor.markerMap, processor.textureMap, processor.qualityMap})
@@ -203,8 +205,10 @@ TEST_P(PhaseProcessorTest, MeshHasOneVertexPerPixelMadeAndAFilteredTriangleSet)
     const float* marker = reinterpret_cast<const float*>((*processor.markerMap)->data);
     for (int r = 0; r < scene.rows; r += processor.meshDensity)
         for (int c = 0; c < scene.cols; c += processor.meshDensity)
-            if (marker[r * scene.cols + c] == kUnwrappedMarker) ++used.at(processor.vertexGrid[r][c]);
-    for (int u : used) EXPECT_EQ(u, 1);
+            if (marker[r * scene.cols + c] == kUnwrappedMarker)
+                ++used.at(processor.vertexGrid[r][c]);
+    for (int u : used)
+        EXPECT_EQ(u, 1);
 
     const std::size_t filtered = processor.faces.size();
     processor.meshFilterAngle = 50.0f;

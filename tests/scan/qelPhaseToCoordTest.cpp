@@ -23,12 +23,14 @@ namespace {
 struct DepthMaps
 {
     DepthMaps(int rows, int cols)
-        : rows(rows), cols(cols), W(cols - 1.0f), H(rows - 1.0f), object(rows, cols), reference(rows, cols), mask(rows, cols), marker(rows, cols),
-          texture(rows, cols, CV_32FC3), grid(rows, std::vector<int>(cols, -7))
+        : rows(rows), cols(cols), W(cols - 1.0f), H(rows - 1.0f), object(rows, cols), reference(rows, cols),
+          mask(rows, cols), marker(rows, cols), texture(rows, cols, CV_32FC3),
+          grid(rows, std::vector<int>(cols, -7))
     {
         mask.fillByte(0);
         marker.fillFloat(kUnwrappedMarker);
-        for (int i = 0; i < 3 * rows * cols; ++i) texture.f()[i] = 0.25f;
+        for (int i = 0; i < 3 * rows * cols; ++i)
+            texture.f()[i] = 0.25f;
     }
     int index(int r, int c) const { return r * cols + c; }
     // Reference phase of a flat plane (pitch 16) and the object R cycles behind it; no
@@ -42,7 +44,8 @@ struct DepthMaps
             }
     }
     // Depth with model 3 by default; the target is W x H (one unit per pixel unless set).
-    int depth(bool drop, int step = 1, float D = 463.0f, float L = 1000.0f, float pitch = 16.0f, int model = 3)
+    int depth(bool drop, int step = 1, float D = 463.0f, float L = 1000.0f, float pitch = 16.0f,
+              int model = 3)
     {
         return depthOf(drop, step, D, L, W, H, pitch, model);
     }
@@ -50,9 +53,9 @@ struct DepthMaps
     {
         vertices.assign(rows * cols, Vector3<float>(-1.0f, -1.0f, -1.0f));
         colours.assign(rows * cols, Color4<float>());
-        return qelPhaseToCoord::calculateDepth(vertices, colours, grid, object, texture, reference, mask, marker,
-                                               pitch, D, 0.0f, L, 0.0f, W, H, Vector3<float>(1.0f, 1.0f, 1.0f),
-                                               model, step, drop);
+        return qelPhaseToCoord::calculateDepth(vertices, colours, grid, object, texture, reference, mask,
+                                               marker, pitch, D, 0.0f, L, 0.0f, W, H,
+                                               Vector3<float>(1.0f, 1.0f, 1.0f), model, step, drop);
     }
 
     int rows, cols;
@@ -110,7 +113,8 @@ TEST(PhaseToCoordDepth, UnchangedPhaseMakesAFlatVertexOrNone)
         maps.setDifference(0.000005f);
         const int made = maps.depth(drop);
         EXPECT_EQ(made, drop ? 0 : 10);
-        for (int i = 0; i < 10; ++i) EXPECT_EQ(maps.marker.f()[i], 0.0f) << "no triangle may use it";
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(maps.marker.f()[i], 0.0f) << "no triangle may use it";
         if (!drop) {
             EXPECT_EQ(maps.vertices[3].z, 0.0f);
             EXPECT_NE(maps.vertices[3].x, -1.0f);
@@ -129,7 +133,8 @@ TEST(PhaseToCoordDepth, DepthBeyond2000IsFlattenedOrDropped)
         if (!drop) {
             EXPECT_EQ(maps.vertices[0].z, 0.0f);
         }
-        for (int i = 0; i < 10; ++i) EXPECT_EQ(maps.marker.f()[i], 0.0f);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(maps.marker.f()[i], 0.0f);
     }
 }
 
@@ -164,19 +169,22 @@ TEST(PhaseToCoordDepth, RefusesCalibrationThatMakesDepthMeaningless)
         int rows, cols;
         float D, L, W, H, pitch;
     };
-    const Case cases[] = {{"D zero", 3, 5, 0, 1000, 480, 360, 16},    {"D negative", 3, 5, -463, 1000, 480, 360, 16},
-                          {"L zero", 3, 5, 463, 0, 480, 360, 16},     {"W negative", 3, 5, 463, 1000, -480, 360, 16},
-                          {"H zero", 3, 5, 463, 1000, 480, 0, 16},    {"H not a number", 3, 5, 463, 1000, 480, nan, 16},
-                          {"pitch zero", 3, 5, 463, 1000, 480, 360, 0}, {"one row", 1, 5, 463, 1000, 480, 360, 16},
-                          {"one column", 3, 1, 463, 1000, 480, 360, 16}};
+    const Case cases[] = {
+        {"D zero", 3, 5, 0, 1000, 480, 360, 16},      {"D negative", 3, 5, -463, 1000, 480, 360, 16},
+        {"L zero", 3, 5, 463, 0, 480, 360, 16},       {"W negative", 3, 5, 463, 1000, -480, 360, 16},
+        {"H zero", 3, 5, 463, 1000, 480, 0, 16},      {"H not a number", 3, 5, 463, 1000, 480, nan, 16},
+        {"pitch zero", 3, 5, 463, 1000, 480, 360, 0}, {"one row", 1, 5, 463, 1000, 480, 360, 16},
+        {"one column", 3, 1, 463, 1000, 480, 360, 16}};
     for (const Case& c : cases) {
         DepthMaps maps(c.rows, c.cols);
         maps.setDifference(0.5f);
         testing::internal::CaptureStderr();
         EXPECT_EQ(maps.depthOf(false, 1, c.D, c.L, c.W, c.H, c.pitch, 3), 0) << c.what;
         EXPECT_NE(testing::internal::GetCapturedStderr().find("Depth refused"), std::string::npos) << c.what;
-        for (const Vector3<float>& v : maps.vertices) ASSERT_EQ(v, Vector3<float>(-1.0f, -1.0f, -1.0f)) << c.what;
-        for (int i = 0; i < c.rows * c.cols; ++i) ASSERT_EQ(maps.marker.f()[i], kUnwrappedMarker) << c.what;
+        for (const Vector3<float>& v : maps.vertices)
+            ASSERT_EQ(v, Vector3<float>(-1.0f, -1.0f, -1.0f)) << c.what;
+        for (int i = 0; i < c.rows * c.cols; ++i)
+            ASSERT_EQ(maps.marker.f()[i], kUnwrappedMarker) << c.what;
     }
 }
 
@@ -191,24 +199,25 @@ TEST(PhaseToCoordDepth, RefusesInputThatDoesNotFit)
     EXPECT_EQ(maps.depth(true), 0) << "grid of the wrong size";
     maps.grid.emplace_back(6, 0);
     std::vector<Vector3<float>> few(5);
-    EXPECT_EQ(qelPhaseToCoord::calculateDepth(few, maps.colours, maps.grid, maps.object, maps.texture, maps.reference,
-                                              maps.mask, maps.marker, 16, 463, 0, 1000, 0, 480, 360,
-                                              Vector3<float>(1, 1, 1), 3, 1, true),
+    EXPECT_EQ(qelPhaseToCoord::calculateDepth(few, maps.colours, maps.grid, maps.object, maps.texture,
+                                              maps.reference, maps.mask, maps.marker, 16, 463, 0, 1000, 0,
+                                              480, 360, Vector3<float>(1, 1, 1), 3, 1, true),
               0)
         << "too few vertices";
     ScanMap small(4, 5);
-    EXPECT_EQ(qelPhaseToCoord::calculateDepth(maps.vertices, maps.colours, maps.grid, maps.object, maps.texture, small,
-                                              maps.mask, maps.marker, 16, 463, 0, 1000, 0, 480, 360,
-                                              Vector3<float>(1, 1, 1), 3, 1, true),
+    EXPECT_EQ(qelPhaseToCoord::calculateDepth(maps.vertices, maps.colours, maps.grid, maps.object,
+                                              maps.texture, small, maps.mask, maps.marker, 16, 463, 0, 1000,
+                                              0, 480, 360, Vector3<float>(1, 1, 1), 3, 1, true),
               0)
         << "reference of another size";
-    EXPECT_EQ(qelPhaseToCoord::calculateDepth(maps.vertices, maps.colours, maps.grid, maps.object, maps.texture, nullptr,
-                                              maps.mask, maps.marker, 16, 463, 0, 1000, 0, 480, 360,
-                                              Vector3<float>(1, 1, 1), 3, 1, true),
+    EXPECT_EQ(qelPhaseToCoord::calculateDepth(maps.vertices, maps.colours, maps.grid, maps.object,
+                                              maps.texture, nullptr, maps.mask, maps.marker, 16, 463, 0, 1000,
+                                              0, 480, 360, Vector3<float>(1, 1, 1), 3, 1, true),
               0)
         << "no reference";
     testing::internal::GetCapturedStderr();
-    for (int i = 0; i < 24; ++i) ASSERT_EQ(maps.marker.f()[i], kUnwrappedMarker);
+    for (int i = 0; i < 24; ++i)
+        ASSERT_EQ(maps.marker.f()[i], kUnwrappedMarker);
 }
 
 TEST(PhaseToCoordDepth, OlderModelsGiveFiniteVertices)
@@ -239,9 +248,9 @@ TEST(PhaseToCoordDepth, ScalesEachAxis)
     scaled.vertices.assign(27, Vector3<float>());
     scaled.colours.clear();
     ASSERT_EQ(qelPhaseToCoord::calculateDepth(scaled.vertices, scaled.colours, scaled.grid, scaled.object,
-                                              scaled.texture, scaled.reference, scaled.mask, scaled.marker, 16, 463,
-                                              0, 1000, 0, scaled.W, scaled.H, Vector3<float>(2.0f, -1.0f, 0.5f), 3,
-                                              1, true),
+                                              scaled.texture, scaled.reference, scaled.mask, scaled.marker,
+                                              16, 463, 0, 1000, 0, scaled.W, scaled.H,
+                                              Vector3<float>(2.0f, -1.0f, 0.5f), 3, 1, true),
               27);
     EXPECT_TRUE(scaled.colours.empty()) << "no colours asked for";
     for (int i = 0; i < 27; ++i) {
@@ -255,17 +264,20 @@ TEST(PhaseToCoordDepth, RampOverloadMeasuresAgainstALinearRamp)
 {
     DepthMaps maps(3, 8);
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 8; ++c) maps.object.f()[maps.index(r, c)] = 2.0f * c / 8.0f + 0.1f;
+        for (int c = 0; c < 8; ++c)
+            maps.object.f()[maps.index(r, c)] = 2.0f * c / 8.0f + 0.1f;
     maps.vertices.assign(24, Vector3<float>());
     maps.colours.assign(24, Color4<float>());
-    ASSERT_EQ(qelPhaseToCoord::calculateDepth(maps.vertices, maps.colours, maps.grid, maps.object, maps.texture,
-                                              maps.mask, maps.marker, true, 7.0f, 2.0f, 2.0f, 10.0f, 1),
+    ASSERT_EQ(qelPhaseToCoord::calculateDepth(maps.vertices, maps.colours, maps.grid, maps.object,
+                                              maps.texture, maps.mask, maps.marker, true, 7.0f, 2.0f, 2.0f,
+                                              10.0f, 1),
               24);
     const Vector3<float>& v = maps.vertices[maps.grid[2][5]];
     EXPECT_FLOAT_EQ(v.x, 5.0f);
     EXPECT_FLOAT_EQ(v.y, 2.0f);
     EXPECT_NEAR(v.z, 1.0f, 1e-5);
-    for (int i = 0; i < 24; ++i) EXPECT_EQ(maps.marker.f()[i], kUnwrappedMarker) << "the ramp depth marks nothing";
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(maps.marker.f()[i], kUnwrappedMarker) << "the ramp depth marks nothing";
 }
 
 namespace {
@@ -275,7 +287,8 @@ struct Cell
 {
     explicit Cell(const char* valid) : marker(2, 2)
     {
-        for (int i = 0; i < 4; ++i) marker.f()[i] = valid[i] == '1' ? kUnwrappedMarker : 0.0f;
+        for (int i = 0; i < 4; ++i)
+            marker.f()[i] = valid[i] == '1' ? kUnwrappedMarker : 0.0f;
     }
     std::vector<std::vector<unsigned>> faces(bool clockwise, float limit = 0.9848f)
     {
@@ -283,7 +296,8 @@ struct Cell
         const int n = clockwise ? qelPhaseToCoord::getFacesCW(grid, *marker, 1, limit, vertices, out)
                                 : qelPhaseToCoord::getFacesCCW(grid, *marker, 1, limit, vertices, out);
         std::vector<std::vector<unsigned>> result;
-        for (int i = 0; i < n; ++i) result.push_back({out[i][0], out[i][1], out[i][2]});
+        for (int i = 0; i < n; ++i)
+            result.push_back({out[i][0], out[i][1], out[i][2]});
         return result;
     }
     ScanMap marker;
@@ -317,7 +331,8 @@ TEST(PhaseToCoordFaces, CellCases)
         Cell cell(c.valid);
         EXPECT_EQ(cell.faces(false), c.ccw) << c.valid;
         EXPECT_EQ(cell.faces(true), c.cw) << c.valid;
-        EXPECT_EQ(qelPhaseToCoord::getNumberOfFacesCCW(*cell.marker, 1), static_cast<int>(c.ccw.size())) << c.valid;
+        EXPECT_EQ(qelPhaseToCoord::getNumberOfFacesCCW(*cell.marker, 1), static_cast<int>(c.ccw.size()))
+            << c.valid;
     }
 }
 
@@ -337,10 +352,12 @@ TEST(PhaseToCoordFaces, ReadsADoubleMarkerMap)
 {
     ScanMap marker(3, 3, CV_64FC1);
     double* m = reinterpret_cast<double*>(marker.b());
-    for (int i = 0; i < 9; ++i) m[i] = kUnwrappedMarker;
+    for (int i = 0; i < 9; ++i)
+        m[i] = kUnwrappedMarker;
     qelPhaseToCoord::VertexGrid grid{{0, 1, 2}, {3, 4, 5}, {6, 7, 8}};
     std::vector<Vector3<float>> vertices;
-    for (int i = 0; i < 9; ++i) vertices.emplace_back(static_cast<float>(i % 3), static_cast<float>(i / 3), 0.0f);
+    for (int i = 0; i < 9; ++i)
+        vertices.emplace_back(static_cast<float>(i % 3), static_cast<float>(i / 3), 0.0f);
     Faces faces(8);
     EXPECT_EQ(qelPhaseToCoord::getFacesCCW(grid, *marker, 1, 0.9848f, vertices, faces), 8);
     EXPECT_EQ(qelPhaseToCoord::getNumberOfFacesCCW(*marker, 1), 8);
@@ -366,7 +383,8 @@ TEST(PhaseToCoordFaces, RefusesTooSmallFaceVectorAndSkipsMissingVertices)
 TEST(PhaseToCoordTexture, CopiesBgrImagesOfTheMapsSize)
 {
     ScanMap texture(1, 2, CV_32FC3);
-    for (int i = 0; i < 6; ++i) texture.f()[i] = -1.0f;
+    for (int i = 0; i < 6; ++i)
+        texture.f()[i] = -1.0f;
     cv::Mat image(1, 2, CV_8UC3);
     image.at<cv::Vec3b>(0, 0) = cv::Vec3b(0, 51, 255);
     image.at<cv::Vec3b>(0, 1) = cv::Vec3b(255, 0, 0);
@@ -377,7 +395,8 @@ TEST(PhaseToCoordTexture, CopiesBgrImagesOfTheMapsSize)
     EXPECT_EQ(texture.f()[0], -1.0f);
     qelPhaseToCoord::updateTexture(image, texture);
     const float expected[6] = {1.0f, 0.2f, 0.0f, 0.0f, 0.0f, 1.0f};
-    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(texture.f()[i], expected[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(texture.f()[i], expected[i]);
 }
 
 namespace {
@@ -402,26 +421,25 @@ TEST(PhaseToCoordPly, WritesTheExactFileWithTextureAndFaces)
     const std::vector<Vector3<float>> vertices{{0, 0, 0}, {1, 0, 0.5f}, {0, 1, -2}, {1.5f, 1, 1.25f}};
     const std::string path = qeltest::makeTempDir() + "/scan.ply";
     ASSERT_TRUE(qelPhaseToCoord::saveToDiskCCW(path, vertices, mask, cell.marker, 1, texture, true));
-    EXPECT_EQ(readFile(path),
-              "ply\n"
-              "format ascii 1.0\n"
-              "comment Exported by ORLIX SCANNER v2.0.3\n"
-              "element vertex 4\n"
-              "property float x\n"
-              "property float y\n"
-              "property float z\n"
-              "property uchar red\n"
-              "property uchar green\n"
-              "property uchar blue\n"
-              "element face 2\n"
-              "property list uchar int vertex_indices\n"
-              "end_header\n"
-              "0.000000 0.000000 0.000000 255 0 127\n"
-              "1.000000 0.000000 0.500000 25 51 76\n"
-              "0.000000 1.000000 -2.000000 0 0 0\n"
-              "1.500000 1.000000 1.250000 255 255 255\n"
-              "3 3 0 1\n"
-              "3 2 0 3\n");
+    EXPECT_EQ(readFile(path), "ply\n"
+                              "format ascii 1.0\n"
+                              "comment Exported by ORLIX SCANNER v2.0.3\n"
+                              "element vertex 4\n"
+                              "property float x\n"
+                              "property float y\n"
+                              "property float z\n"
+                              "property uchar red\n"
+                              "property uchar green\n"
+                              "property uchar blue\n"
+                              "element face 2\n"
+                              "property list uchar int vertex_indices\n"
+                              "end_header\n"
+                              "0.000000 0.000000 0.000000 255 0 127\n"
+                              "1.000000 0.000000 0.500000 25 51 76\n"
+                              "0.000000 1.000000 -2.000000 0 0 0\n"
+                              "1.500000 1.000000 1.250000 255 255 255\n"
+                              "3 3 0 1\n"
+                              "3 2 0 3\n");
 }
 
 TEST(PhaseToCoordPly, WithoutTextureOrFacesWritesPositionsOnly)
@@ -433,19 +451,18 @@ TEST(PhaseToCoordPly, WithoutTextureOrFacesWritesPositionsOnly)
     const std::vector<Vector3<float>> vertices{{0.5f, 0, 0}, {1, 2, 3}};
     const std::string path = qeltest::makeTempDir() + "/plain.ply";
     ASSERT_TRUE(qelPhaseToCoord::saveToDiskCCW(path, vertices, mask, cell.marker, 1, nullptr, false));
-    EXPECT_EQ(readFile(path),
-              "ply\n"
-              "format ascii 1.0\n"
-              "comment Exported by ORLIX SCANNER v2.0.3\n"
-              "element vertex 2\n"
-              "property float x\n"
-              "property float y\n"
-              "property float z\n"
-              "element face 0\n"
-              "property list uchar int vertex_indices\n"
-              "end_header\n"
-              "0.500000 0.000000 0.000000\n"
-              "1.000000 2.000000 3.000000\n");
+    EXPECT_EQ(readFile(path), "ply\n"
+                              "format ascii 1.0\n"
+                              "comment Exported by ORLIX SCANNER v2.0.3\n"
+                              "element vertex 2\n"
+                              "property float x\n"
+                              "property float y\n"
+                              "property float z\n"
+                              "element face 0\n"
+                              "property list uchar int vertex_indices\n"
+                              "end_header\n"
+                              "0.500000 0.000000 0.000000\n"
+                              "1.000000 2.000000 3.000000\n");
 }
 
 TEST(PhaseToCoordPly, RefusesTooFewVerticesAndUnopenablePaths)
@@ -454,10 +471,12 @@ TEST(PhaseToCoordPly, RefusesTooFewVerticesAndUnopenablePaths)
     ScanMap mask(2, 2);
     mask.fillByte(0);
     const std::string dir = qeltest::makeTempDir();
-    EXPECT_TRUE(qelPhaseToCoord::saveToDiskCCW(dir + "/four.ply", cell.vertices, mask, cell.marker, 1, nullptr, true));
+    EXPECT_TRUE(qelPhaseToCoord::saveToDiskCCW(dir + "/four.ply", cell.vertices, mask, cell.marker, 1,
+                                               nullptr, true));
     testing::internal::CaptureStderr();
     const std::vector<Vector3<float>> three(3);
-    EXPECT_FALSE(qelPhaseToCoord::saveToDiskCCW(dir + "/three.ply", three, mask, cell.marker, 1, nullptr, true));
+    EXPECT_FALSE(
+        qelPhaseToCoord::saveToDiskCCW(dir + "/three.ply", three, mask, cell.marker, 1, nullptr, true));
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(std::ifstream(dir + "/three.ply").good()) << "no half-written file";
     EXPECT_FALSE(qelPhaseToCoord::saveToDiskCCW(dir, cell.vertices, mask, cell.marker, 1, nullptr, true));

@@ -24,8 +24,7 @@ struct SetType
 }  // namespace
 
 class SinPatternPhases : public ::testing::TestWithParam<SetType>
-{
-};
+{};
 
 TEST_P(SinPatternPhases, EachImageStartsAtItsPhase)
 {
@@ -50,8 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SetType{4, {0.0f, 1.5707964f, 3.1415927f, 4.712389f}},
                       SetType{5, {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}},
                       SetType{7, {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f, 1.5f, 2.0f}},
-                      SetType{11, {-7.853982f, -6.2831855f, -4.712389f, -3.1415927f, -1.5707964f, 0.0f,
-                                   1.5707964f, 3.1415927f, 4.712389f, 6.2831855f, 7.853982f}}),
+                      SetType{11,
+                              {-7.853982f, -6.2831855f, -4.712389f, -3.1415927f, -1.5707964f, 0.0f,
+                               1.5707964f, 3.1415927f, 4.712389f, 6.2831855f, 7.853982f}}),
     [](const ::testing::TestParamInfo<SetType>& info) { return "Type" + std::to_string(info.param.type); });
 
 TEST(SinPatterns, DefaultFourStepSet)
@@ -73,7 +73,8 @@ TEST(SinPatterns, ZeroShiftFiveStepGivesIdenticalImages)
 {
     qelSinPatterns patterns(64, 8, 16, 0.0f, 127.5f, 127.5f, true);
     ASSERT_TRUE(patterns.create(5));
-    for (const cv::Mat& image : patterns.getImages()) EXPECT_EQ(cv::norm(image, patterns.getImages()[0]), 0.0);
+    for (const cv::Mat& image : patterns.getImages())
+        EXPECT_EQ(cv::norm(image, patterns.getImages()[0]), 0.0);
 }
 
 TEST(SinPatterns, UnknownTypeAddsNothingAndSaysSo)
@@ -102,7 +103,8 @@ TEST(SinPatterns, PartialLastPeriodRepeatsTheFirstColumns)
 {
     const cv::Mat vertical = qelImageUtil::getSinPattern(100, 4, 32, 0.3f, 127.5f, 127.5f, true);
     for (int c = 96; c < 100; ++c)
-        for (int r = 0; r < 4; ++r) EXPECT_EQ(vertical.at<float>(r, c), vertical.at<float>(0, c - 96));
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(vertical.at<float>(r, c), vertical.at<float>(0, c - 96));
 
     const cv::Mat horizontal = qelImageUtil::getSinPattern(100, 40, 32, 0.3f, 127.5f, 127.5f, false);
     for (int r = 0; r < 40; ++r) {
@@ -116,12 +118,14 @@ TEST(SinPatterns, PartialLastPeriodRepeatsTheFirstColumns)
 TEST(SinPatterns, Get8URoundsHalfToEvenAndSaturates)
 {
     qelSinPatterns patterns;
-    patterns.getImages().push_back((cv::Mat_<float>(1, 7) << 254.5f, -0.5f, 0.5f, 1.5f, 300.0f, -20.0f, 12.4f));
+    patterns.getImages().push_back(
+        (cv::Mat_<float>(1, 7) << 254.5f, -0.5f, 0.5f, 1.5f, 300.0f, -20.0f, 12.4f));
     const std::vector<cv::Mat> bytes = patterns.get8U(1.0);
     ASSERT_EQ(bytes.size(), 1u);
     ASSERT_EQ(bytes[0].type(), CV_8UC1);
     const unsigned char expected[] = {254, 0, 0, 2, 255, 0, 12};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(bytes[0].at<unsigned char>(0, i), expected[i]) << i;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(bytes[0].at<unsigned char>(0, i), expected[i]) << i;
     EXPECT_EQ(patterns.get8U(2.0)[0].at<unsigned char>(0, 6), 25);
     EXPECT_TRUE(qelSinPatterns().get8U(1.0).empty());
 

@@ -34,7 +34,8 @@ struct UnwrapMaps
           marker(rows, cols), quality(rows, cols)
     {
         for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) phase.f()[r * cols + c] = wrapped(smoothPhase(r, c));
+            for (int c = 0; c < cols; ++c)
+                phase.f()[r * cols + c] = wrapped(smoothPhase(r, c));
         unwrapMask.fillByte(1);
         companionMask.fillByte(1);
         marker.fillFloat(-1.0f);
@@ -87,17 +88,19 @@ TEST(QualityGuided, WithoutMarkingTheMarkerMapIsNotTouched)
     }
     // The reference scan passes no marker map at all.
     UnwrapMaps reference(20, 30);
-    EXPECT_TRUE(qelUnwrapPhase::qualityGuided(reference.phase, reference.unwrapMask, reference.companionMask, nullptr,
-                                              reference.quality, false, 0.0f, 0.0f));
+    EXPECT_TRUE(qelUnwrapPhase::qualityGuided(reference.phase, reference.unwrapMask, reference.companionMask,
+                                              nullptr, reference.quality, false, 0.0f, 0.0f));
     EXPECT_EQ(reference.phase.size(), maps.phase.size());
-    for (int i = 0; i < maps.phase.size(); ++i) ASSERT_EQ(reference.phase.f()[i], maps.phase.f()[i]);
+    for (int i = 0; i < maps.phase.size(); ++i)
+        ASSERT_EQ(reference.phase.f()[i], maps.phase.f()[i]);
 }
 
 TEST(QualityGuided, UnreachedPixelsEndAtZeroWithTheirMasks)
 {
     UnwrapMaps maps(30, 40);
     // A wall of invalid pixels cuts off the columns right of it.
-    for (int r = 0; r < maps.rows; ++r) maps.unwrapMask.b()[maps.index(r, 30)] = 0;
+    for (int r = 0; r < maps.rows; ++r)
+        maps.unwrapMask.b()[maps.index(r, 30)] = 0;
     ASSERT_TRUE(qelUnwrapPhase::qualityGuided(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker,
                                               maps.quality, true, 0.0f, 0.0f));
     for (int r = 0; r < maps.rows; ++r)
@@ -115,7 +118,8 @@ TEST(QualityGuided, IsolatedCentreKeepsOnlyItsWrappedValue)
 {
     UnwrapMaps maps(9, 9);
     const int centre = maps.index(4, 4);
-    for (int i : {centre - 1, centre + 1, centre - 9, centre + 9}) maps.unwrapMask.b()[i] = 0;
+    for (int i : {centre - 1, centre + 1, centre - 9, centre + 9})
+        maps.unwrapMask.b()[i] = 0;
     const float centreWrapped = maps.phase.f()[centre];
     ASSERT_TRUE(qelUnwrapPhase::qualityGuided(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker,
                                               maps.quality, true, 0.0f, 0.0f));
@@ -134,9 +138,9 @@ TEST(QualityGuided, HalfCycleDifferenceIsNotCorrected)
         float leftOut, rightOut;
     };
     const Case cases[] = {
-        {0.25f, -0.25f, -0.25f, 0.25f, -0.25f},    // +0.5 stays
-        {-0.375f, 0.125f, 0.125f, -0.375f, 0.125f}, // -0.5 stays
-        {0.3f, -0.25f, 0.45f, -0.7f, -0.55f},       // beyond half a cycle: corrected once
+        {0.25f, -0.25f, -0.25f, 0.25f, -0.25f},      // +0.5 stays
+        {-0.375f, 0.125f, 0.125f, -0.375f, 0.125f},  // -0.5 stays
+        {0.3f, -0.25f, 0.45f, -0.7f, -0.55f},        // beyond half a cycle: corrected once
     };
     for (const Case& k : cases) {
         ScanMap phase(1, 3), mask(1, 3), companion(1, 3), marker(1, 3), quality(1, 3);
@@ -157,13 +161,15 @@ TEST(QualityGuided, PathAvoidsANoisyPatch)
     std::mt19937 random(7);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
     for (int r = 40; r < 48; ++r)
-        for (int c = 10; c < 18; ++c) maps.phase.f()[maps.index(r, c)] = noise(random);
+        for (int c = 10; c < 18; ++c)
+            maps.phase.f()[maps.index(r, c)] = noise(random);
     ASSERT_TRUE(qelUnwrapPhase::qualityGuided(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker,
                                               maps.quality, true, 0.0f, 0.0f));
     const double offset = maps.phase.f()[maps.index(30, 40)] - smoothPhase(30, 40);
     for (int r = 0; r < maps.rows; ++r)
         for (int c = 0; c < maps.cols; ++c) {
-            if (r >= 38 && r < 50 && c >= 8 && c < 20) continue;  // the patch and its rim
+            if (r >= 38 && r < 50 && c >= 8 && c < 20)
+                continue;  // the patch and its rim
             ASSERT_NEAR(maps.phase.f()[maps.index(r, c)], smoothPhase(r, c) + offset, 1e-4) << r << "," << c;
         }
 }
@@ -174,8 +180,8 @@ TEST(QualityGuided, RefusesMissingOrMismatchedMaps)
     ScanMap wrongSize(12, 10);
     EXPECT_FALSE(qelUnwrapPhase::qualityGuided(nullptr, maps.unwrapMask, maps.companionMask, maps.marker,
                                                maps.quality, true, 0, 0));
-    EXPECT_FALSE(qelUnwrapPhase::qualityGuided(maps.phase, nullptr, maps.companionMask, maps.marker, maps.quality,
-                                               true, 0, 0));
+    EXPECT_FALSE(qelUnwrapPhase::qualityGuided(maps.phase, nullptr, maps.companionMask, maps.marker,
+                                               maps.quality, true, 0, 0));
     EXPECT_FALSE(qelUnwrapPhase::qualityGuided(maps.phase, maps.unwrapMask, maps.companionMask, nullptr,
                                                maps.quality, true, 0, 0));
     EXPECT_FALSE(qelUnwrapPhase::qualityGuided(maps.phase, maps.unwrapMask, maps.companionMask, wrongSize,
@@ -193,8 +199,8 @@ TEST(QualityGuided, TinyMapsWork)
 {
     for (cv::Size size : {cv::Size(1, 1), cv::Size(2, 1), cv::Size(1, 5), cv::Size(2, 2), cv::Size(3, 2)}) {
         UnwrapMaps maps(size.height, size.width);
-        ASSERT_TRUE(qelUnwrapPhase::qualityGuided(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker,
-                                                  maps.quality, true, 0, 0));
+        ASSERT_TRUE(qelUnwrapPhase::qualityGuided(maps.phase, maps.unwrapMask, maps.companionMask,
+                                                  maps.marker, maps.quality, true, 0, 0));
         for (int i = 0; i < maps.quality.size(); ++i) {
             EXPECT_TRUE(std::isfinite(maps.quality.f()[i])) << size;
             EXPECT_GT(maps.quality.f()[i], 0.0f) << size;
@@ -206,8 +212,8 @@ TEST(FloodFill, SmallImageStartsAtTheFirstPixel)
 {
     UnwrapMaps maps(40, 60);
     const float firstWrapped = maps.phase.f()[0];
-    ASSERT_TRUE(qelUnwrapPhase::floodFill(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker, true, 3.0f,
-                                          3.0f));
+    ASSERT_TRUE(qelUnwrapPhase::floodFill(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker, true,
+                                          3.0f, 3.0f));
     const double offset = firstWrapped - smoothPhase(0, 0);
     for (int r = 0; r < maps.rows; ++r)
         for (int c = 0; c < maps.cols; ++c) {
@@ -225,13 +231,14 @@ TEST(FloodFill, StartsInTheLargestValidRegion)
     maps.unwrapMask.fillByte(0);
     auto fill = [&](cv::Rect rect) {
         for (int r = rect.y; r < rect.y + rect.height; ++r)
-            for (int c = rect.x; c < rect.x + rect.width; ++c) maps.unwrapMask.b()[maps.index(r, c)] = 1;
+            for (int c = rect.x; c < rect.x + rect.width; ++c)
+                maps.unwrapMask.b()[maps.index(r, c)] = 1;
     };
     const cv::Rect large(200, 20, 170, 170), small(10, 10, 20, 20);
     fill(large);
     fill(small);
-    ASSERT_TRUE(qelUnwrapPhase::floodFill(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker, true, 3.0f,
-                                          3.0f));
+    ASSERT_TRUE(qelUnwrapPhase::floodFill(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker, true,
+                                          3.0f, 3.0f));
     EXPECT_EQ(maps.unwrapMask.b()[maps.index(50, 250)], 0);
     EXPECT_EQ(maps.marker.f()[maps.index(50, 250)], kUnwrappedMarker);
     EXPECT_EQ(maps.unwrapMask.b()[maps.index(15, 15)], 1);
@@ -246,8 +253,8 @@ TEST(FloodFill, ResidueAndGradientLimitsMaskPixels)
     for (int r = 0; r < 10; ++r)
         for (int c = 0; c < 10; ++c)
             maps.phase.f()[maps.index(r, c)] = wrapped(std::atan2(r - 4.5, c - 4.5) / (2 * CV_PI));
-    ASSERT_TRUE(qelUnwrapPhase::floodFill(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker, true, 3.0f,
-                                          0.5f));
+    ASSERT_TRUE(qelUnwrapPhase::floodFill(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker, true,
+                                          3.0f, 0.5f));
     for (int i : {maps.index(4, 4), maps.index(4, 5), maps.index(5, 4), maps.index(5, 5)})
         EXPECT_EQ(maps.marker.f()[i], 0.0f) << i;
 
@@ -255,8 +262,8 @@ TEST(FloodFill, ResidueAndGradientLimitsMaskPixels)
     UnwrapMaps steep(6, 6);
     steep.phase.fillFloat(0.0f);
     steep.phase.f()[steep.index(3, 3)] = 0.4f;
-    ASSERT_TRUE(qelUnwrapPhase::floodFill(steep.phase, steep.unwrapMask, steep.companionMask, steep.marker, true,
-                                          0.2f, 3.0f));
+    ASSERT_TRUE(qelUnwrapPhase::floodFill(steep.phase, steep.unwrapMask, steep.companionMask, steep.marker,
+                                          true, 0.2f, 3.0f));
     EXPECT_EQ(steep.phase.f()[steep.index(3, 2)], 0.0f);
     EXPECT_EQ(steep.phase.f()[steep.index(3, 3)], 0.0f);
     EXPECT_EQ(steep.marker.f()[steep.index(3, 3)], 0.0f);
@@ -268,8 +275,8 @@ TEST(FloodFill, InvalidStartUnwrapsNothing)
 {
     UnwrapMaps maps(8, 8);
     maps.unwrapMask.b()[0] = 0;
-    ASSERT_TRUE(qelUnwrapPhase::floodFill(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker, true, 3.0f,
-                                          3.0f));
+    ASSERT_TRUE(qelUnwrapPhase::floodFill(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker, true,
+                                          3.0f, 3.0f));
     for (int i = 0; i < maps.phase.size(); ++i) {
         EXPECT_EQ(maps.marker.f()[i], 0.0f);
         EXPECT_EQ(maps.unwrapMask.b()[i], i == 0 ? 0 : 1);
@@ -280,7 +287,8 @@ TEST(LeftToRight, UnwrapsRowsAgainstTheirLeftNeighbour)
 {
     UnwrapMaps maps(12, 50);
     std::vector<float> before(maps.phase.f(), maps.phase.f() + maps.phase.size());
-    ASSERT_TRUE(qelUnwrapPhase::leftToRight(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker, true, 0, 0));
+    ASSERT_TRUE(qelUnwrapPhase::leftToRight(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker,
+                                            true, 0, 0));
     for (int r = 0; r < maps.rows; ++r)
         for (int c = 0; c < maps.cols; ++c) {
             const int i = maps.index(r, c);

@@ -26,13 +26,18 @@ double truePhase(int r, int c)
 std::vector<double> shiftsFor(int frames)
 {
     switch (frames) {
-    case 3: return {-2 * kPi / 3, 0, 2 * kPi / 3};
-    case 4: return {0, kPi / 2, kPi, 3 * kPi / 2};
-    case 5: return {-kPi, -kPi / 2, 0, kPi / 2, kPi};
-    case 7: return {-kPi, -kPi / 2, 0, kPi / 2, kPi, 3 * kPi / 2, 2 * kPi};
+    case 3:
+        return {-2 * kPi / 3, 0, 2 * kPi / 3};
+    case 4:
+        return {0, kPi / 2, kPi, 3 * kPi / 2};
+    case 5:
+        return {-kPi, -kPi / 2, 0, kPi / 2, kPi};
+    case 7:
+        return {-kPi, -kPi / 2, 0, kPi / 2, kPi, 3 * kPi / 2, 2 * kPi};
     default: {
         std::vector<double> s;
-        for (int k = 0; k < 11; ++k) s.push_back((k - 5) * kPi / 2);
+        for (int k = 0; k < 11; ++k)
+            s.push_back((k - 5) * kPi / 2);
         return s;
     }
     }
@@ -45,8 +50,8 @@ std::vector<cv::Mat> makeFrames(int rows, int cols, const std::vector<double>& s
         cv::Mat frame(rows, cols, CV_8UC1);
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c)
-                frame.at<unsigned char>(r, c) =
-                    cv::saturate_cast<unsigned char>(127.5 + 127.0 * std::cos(2 * kPi * truePhase(r, c) + shift));
+                frame.at<unsigned char>(r, c) = cv::saturate_cast<unsigned char>(
+                    127.5 + 127.0 * std::cos(2 * kPi * truePhase(r, c) + shift));
         frames.push_back(frame);
     }
     return frames;
@@ -60,7 +65,8 @@ double cycleDistance(double a, double b)
 
 struct Maps
 {
-    Maps(int rows, int cols) : phase(rows, cols), unwrapMask(rows, cols), companionMask(rows, cols), texture(rows, cols, CV_32FC3)
+    Maps(int rows, int cols)
+        : phase(rows, cols), unwrapMask(rows, cols), companionMask(rows, cols), texture(rows, cols, CV_32FC3)
     {
         phase.fillFloat(-9.0f);
         unwrapMask.fillByte(7);
@@ -70,13 +76,15 @@ struct Maps
     bool untouched() const
     {
         for (int i = 0; i < phase.size(); ++i)
-            if (phase.f()[i] != -9.0f || unwrapMask.b()[i] != 7 || companionMask.b()[i] != 7) return false;
+            if (phase.f()[i] != -9.0f || unwrapMask.b()[i] != 7 || companionMask.b()[i] != 7)
+                return false;
         return textureUntouched();
     }
     bool textureUntouched() const
     {
         for (int i = 0; i < 3 * texture.size(); ++i)
-            if (texture.f()[i] != -9.0f) return false;
+            if (texture.f()[i] != -9.0f)
+                return false;
         return true;
     }
     ScanMap phase, unwrapMask, companionMask, texture;
@@ -86,7 +94,8 @@ struct Maps
 std::vector<cv::Mat> pixelFrames(const std::vector<int>& bytes)
 {
     std::vector<cv::Mat> frames;
-    for (int b : bytes) frames.push_back(cv::Mat(1, 1, CV_8UC1, cv::Scalar(b)));
+    for (int b : bytes)
+        frames.push_back(cv::Mat(1, 1, CV_8UC1, cv::Scalar(b)));
     return frames;
 }
 
@@ -99,8 +108,7 @@ struct StepCase
 };
 
 class WrapSteps : public ::testing::TestWithParam<StepCase>
-{
-};
+{};
 
 TEST_P(WrapSteps, RecoverAKnownPhase)
 {
@@ -110,11 +118,12 @@ TEST_P(WrapSteps, RecoverAKnownPhase)
         std::vector<cv::Mat> images = makeFrames(rows, cols, shiftsFor(step.frames));
         cv::Mat colour(rows, cols, CV_8UC3);
         cv::randu(colour, 0, 256);
-        if (withTexture) images.push_back(colour);
+        if (withTexture)
+            images.push_back(colour);
 
         Maps maps(rows, cols);
-        ASSERT_TRUE(qelWrapPhase::execute(0.05f, 0.02f, images, maps.phase, maps.unwrapMask, maps.companionMask,
-                                          !withTexture, cv::Mat(), maps.texture));
+        ASSERT_TRUE(qelWrapPhase::execute(0.05f, 0.02f, images, maps.phase, maps.unwrapMask,
+                                          maps.companionMask, !withTexture, cv::Mat(), maps.texture));
         double worst = 0.0;
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c) {
@@ -141,8 +150,8 @@ TEST_P(WrapSteps, RecoverAKnownPhase)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCounts, WrapSteps,
-                         ::testing::Values(StepCase{3, 0.0}, StepCase{4, 0.0}, StepCase{5, 0.5}, StepCase{7, 0.0},
-                                           StepCase{11, 0.5}),
+                         ::testing::Values(StepCase{3, 0.0}, StepCase{4, 0.0}, StepCase{5, 0.5},
+                                           StepCase{7, 0.0}, StepCase{11, 0.5}),
                          [](const ::testing::TestParamInfo<StepCase>& info) {
                              return std::to_string(info.param.frames) + "Frames";
                          });
@@ -155,8 +164,8 @@ TEST(WrapPhase, ProjectorSetsGiveThePhaseOfTheirColumns)
         ASSERT_TRUE(patterns.create(count));
         const std::vector<cv::Mat> images = patterns.get8U(1.0);
         Maps maps(4, 64);
-        ASSERT_TRUE(qelWrapPhase::execute(0.05f, 0.02f, images, maps.phase, maps.unwrapMask, maps.companionMask,
-                                          true, cv::Mat(), nullptr));
+        ASSERT_TRUE(qelWrapPhase::execute(0.05f, 0.02f, images, maps.phase, maps.unwrapMask,
+                                          maps.companionMask, true, cv::Mat(), nullptr));
         const double offset = count == 5 ? 0.5 : 0.0;
         for (int c = 0; c < 64; ++c)
             EXPECT_LT(cycleDistance(maps.phase.f()[64 + c], double(c % pitch) / pitch + offset), 2e-3)
@@ -223,8 +232,8 @@ TEST(WrapPhase, TextureComesFromTheLastImage)
     std::vector<cv::Mat> images = pixelFrames({200, 100, 0});
     images.push_back(cv::Mat(1, 1, CV_8UC3, cv::Scalar(10, 20, 30)));
     Maps maps(1, 1);
-    ASSERT_TRUE(qelWrapPhase::execute(0.1f, 0.02f, images, maps.phase, maps.unwrapMask, maps.companionMask, false,
-                                      cv::Mat(), maps.texture));
+    ASSERT_TRUE(qelWrapPhase::execute(0.1f, 0.02f, images, maps.phase, maps.unwrapMask, maps.companionMask,
+                                      false, cv::Mat(), maps.texture));
     EXPECT_FLOAT_EQ(maps.texture.f()[0], 30 / 255.0f);
     EXPECT_FLOAT_EQ(maps.texture.f()[1], 20 / 255.0f);
     EXPECT_FLOAT_EQ(maps.texture.f()[2], 10 / 255.0f);
@@ -239,9 +248,10 @@ TEST(WrapPhase, MonochromeTextureIsGrey)
     std::vector<cv::Mat> images = pixelFrames({200, 100, 0, 100});
     images.push_back(cv::Mat(1, 1, CV_8UC1, cv::Scalar(51)));
     Maps maps(1, 1);
-    ASSERT_TRUE(qelWrapPhase::execute(0.1f, 0.02f, images, maps.phase, maps.unwrapMask, maps.companionMask, false,
-                                      cv::Mat(), maps.texture));
-    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(maps.texture.f()[k], 0.2f);
+    ASSERT_TRUE(qelWrapPhase::execute(0.1f, 0.02f, images, maps.phase, maps.unwrapMask, maps.companionMask,
+                                      false, cv::Mat(), maps.texture));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(maps.texture.f()[k], 0.2f);
 }
 
 TEST(WrapPhase, NoTextureWithoutHolderOrImage)
@@ -260,10 +270,11 @@ TEST(WrapPhase, RefusedInputChangesNothing)
 {
     const int rows = 6, cols = 8;
     const std::vector<cv::Mat> four = makeFrames(rows, cols, shiftsFor(4));
-    auto refused = [&](const std::vector<cv::Mat>& images, bool noTexture, const cv::Mat& texture, int mapRows) {
+    auto refused = [&](const std::vector<cv::Mat>& images, bool noTexture, const cv::Mat& texture,
+                       int mapRows) {
         Maps maps(mapRows, cols);
-        const bool ok = qelWrapPhase::execute(0.1f, 0.02f, images, maps.phase, maps.unwrapMask, maps.companionMask,
-                                              noTexture, texture, maps.texture);
+        const bool ok = qelWrapPhase::execute(0.1f, 0.02f, images, maps.phase, maps.unwrapMask,
+                                              maps.companionMask, noTexture, texture, maps.texture);
         return !ok && maps.untouched();
     };
     ::testing::internal::CaptureStdout();
@@ -295,10 +306,10 @@ TEST(WrapPhase, RefusedInputChangesNothing)
 
     // A step given fewer images than it reads.
     Maps maps(rows, cols);
-    EXPECT_FALSE(qelWrapPhase::step4(0.1f, 0.02f, std::vector<cv::Mat>(four.begin(), four.begin() + 3), maps.phase,
-                                     maps.unwrapMask, maps.companionMask, cv::Mat(), nullptr));
-    EXPECT_FALSE(qelWrapPhase::step4(0.1f, 0.02f, four, nullptr, maps.unwrapMask, maps.companionMask, cv::Mat(),
-                                     nullptr));
+    EXPECT_FALSE(qelWrapPhase::step4(0.1f, 0.02f, std::vector<cv::Mat>(four.begin(), four.begin() + 3),
+                                     maps.phase, maps.unwrapMask, maps.companionMask, cv::Mat(), nullptr));
+    EXPECT_FALSE(qelWrapPhase::step4(0.1f, 0.02f, four, nullptr, maps.unwrapMask, maps.companionMask,
+                                     cv::Mat(), nullptr));
     EXPECT_TRUE(maps.untouched());
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("ERROR:"), std::string::npos);
@@ -310,8 +321,8 @@ TEST(WrapPhase, CarreRecoversThePhaseOfEqualSteps)
     const double alpha = 0.5;
     const std::vector<cv::Mat> images = makeFrames(rows, cols, {-3 * alpha, -alpha, alpha, 3 * alpha});
     Maps maps(rows, cols);
-    ASSERT_TRUE(qelWrapPhase::step4Carre(0.05f, 0.02f, images, maps.phase, maps.unwrapMask, maps.companionMask,
-                                         cv::Mat(), nullptr));
+    ASSERT_TRUE(qelWrapPhase::step4Carre(0.05f, 0.02f, images, maps.phase, maps.unwrapMask,
+                                         maps.companionMask, cv::Mat(), nullptr));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
             ASSERT_LT(cycleDistance(maps.phase.f()[r * cols + c], truePhase(r, c)), 3e-3) << r << "," << c;

@@ -35,7 +35,8 @@ struct PhaseMaps
           companionMask(rows, cols), marker(rows, cols), weights(rows, cols)
     {
         for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) phase.f()[index(r, c)] = wrapped(truth(r, c));
+            for (int c = 0; c < cols; ++c)
+                phase.f()[index(r, c)] = wrapped(truth(r, c));
         unwrapMask.fillByte(1);
         companionMask.fillByte(0);
         marker.fillFloat(-1.0f);
@@ -44,7 +45,8 @@ struct PhaseMaps
     int index(int r, int c) const { return r * cols + c; }
     bool unwrap(int templateSize = 4, float limit = 0.0f, int threshold = 0, bool mark = true)
     {
-        return unwrapPhasePCG(phase, unwrapMask, companionMask, marker, weights, mark, templateSize, limit, threshold);
+        return unwrapPhasePCG(phase, unwrapMask, companionMask, marker, weights, mark, templateSize, limit,
+                              threshold);
     }
     // Largest distance of the result from truth + constant over the pixels accepted by the filter.
     double deviationFromTruth(const std::function<bool(int, int)>& use = nullptr) const
@@ -52,8 +54,10 @@ struct PhaseMaps
         std::vector<double> d;
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c)
-                if (!use || use(r, c)) d.push_back(phase.f()[index(r, c)] - truth(r, c));
-        if (d.empty()) return 1e9;
+                if (!use || use(r, c))
+                    d.push_back(phase.f()[index(r, c)] - truth(r, c));
+        if (d.empty())
+            return 1e9;
         const auto range = std::minmax_element(d.begin(), d.end());
         return *range.second - *range.first;
     }
@@ -75,7 +79,8 @@ int countLines(const std::string& text, const std::string& start)
     std::istringstream lines(text);
     int count = 0;
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind(start, 0) == 0) ++count;
+        if (line.rfind(start, 0) == 0)
+            ++count;
     return count;
 }
 
@@ -93,8 +98,7 @@ struct SurfaceCase
 };
 
 class UnwrapPCGSurfaces : public ::testing::TestWithParam<SurfaceCase>
-{
-};
+{};
 
 }  // namespace
 
@@ -132,9 +136,10 @@ TEST(UnwrapPCG, MatchesTheQualityGuidedUnwrapper)
     PhaseMaps pcg(41, 57, truth), guided(41, 57, truth);
     guided.companionMask.fillByte(1);
     captured([&] { ASSERT_TRUE(pcg.unwrap()); });
-    ASSERT_TRUE(qelUnwrapPhase::qualityGuided(guided.phase, guided.unwrapMask, guided.companionMask, guided.marker,
-                                              guided.weights, true, 0.0f, 0.0f));
-    for (int i = 0; i < pcg.rows * pcg.cols; ++i) ASSERT_NEAR(pcg.phase.f()[i], guided.phase.f()[i], 1e-5) << i;
+    ASSERT_TRUE(qelUnwrapPhase::qualityGuided(guided.phase, guided.unwrapMask, guided.companionMask,
+                                              guided.marker, guided.weights, true, 0.0f, 0.0f));
+    for (int i = 0; i < pcg.rows * pcg.cols; ++i)
+        ASSERT_NEAR(pcg.phase.f()[i], guided.phase.f()[i], 1e-5) << i;
 }
 
 TEST(UnwrapPCG, PadsToPowerOfTwoPlusOneAndSaysSo)
@@ -197,16 +202,20 @@ TEST(UnwrapPCG, CleanRampKeepsFullWeights)
 
     // Rounding of the fringe images roughens the ramp by a few thousandths of a cycle:
     // not a reason to trust one pixel ten times less than another.
-    PhaseMaps rounded(40, 60, [](int r, int c) { return 0.0625 * c + 0.002 * (((r * 31 + c * 17) % 7) - 3) / 3.0; });
+    PhaseMaps rounded(40, 60,
+                      [](int r, int c) { return 0.0625 * c + 0.002 * (((r * 31 + c * 17) % 7) - 3) / 3.0; });
     captured([&] { ASSERT_TRUE(rounded.unwrap(1, 0.0001f)); });
-    for (int i = 0; i < rounded.rows * rounded.cols; ++i) ASSERT_GT(rounded.weights.f()[i], 0.8f) << "pixel " << i;
+    for (int i = 0; i < rounded.rows * rounded.cols; ++i)
+        ASSERT_GT(rounded.weights.f()[i], 0.8f) << "pixel " << i;
     EXPECT_LT(rounded.deviationFromTruth(), 1e-3);
 }
 
 TEST(UnwrapPCG, SteepestValidPatchStaysInTheResult)
 {
     // A steep step in the middle of a gentle ramp: its pixels get the lowest weight, not 0.
-    const Surface truth = [](int r, int c) { return 0.05 * c + (c >= 20 && c < 24 ? 0.4 * (c - 20) : (c >= 24 ? 1.6 : 0.0)); };
+    const Surface truth = [](int r, int c) {
+        return 0.05 * c + (c >= 20 && c < 24 ? 0.4 * (c - 20) : (c >= 24 ? 1.6 : 0.0));
+    };
     PhaseMaps maps(30, 45, truth);
     captured([&] { ASSERT_TRUE(maps.unwrap(4)); });
     float lowest = 1.0f;
@@ -248,7 +257,8 @@ TEST(UnwrapPCG, PixelsWithoutPhaseTakeNoPartAndSpoilNoNeighbour)
     auto dark = [](int r, int c) { return r >= 10 && r < 16 && c >= 5 && c < 15; };
     for (int r = 0; r < maps.rows; ++r)
         for (int c = 0; c < maps.cols; ++c)
-            if (dark(r, c)) maps.unwrapMask.b()[maps.index(r, c)] = 0;
+            if (dark(r, c))
+                maps.unwrapMask.b()[maps.index(r, c)] = 0;
     captured([&] { ASSERT_TRUE(maps.unwrap(4)); });
     for (int r = 0; r < maps.rows; ++r)
         for (int c = 0; c < maps.cols; ++c) {
@@ -273,13 +283,15 @@ TEST(UnwrapPCG, IslandCutOffFromTheCentreIsNotUnwrapped)
     auto island = [](int r, int c) { return std::max(std::abs(r - 8), std::abs(c - 8)) < 4; };
     for (int r = 0; r < maps.rows; ++r)
         for (int c = 0; c < maps.cols; ++c)
-            if (ring(r, c)) maps.companionMask.b()[maps.index(r, c)] = 1;
+            if (ring(r, c))
+                maps.companionMask.b()[maps.index(r, c)] = 1;
     captured([&] { ASSERT_TRUE(maps.unwrap(4)); });
     int islandPixels = 0;
     for (int r = 0; r < maps.rows; ++r)
         for (int c = 0; c < maps.cols; ++c) {
             const int i = maps.index(r, c);
-            if (!island(r, c)) continue;
+            if (!island(r, c))
+                continue;
             ++islandPixels;
             EXPECT_GT(maps.weights.f()[i], 0.0f);
             EXPECT_EQ(maps.phase.f()[i], 0.0f);
@@ -288,8 +300,9 @@ TEST(UnwrapPCG, IslandCutOffFromTheCentreIsNotUnwrapped)
         }
     EXPECT_EQ(islandPixels, 49);
     EXPECT_EQ(maps.marker.f()[maps.index(30, 30)], kUnwrappedMarker);
-    EXPECT_LT(maps.deviationFromTruth([&](int r, int c) { return std::max(std::abs(r - 8), std::abs(c - 8)) > 6; }),
-              1e-3);
+    EXPECT_LT(
+        maps.deviationFromTruth([&](int r, int c) { return std::max(std::abs(r - 8), std::abs(c - 8)) > 6; }),
+        1e-3);
 }
 
 TEST(UnwrapPCG, ConstantPhaseComesBackUnchanged)
@@ -305,8 +318,10 @@ TEST(UnwrapPCG, ConstantPhaseComesBackUnchanged)
 TEST(UnwrapPCG, WithoutMarkingTheMarkerMapIsNeitherReadNorWritten)
 {
     PhaseMaps maps(12, 20, [](int, int c) { return 0.1 * c; });
-    captured([&] { ASSERT_TRUE(unwrapPhasePCG(maps.phase, maps.unwrapMask, maps.companionMask, nullptr, maps.weights,
-                                              false, 1, 0.0001f, 0)); });
+    captured([&] {
+        ASSERT_TRUE(unwrapPhasePCG(maps.phase, maps.unwrapMask, maps.companionMask, nullptr, maps.weights,
+                                   false, 1, 0.0001f, 0));
+    });
     EXPECT_LT(maps.deviationFromTruth(), 1e-3);
 }
 
@@ -323,7 +338,8 @@ TEST(UnwrapPCG, ThresholdWithoutTroughCutsAtTheMedian)
     for (int i = 0; i < maps.rows * maps.cols; ++i) {
         const float w = maps.weights.f()[i];
         ASSERT_TRUE(w == 0.0f || w == 1.0f) << w;
-        if (w == 0.0f) ++zeros;
+        if (w == 0.0f)
+            ++zeros;
     }
     EXPECT_GT(zeros, 0);
     EXPECT_LT(zeros, maps.rows * maps.cols / 100);
@@ -362,14 +378,21 @@ TEST(UnwrapPCG, RefusesMissingOrMismatchedMapsAndChangesNothing)
     PhaseMaps maps(8, 9, [](int, int c) { return 0.2 * c; });
     const std::vector<float> before(maps.phase.f(), maps.phase.f() + 72);
     ScanMap small(8, 8);
-    EXPECT_FALSE(unwrapPhasePCG(nullptr, maps.unwrapMask, maps.companionMask, maps.marker, maps.weights, true, 4, 0, 0));
-    EXPECT_FALSE(unwrapPhasePCG(maps.phase, nullptr, maps.companionMask, maps.marker, maps.weights, true, 4, 0, 0));
-    EXPECT_FALSE(unwrapPhasePCG(maps.phase, maps.unwrapMask, nullptr, maps.marker, maps.weights, true, 4, 0, 0));
-    EXPECT_FALSE(unwrapPhasePCG(maps.phase, maps.unwrapMask, maps.companionMask, nullptr, maps.weights, true, 4, 0, 0));
-    EXPECT_FALSE(unwrapPhasePCG(maps.phase, small, maps.companionMask, maps.marker, maps.weights, true, 4, 0, 0));
-    EXPECT_FALSE(unwrapPhasePCG(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker, small, true, 4, 0, 0));
+    EXPECT_FALSE(unwrapPhasePCG(nullptr, maps.unwrapMask, maps.companionMask, maps.marker, maps.weights, true,
+                                4, 0, 0));
+    EXPECT_FALSE(
+        unwrapPhasePCG(maps.phase, nullptr, maps.companionMask, maps.marker, maps.weights, true, 4, 0, 0));
+    EXPECT_FALSE(
+        unwrapPhasePCG(maps.phase, maps.unwrapMask, nullptr, maps.marker, maps.weights, true, 4, 0, 0));
+    EXPECT_FALSE(unwrapPhasePCG(maps.phase, maps.unwrapMask, maps.companionMask, nullptr, maps.weights, true,
+                                4, 0, 0));
+    EXPECT_FALSE(
+        unwrapPhasePCG(maps.phase, small, maps.companionMask, maps.marker, maps.weights, true, 4, 0, 0));
+    EXPECT_FALSE(
+        unwrapPhasePCG(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker, small, true, 4, 0, 0));
     EXPECT_TRUE(std::equal(before.begin(), before.end(), maps.phase.f()));
-    for (int i = 0; i < 72; ++i) ASSERT_EQ(maps.marker.f()[i], -1.0f);
+    for (int i = 0; i < 72; ++i)
+        ASSERT_EQ(maps.marker.f()[i], -1.0f);
 }
 
 TEST(UnwrapPCG, AllocationFailureIsReportedAndLeavesTheMapsAsTheyWere)
@@ -393,7 +416,8 @@ TEST(UnwrapPCG, AllocationFailureIsReportedAndLeavesTheMapsAsTheyWere)
         ++failures;
         ASSERT_FALSE(ok) << "allocation " << nth;
         EXPECT_NE(errors.find("Cannot allocate memory"), std::string::npos) << "allocation " << nth;
-        ASSERT_TRUE(std::equal(phaseBefore.begin(), phaseBefore.end(), maps.phase.f())) << "allocation " << nth;
+        ASSERT_TRUE(std::equal(phaseBefore.begin(), phaseBefore.end(), maps.phase.f()))
+            << "allocation " << nth;
         for (int i = 0; i < maps.rows * maps.cols; ++i) {
             ASSERT_EQ(maps.marker.f()[i], -1.0f);
             ASSERT_EQ(maps.weights.f()[i], -1.0f);

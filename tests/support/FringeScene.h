@@ -49,10 +49,14 @@ struct FringeScene
     {
         const float s = 1.5707964f;
         switch (steps) {
-        case 3: return {-2.0943952f, 0.0f, 2.0943952f};
-        case 5: return {-2 * s, -s, 0.0f, s, 2 * s};
-        case 7: return {-2 * s, -s, 0.0f, s, 2 * s, 3 * s, 4 * s};
-        default: return {0.0f, 1.5707964f, 3.1415927f, 4.712389f};
+        case 3:
+            return {-2.0943952f, 0.0f, 2.0943952f};
+        case 5:
+            return {-2 * s, -s, 0.0f, s, 2 * s};
+        case 7:
+            return {-2 * s, -s, 0.0f, s, 2 * s, 3 * s, 4 * s};
+        default:
+            return {0.0f, 1.5707964f, 3.1415927f, 4.712389f};
         }
     }
 
@@ -67,7 +71,8 @@ struct FringeScene
         for (int i = 0; i < 200; ++i) {
             const double x = a + (h / L) * (camera - a);
             const double next = height(x - projectorX(), y);
-            if (std::fabs(next - h) < 1e-10) return next;
+            if (std::fabs(next - h) < 1e-10)
+                return next;
             h = next;
         }
         return h;
@@ -93,11 +98,13 @@ struct FringeScene
 
     // The fringe images of the surface, then a BGR texture image of one colour. Gaussian
     // noise of noiseSigma grey levels is added before rounding.
-    std::vector<cv::Mat> objectImages(const cv::Vec3b& texture, double noiseSigma = 0.0, unsigned seed = 1) const
+    std::vector<cv::Mat> objectImages(const cv::Vec3b& texture, double noiseSigma = 0.0,
+                                      unsigned seed = 1) const
     {
         std::vector<double> columns(static_cast<std::size_t>(rows) * cols);
         for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) columns[static_cast<std::size_t>(r) * cols + c] = projectorColumn(r, c);
+            for (int c = 0; c < cols; ++c)
+                columns[static_cast<std::size_t>(r) * cols + c] = projectorColumn(r, c);
         std::mt19937 random(seed);
         std::normal_distribution<double> noise(0.0, noiseSigma > 0.0 ? noiseSigma : 1.0);
         std::vector<cv::Mat> images;
@@ -107,7 +114,8 @@ struct FringeScene
                 for (int c = 0; c < cols; ++c) {
                     const double u = columns[static_cast<std::size_t>(r) * cols + c];
                     double v = avgIntensity + modulation * std::cos(2.0 * M_PI * u / pitch + shift);
-                    if (noiseSigma > 0.0) v += noise(random);
+                    if (noiseSigma > 0.0)
+                        v += noise(random);
                     image.at<unsigned char>(r, c) = cv::saturate_cast<unsigned char>(v);
                 }
             images.push_back(image);

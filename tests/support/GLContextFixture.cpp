@@ -18,11 +18,13 @@ Display* sharedDisplay()
 {
     static Display* display = []() -> Display* {
         const char* name = std::getenv("DISPLAY");
-        if (!name || !*name) return nullptr;
+        if (!name || !*name)
+            return nullptr;
         Display* d = nullptr;
         for (int attempt = 0; attempt < 50 && !d; ++attempt) {
             d = XOpenDisplay(nullptr);
-            if (!d) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!d)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return d;
     }();
@@ -38,16 +40,22 @@ struct GLContext::Impl
     GLXContext context = nullptr;
 };
 
-GLContext::~GLContext() { close(); }
+GLContext::~GLContext()
+{
+    close();
+}
 
 void GLContext::close()
 {
     m_open = false;
-    if (!m_impl) return;
+    if (!m_impl)
+        return;
     if (m_impl->display) {
         glXMakeContextCurrent(m_impl->display, None, None, nullptr);
-        if (m_impl->context) glXDestroyContext(m_impl->display, m_impl->context);
-        if (m_impl->pbuffer) glXDestroyPbuffer(m_impl->display, m_impl->pbuffer);
+        if (m_impl->context)
+            glXDestroyContext(m_impl->display, m_impl->context);
+        if (m_impl->pbuffer)
+            glXDestroyPbuffer(m_impl->display, m_impl->pbuffer);
     }
     delete m_impl;
     m_impl = nullptr;
@@ -64,23 +72,40 @@ std::string GLContext::open(int width, int height)
         return std::string("cannot open X display '") + (displayName ? displayName : "") +
                "' (run the GL tests under xvfb-run)";
 
-    const int fbAttributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                                GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 24,
-                                GLX_STENCIL_SIZE, 8, GLX_DOUBLEBUFFER, False, None};
+    const int fbAttributes[] = {GLX_DRAWABLE_TYPE,
+                                GLX_PBUFFER_BIT,
+                                GLX_RENDER_TYPE,
+                                GLX_RGBA_BIT,
+                                GLX_RED_SIZE,
+                                8,
+                                GLX_GREEN_SIZE,
+                                8,
+                                GLX_BLUE_SIZE,
+                                8,
+                                GLX_DEPTH_SIZE,
+                                24,
+                                GLX_STENCIL_SIZE,
+                                8,
+                                GLX_DOUBLEBUFFER,
+                                False,
+                                None};
     int count = 0;
     GLXFBConfig* configs =
         glXChooseFBConfig(m_impl->display, DefaultScreen(m_impl->display), fbAttributes, &count);
-    if (!configs || count < 1) return "no GLX pbuffer configuration with 24-bit depth and 8-bit stencil";
+    if (!configs || count < 1)
+        return "no GLX pbuffer configuration with 24-bit depth and 8-bit stencil";
     const GLXFBConfig config = configs[0];
     XFree(configs);
 
     const int pbufferAttributes[] = {GLX_PBUFFER_WIDTH, width, GLX_PBUFFER_HEIGHT, height, None};
     m_impl->pbuffer = glXCreatePbuffer(m_impl->display, config, pbufferAttributes);
-    if (!m_impl->pbuffer) return "glXCreatePbuffer failed";
+    if (!m_impl->pbuffer)
+        return "glXCreatePbuffer failed";
 
     // A context made without profile attributes is Mesa's compatibility profile.
     m_impl->context = glXCreateNewContext(m_impl->display, config, GLX_RGBA_TYPE, nullptr, True);
-    if (!m_impl->context) return "glXCreateNewContext failed";
+    if (!m_impl->context)
+        return "glXCreateNewContext failed";
     if (!glXMakeContextCurrent(m_impl->display, m_impl->pbuffer, m_impl->pbuffer, m_impl->context))
         return "glXMakeContextCurrent failed";
 
@@ -91,7 +116,8 @@ std::string GLContext::open(int width, int height)
                              glGenBuffers && glFenceSync && glBindVertexArray;
     if (rc != GLEW_OK && !(rc == GLEW_ERROR_NO_GLX_DISPLAY && entryPoints))
         return std::string("glewInit failed: ") + reinterpret_cast<const char*>(glewGetErrorString(rc));
-    if (!entryPoints) return "GLEW did not load the OpenGL entry points";
+    if (!entryPoints)
+        return "GLEW did not load the OpenGL entry points";
     // glewInit's own probing may leave an error behind.
     for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
     }
@@ -100,7 +126,8 @@ std::string GLContext::open(int width, int height)
     glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
     glGetError();
     if (profile & GL_CONTEXT_CORE_PROFILE_BIT)
-        return std::string("got a core profile context: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        return std::string("got a core profile context: ") +
+               reinterpret_cast<const char*>(glGetString(GL_VERSION));
 
     GLint depthBits = 0, stencilBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
@@ -150,7 +177,8 @@ std::string GLContextFixture::glErrors()
     // Bounded: a lost context could report errors forever.
     for (int i = 0; i < 32; ++i) {
         const GLenum e = glGetError();
-        if (e == GL_NO_ERROR) break;
+        if (e == GL_NO_ERROR)
+            break;
         out << "0x" << std::hex << e << ' ';
     }
     return out.str();
@@ -163,7 +191,8 @@ std::string GLContextFixture::glErrors()
         if (std::abs(actual[i] - expected[i]) > tolerance)
             return ::testing::AssertionFailure()
                    << "pixel (" << actual[0] << ", " << actual[1] << ", " << actual[2] << ") is not within "
-                   << tolerance << " of (" << expected[0] << ", " << expected[1] << ", " << expected[2] << ")";
+                   << tolerance << " of (" << expected[0] << ", " << expected[1] << ", " << expected[2]
+                   << ")";
     return ::testing::AssertionSuccess();
 }
 

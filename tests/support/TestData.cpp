@@ -19,12 +19,14 @@ std::string envOr(const char* name, const std::string& fallback)
     return (v && *v) ? std::string(v) : fallback;
 }
 
-struct TempDirs {
+struct TempDirs
+{
     std::vector<fs::path> dirs;
     ~TempDirs()
     {
         std::error_code ec;
-        for (const auto& d : dirs) fs::remove_all(d, ec);
+        for (const auto& d : dirs)
+            fs::remove_all(d, ec);
     }
 };
 
@@ -57,7 +59,8 @@ std::string makeTempDir()
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : "qeltest";
     for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
     fs::path dir = fs::temp_directory_path() / ("qel_" + name + "_" + std::to_string(rd()));
     fs::create_directories(dir);
     tempDirs().dirs.push_back(dir);
@@ -66,7 +69,8 @@ std::string makeTempDir()
 
 bool requireFile(const std::string& path)
 {
-    if (fs::exists(path)) return true;
+    if (fs::exists(path))
+        return true;
     ADD_FAILURE() << "missing test input " << path << " (run scripts/setup.sh)";
     return false;
 }

@@ -22,7 +22,8 @@ public:
 protected:
     int_type overflow(int_type c) override
     {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) pending += traits_type::to_char_type(c);
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            pending += traits_type::to_char_type(c);
         return traits_type::not_eof(c);
     }
     std::streamsize xsputn(const char* s, std::streamsize n) override
@@ -47,8 +48,8 @@ protected:
     // Everything written, flushed or not.
     std::string text() const
     {
-        return std::accumulate(recorder_.pieces.begin(), recorder_.pieces.end(), std::string())
-               + recorder_.pending;
+        return std::accumulate(recorder_.pieces.begin(), recorder_.pieces.end(), std::string()) +
+               recorder_.pending;
     }
     const std::vector<std::string>& pieces() const { return recorder_.pieces; }
     const std::string& unflushed() const { return recorder_.pending; }
@@ -65,7 +66,8 @@ private:
 
 using Level = const qelLogger& (qelLogger::*)(const std::string&);
 
-struct LevelCase {
+struct LevelCase
+{
     Level level;
     const char* text;
 };
@@ -73,9 +75,8 @@ struct LevelCase {
 TEST_F(LoggerOutput, EachLevelWritesItsTextThenTabTagTabMessageOnePieceAtATime)
 {
     const LevelCase cases[] = {
-        {&qelLogger::asert, "ASSER:"}, {&qelLogger::error, "ERROR:"},
-        {&qelLogger::log, "LOG:"},     {&qelLogger::info, "INFO:"},
-        {&qelLogger::debug, "DEBUG:"}, {&qelLogger::verbose, "VERB:"},
+        {&qelLogger::asert, "ASSER:"}, {&qelLogger::error, "ERROR:"}, {&qelLogger::log, "LOG:"},
+        {&qelLogger::info, "INFO:"},   {&qelLogger::debug, "DEBUG:"}, {&qelLogger::verbose, "VERB:"},
         {&qelLogger::warn, "WARN:"},
     };
     for (const auto& c : cases) {
@@ -83,8 +84,7 @@ TEST_F(LoggerOutput, EachLevelWritesItsTextThenTabTagTabMessageOnePieceAtATime)
         clear();
         qelLogger logger;
         (logger.*c.level)("STL") << std::string("x");
-        const std::vector<std::string> expected = {std::string("\n") + c.text, " \t", " STL",
-                                                   " \t", " x"};
+        const std::vector<std::string> expected = {std::string("\n") + c.text, " \t", " STL", " \t", " x"};
         EXPECT_EQ(pieces(), expected);
         EXPECT_EQ(unflushed(), "");
     }

@@ -16,7 +16,8 @@ using Pieces = std::vector<std::string>;
 
 namespace {
 
-struct PathCase {
+struct PathCase
+{
     const char* path;
     const char* nameWithExt;
     const char* nameWithoutExt;
@@ -68,22 +69,27 @@ TEST(StringUtilPath, ChangeExtAndFileNameKeepTheFolderAndItsSeparator)
     for (const auto& [path, expected] : changeExt)
         EXPECT_EQ(qelStringUtil::changeExt(path, ".amc"), expected) << path;
 
-    EXPECT_EQ(qelStringUtil::changeFileName("C:/data/pattern.bmp", "unw_ref.bmp"),
-              "C:/data/unw_ref.bmp");
-    EXPECT_EQ(qelStringUtil::changeFileName("C:\\data\\pattern.bmp", "unw_obj.bmp"),
-              "C:\\data\\unw_obj.bmp");
+    EXPECT_EQ(qelStringUtil::changeFileName("C:/data/pattern.bmp", "unw_ref.bmp"), "C:/data/unw_ref.bmp");
+    EXPECT_EQ(qelStringUtil::changeFileName("C:\\data\\pattern.bmp", "unw_obj.bmp"), "C:\\data\\unw_obj.bmp");
 }
 
 TEST(StringUtilPath, CheckFileExtComparesLowerCasedEndings)
 {
-    const struct {
+    const struct
+    {
         const char* path;
         const char* ext;
         bool result;
     } cases[] = {
-        {"model.BASF", "asf", true}, {"a", "asf", false},         {"C:/x/MODEL.PLY", "ply", true},
-        {"model.ply", ".Ply", true}, {"model.ply", "stl", false}, {"model.ply", "", true},
-        {"", "", true},              {"ply", "ply", true},        {"model.plyx", "ply", false},
+        {"model.BASF", "asf", true},
+        {"a", "asf", false},
+        {"C:/x/MODEL.PLY", "ply", true},
+        {"model.ply", ".Ply", true},
+        {"model.ply", "stl", false},
+        {"model.ply", "", true},
+        {"", "", true},
+        {"ply", "ply", true},
+        {"model.plyx", "ply", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(qelStringUtil::checkFileExt(c.path, c.ext), c.result) << c.path << " " << c.ext;
@@ -113,12 +119,9 @@ TEST(StringUtilPath, FixRelativePathResolvesAgainstTheFolderOfBase)
 {
     const std::string base = "C:\\models\\scene.wrl";
     const std::pair<const char*, const char*> cases[] = {
-        {"tex.png", "C:\\models\\tex.png"},
-        {"sub/tex.png", "C:\\models\\sub/tex.png"},
-        {"/abs/tex.png", "/abs/tex.png"},
-        {"\\abs\\tex.png", "\\abs\\tex.png"},
-        {"D:\\tex.png", "D:\\tex.png"},
-        {"", ""},
+        {"tex.png", "C:\\models\\tex.png"}, {"sub/tex.png", "C:\\models\\sub/tex.png"},
+        {"/abs/tex.png", "/abs/tex.png"},   {"\\abs\\tex.png", "\\abs\\tex.png"},
+        {"D:\\tex.png", "D:\\tex.png"},     {"", ""},
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(qelStringUtil::fixRelativePath(base, path), expected) << path;
@@ -128,8 +131,10 @@ TEST(StringUtilPath, FixRelativePathResolvesAgainstTheFolderOfBase)
 TEST(StringUtilText, CharacterClasses)
 {
     EXPECT_EQ(qelStringUtil::separator(), '/');
-    for (char c : {'\t', '\n', '\r', ' '}) EXPECT_TRUE(qelStringUtil::isWhiteSpace(c)) << int(c);
-    for (char c : {'\v', '\f', 'a', '\0'}) EXPECT_FALSE(qelStringUtil::isWhiteSpace(c)) << int(c);
+    for (char c : {'\t', '\n', '\r', ' '})
+        EXPECT_TRUE(qelStringUtil::isWhiteSpace(c)) << int(c);
+    for (char c : {'\v', '\f', 'a', '\0'})
+        EXPECT_FALSE(qelStringUtil::isWhiteSpace(c)) << int(c);
     EXPECT_TRUE(qelStringUtil::isEOL('\n'));
     EXPECT_TRUE(qelStringUtil::isEOL('\r'));
     EXPECT_FALSE(qelStringUtil::isEOL(' '));
@@ -145,9 +150,9 @@ TEST(StringUtilText, CaseConversion)
 TEST(StringUtilText, TrimHeadAndTailWhiteSpaces)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},           {" ", " "},         {"   ", " "},       {"\tx\n", "x"},
-        {"  a b  ", "a b"}, {"\r\nab", "ab"},   {"ab\r\n", "ab"},   {"\va\v", "\va\v"},
-        {"x", "x"},         {" \t\nx", "x"},    {"x \t", "x"},
+        {"", ""},           {" ", " "},       {"   ", " "},     {"\tx\n", "x"},
+        {"  a b  ", "a b"}, {"\r\nab", "ab"}, {"ab\r\n", "ab"}, {"\va\v", "\va\v"},
+        {"x", "x"},         {" \t\nx", "x"},  {"x \t", "x"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(qelStringUtil::trimHeadAndTailWhiteSpaces(text), expected) << '"' << text << '"';
@@ -165,7 +170,8 @@ TEST(StringUtilText, SwapBytesReversesEachItem)
 
 TEST(StringUtilText, ExtractStrFromQuotes)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         int maxLength;
         const char* result;
@@ -175,7 +181,9 @@ TEST(StringUtilText, ExtractStrFromQuotes)
         {"no quotes", 256, ""},
         {"\"abc\ndef\"", 256, "abc"},
         {"\"abc\rdef\"", 256, "abc"},
-        {"\"ab\xFF" "cd\"", 256, "ab"},
+        {"\"ab\xFF"
+         "cd\"",
+         256, "ab"},
         {"\"unterminated", 256, "unterminated"},
         {"\"abc\"", 0, ""},
     };
@@ -192,7 +200,8 @@ TEST(StringUtilText, SanitizeTeXString)
     EXPECT_EQ(qelStringUtil::sanitizeTeXString("\\alpha_1", true), "\\alpha_1");
 }
 
-struct ReplaceCase {
+struct ReplaceCase
+{
     std::string from;
     std::string to;
     std::string text;
@@ -246,7 +255,8 @@ TEST(StringUtilText, SplitIntoWordsAndPieces)
     EXPECT_EQ(qelStringUtil::splitStringByWhiteSpaces(" a  bc\td\n"), Pieces({"a", "bc", "d"}));
     EXPECT_EQ(qelStringUtil::splitStringByWhiteSpaces(" \t "), Pieces());
 
-    const struct {
+    const struct
+    {
         const char* text;
         const char* delimiters;
         Pieces pieces;
@@ -260,7 +270,8 @@ TEST(StringUtilText, SplitIntoWordsAndPieces)
     for (const auto& c : splitCases)
         EXPECT_EQ(qelStringUtil::split(c.text, c.delimiters), c.pieces) << c.text;
 
-    const struct {
+    const struct
+    {
         const char* text;
         const char* delimiter;
         Pieces pieces;
@@ -316,32 +327,42 @@ TEST(StringUtilFormat, EncodingErrorGivesEmptyTextInsteadOfGrowingForever)
 TEST(StringUtilText, NumbersAndCounts)
 {
     const std::pair<const char*, int> hex[] = {
-        {"ff", 255},        {"0x1A", 26},         {"  -10", -16},
-        {"7fz", 127},       {"zz", 0},            {"", 0},
-        {"FFFFFFFFFF", INT_MAX}, {"-FFFFFFFFFF", INT_MIN},
+        {"ff", 255}, {"0x1A", 26}, {"  -10", -16},          {"7fz", 127},
+        {"zz", 0},   {"", 0},      {"FFFFFFFFFF", INT_MAX}, {"-FFFFFFFFFF", INT_MIN},
     };
-    for (const auto& [text, value] : hex) EXPECT_EQ(qelStringUtil::convertHexToInt(text), value) << text;
+    for (const auto& [text, value] : hex)
+        EXPECT_EQ(qelStringUtil::convertHexToInt(text), value) << text;
 
     const std::pair<const char*, int> lines[] = {{"", 0}, {"a\nb", 2}, {"a\nb\n", 2}, {"\n", 1}, {"a", 1}};
-    for (const auto& [text, n] : lines) EXPECT_EQ(qelStringUtil::getNLines(text), n) << text;
+    for (const auto& [text, n] : lines)
+        EXPECT_EQ(qelStringUtil::getNLines(text), n) << text;
 
     const std::pair<const char*, int> words[] = {{"", 0}, {"  a b\tc\n", 3}, {"one", 1}, {" \v\f ", 0}};
-    for (const auto& [text, n] : words) EXPECT_EQ(qelStringUtil::getNWords(text), n) << text;
+    for (const auto& [text, n] : words)
+        EXPECT_EQ(qelStringUtil::getNWords(text), n) << text;
     EXPECT_EQ(qelStringUtil::getNWords(nullptr), 0);
 
-    const std::pair<const char*, bool> numbers[] = {
-        {"007", true}, {"42", true}, {"-1", false}, {"1.5", false}, {"", false}, {"1 ", false}};
-    for (const auto& [text, is] : numbers) EXPECT_EQ(qelStringUtil::isNumber(text), is) << text;
+    const std::pair<const char*, bool> numbers[] = {{"007", true},  {"42", true}, {"-1", false},
+                                                    {"1.5", false}, {"", false},  {"1 ", false}};
+    for (const auto& [text, is] : numbers)
+        EXPECT_EQ(qelStringUtil::isNumber(text), is) << text;
 }
 
 TEST(StringUtilText, DecimalCount)
 {
     const std::pair<double, int> cases[] = {
-        {3.25, 2}, {0.1, 1}, {2.0, 0}, {-0.5, 1}, {1e-7, 3}, {-12.125, 3}, {0.0, 0},
+        {3.25, 2},
+        {0.1, 1},
+        {2.0, 0},
+        {-0.5, 1},
+        {1e-7, 3},
+        {-12.125, 3},
+        {0.0, 0},
         {std::numeric_limits<double>::infinity(), 0},
         {std::numeric_limits<double>::quiet_NaN(), 0},
     };
-    for (const auto& [x, count] : cases) EXPECT_EQ(qelStringUtil::getDecimalCount(x), count) << x;
+    for (const auto& [x, count] : cases)
+        EXPECT_EQ(qelStringUtil::getDecimalCount(x), count) << x;
 }
 
 TEST(StringUtilText, AlphaNumericAndValidNames)

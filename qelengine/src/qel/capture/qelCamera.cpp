@@ -54,7 +54,8 @@ bool qelCamera::connect()
     }
     const bool connected = m_captureThread->connect();
     if (connected)
-        m_captureThread->setRoi(qelRect<int>(0, 0, m_captureThread->getWidth(), m_captureThread->getHeight()));
+        m_captureThread->setRoi(
+            qelRect<int>(0, 0, m_captureThread->getWidth(), m_captureThread->getHeight()));
     return connected;
 }
 

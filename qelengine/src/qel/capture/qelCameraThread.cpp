@@ -8,8 +8,8 @@ namespace {
 
 bool roiFits(const qelRect<int>& roi, const cv::Mat& frame)
 {
-    return roi.x >= 0 && roi.y >= 0 && roi.width >= 2 && roi.height >= 2 &&
-           roi.x <= frame.cols - roi.width && roi.y <= frame.rows - roi.height;
+    return roi.x >= 0 && roi.y >= 0 && roi.width >= 2 && roi.height >= 2 && roi.x <= frame.cols - roi.width &&
+           roi.y <= frame.rows - roi.height;
 }
 
 cv::Rect toCv(const qelRect<int>& roi)

@@ -38,11 +38,22 @@ PixelLayout pixelLayout(unsigned int type)
         return {CV_8UC1, 1, {0, 1, 2}, cv::COLOR_BayerGBRG2GRAY, false};
     case MV_PIXEL_BAYER_BG8:
         return {CV_8UC1, 1, {0, 1, 2}, cv::COLOR_BayerBGGR2GRAY, false};
-    case MV_PIXEL_MONO10: case MV_PIXEL_MONO12: case MV_PIXEL_MONO16:
-    case MV_PIXEL_BAYER_GR10: case MV_PIXEL_BAYER_RG10: case MV_PIXEL_BAYER_GB10: case MV_PIXEL_BAYER_BG10:
-    case MV_PIXEL_BAYER_GR12: case MV_PIXEL_BAYER_RG12: case MV_PIXEL_BAYER_GB12: case MV_PIXEL_BAYER_BG12:
+    case MV_PIXEL_MONO10:
+    case MV_PIXEL_MONO12:
+    case MV_PIXEL_MONO16:
+    case MV_PIXEL_BAYER_GR10:
+    case MV_PIXEL_BAYER_RG10:
+    case MV_PIXEL_BAYER_GB10:
+    case MV_PIXEL_BAYER_BG10:
+    case MV_PIXEL_BAYER_GR12:
+    case MV_PIXEL_BAYER_RG12:
+    case MV_PIXEL_BAYER_GB12:
+    case MV_PIXEL_BAYER_BG12:
     case MV_PIXEL_MONO14:
-    case MV_PIXEL_BAYER_GR16: case MV_PIXEL_BAYER_RG16: case MV_PIXEL_BAYER_GB16: case MV_PIXEL_BAYER_BG16:
+    case MV_PIXEL_BAYER_GR16:
+    case MV_PIXEL_BAYER_RG16:
+    case MV_PIXEL_BAYER_GB16:
+    case MV_PIXEL_BAYER_BG16:
         return {CV_8UC2, 2, {0, 1, 2}, -1, false};
     case MV_PIXEL_RGB8:
     case MV_PIXEL_RGB8_CUSTOM:
@@ -74,8 +85,7 @@ PixelLayout pixelLayout(unsigned int type)
 
 qelCameraThreadMv::qelCameraThreadMv(int deviceId, int width, int height, qelFrameBuffer* frameBuffer)
     : qelCameraThread(deviceId, width, height, frameBuffer), m_camera(std::make_unique<qelMvCamera>())
-{
-}
+{}
 
 qelCameraThreadMv::~qelCameraThreadMv()
 {
@@ -171,9 +181,10 @@ bool qelCameraThreadMv::decodeFrame(const unsigned char* data, std::size_t size,
         image.release();
     image.create(height, width, layout.imageType);
     if (layout.planar) {
-        const cv::Mat planes[3] = {cv::Mat(height, width, CV_8UC1, const_cast<unsigned char*>(data)),
-                                   cv::Mat(height, width, CV_8UC1, const_cast<unsigned char*>(data) + pixels),
-                                   cv::Mat(height, width, CV_8UC1, const_cast<unsigned char*>(data) + 2 * pixels)};
+        const cv::Mat planes[3] = {
+            cv::Mat(height, width, CV_8UC1, const_cast<unsigned char*>(data)),
+            cv::Mat(height, width, CV_8UC1, const_cast<unsigned char*>(data) + pixels),
+            cv::Mat(height, width, CV_8UC1, const_cast<unsigned char*>(data) + 2 * pixels)};
         cv::merge(planes, 3, image);
     } else {
         std::memcpy(image.data, data, pixels * static_cast<std::size_t>(layout.bytesPerPixel));

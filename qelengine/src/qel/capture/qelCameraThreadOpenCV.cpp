@@ -14,13 +14,11 @@ const int kDefaultInterval = 30;
 
 qelCameraThreadOpenCV::qelCameraThreadOpenCV(int deviceIndex, int width, int height)
     : qelCameraThread(deviceIndex, width, height), m_apiPreference(cv::CAP_V4L2)
-{
-}
+{}
 
 qelCameraThreadOpenCV::qelCameraThreadOpenCV(const std::string& videoFile, int width, int height)
     : qelCameraThread(0, width, height), m_apiPreference(cv::CAP_ANY), m_filePath(videoFile)
-{
-}
+{}
 
 qelCameraThreadOpenCV::~qelCameraThreadOpenCV()
 {
@@ -112,8 +110,7 @@ bool qelCameraThreadOpenCV::showSettingsDialog()
 {
     if (m_capture.isOpened() && m_capture.set(cv::CAP_PROP_SETTINGS, 1.0))
         return true;
-    std::cout << "[" << m_deviceId << "] the capture back end has no driver settings dialog."
-              << std::endl;
+    std::cout << "[" << m_deviceId << "] the capture back end has no driver settings dialog." << std::endl;
     return false;
 }
 

@@ -68,10 +68,12 @@ void rotateFrame(cv::Mat& frame, double angle)
     } else {
         const cv::Point2f centre(frame.cols / 2.0f, frame.rows / 2.0f);
         cv::Mat matrix = cv::getRotationMatrix2D(centre, angle, 1.0);
-        const cv::Rect2f bounds = cv::RotatedRect(centre, cv::Size2f(frame.size()), float(angle)).boundingRect2f();
+        const cv::Rect2f bounds =
+            cv::RotatedRect(centre, cv::Size2f(frame.size()), float(angle)).boundingRect2f();
         matrix.at<double>(0, 2) += bounds.width / 2.0 - frame.cols / 2.0;
         matrix.at<double>(1, 2) += bounds.height / 2.0 - frame.rows / 2.0;
-        cv::warpAffine(frame, out, matrix, frame.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        cv::warpAffine(frame, out, matrix, frame.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                       cv::Scalar::all(0));
     }
     frame = out;
 }
@@ -170,18 +172,16 @@ cv::Mat valueTable(bool colour, const std::function<double(int)>& curve)
 void contrastFrame(cv::Mat& frame, int contrast)
 {
     const float d = std::pow((contrast + 100.0f) / 100.0f, 2.0f);
-    const cv::Mat table = valueTable(frame.channels() != 1, [d](int v) {
-        return double(((v / 255.0f - 0.5f) * d + 0.5f) * 255.0f);
-    });
+    const cv::Mat table = valueTable(
+        frame.channels() != 1, [d](int v) { return double(((v / 255.0f - 0.5f) * d + 0.5f) * 255.0f); });
     applyToColourChannels(frame, table);
 }
 
 void exposureFrame(cv::Mat& frame, int exposure)
 {
     const double d = std::pow(2.0, exposure / 50.0 - 1.0);
-    const cv::Mat table = valueTable(frame.channels() != 1, [d](int v) {
-        return std::min(v / 255.0 * d, 1.0) * 255.0;
-    });
+    const cv::Mat table =
+        valueTable(frame.channels() != 1, [d](int v) { return std::min(v / 255.0 * d, 1.0) * 255.0; });
     applyToColourChannels(frame, table);
 }
 
@@ -190,7 +190,8 @@ void gammaFrame(cv::Mat& frame, unsigned int gamma)
     // Exponents of 0 and below (gamma 100 and more) give values past 255, up to infinity
     // at 0: they saturate instead of wrapping around.
     const double exponent = 1.0 - gamma / 100.0;
-    const cv::Mat table = valueTable(false, [exponent](int v) { return 255.0 * std::pow(v / 255.0, exponent); });
+    const cv::Mat table =
+        valueTable(false, [exponent](int v) { return 255.0 * std::pow(v / 255.0, exponent); });
     cv::Mat out;
     cv::LUT(frame, table, out);
     frame = out;
@@ -237,7 +238,8 @@ void hueFrame(cv::Mat& frame, int shift)
     for (int y = 0; y < hsv.rows; ++y) {
         cv::Vec3b* p = hsv.ptr<cv::Vec3b>(y);
         for (int x = 0; x < hsv.cols; ++x)
-            p[x][0] = static_cast<uchar>(std::clamp<long long>(static_cast<long long>(p[x][0]) + shift, 0, 255));
+            p[x][0] =
+                static_cast<uchar>(std::clamp<long long>(static_cast<long long>(p[x][0]) + shift, 0, 255));
     }
     cv::Mat out;
     cv::cvtColor(hsv, out, cv::COLOR_HSV2BGR);
@@ -420,7 +422,8 @@ void qelImageProcessing::process(cv::Mat& frame)
     if (s.faceTracking) {
         const cv::Rect& face = m_faceDetector.getTrackedFace();
         const double scale = m_faceDetector.getScale();
-        const cv::Rect box(int(face.x / scale), int(face.y / scale), int(face.width / scale), int(face.height / scale));
+        const cv::Rect box(int(face.x / scale), int(face.y / scale), int(face.width / scale),
+                           int(face.height / scale));
         cv::rectangle(frame, box, cv::Scalar(166, 154, 75), 1, cv::LINE_8);
     }
 }

@@ -23,7 +23,8 @@ bool sameDevice(const MvDeviceInfo& a, const MvDeviceInfo& b)
 
 std::string identity(const MvDeviceInfo& device)
 {
-    return text(device.manufacturerName) + " " + text(device.modelName) + " (" + text(device.serialNumber) + ")";
+    return text(device.manufacturerName) + " " + text(device.modelName) + " (" + text(device.serialNumber) +
+           ")";
 }
 
 }  // namespace
@@ -64,7 +65,8 @@ bool qelMvCamera::enumerateDevices()
             }
             const std::uint32_t ip = device->currentIp;
             std::snprintf(name, sizeof(name), "[%d]GigE: %s [%d.%d.%d.%d]", index, identity(*device).c_str(),
-                          int((ip >> 24) & 0xFF), int((ip >> 16) & 0xFF), int((ip >> 8) & 0xFF), int(ip & 0xFF));
+                          int((ip >> 24) & 0xFF), int((ip >> 16) & 0xFF), int((ip >> 8) & 0xFF),
+                          int(ip & 0xFF));
             m_names.emplace_back(index, name);
         } else if (device->transportLayerType == MV_TRANSPORT_USB3) {
             if (!userName.empty()) {
@@ -151,7 +153,8 @@ bool qelMvCamera::getOneFrame(unsigned char* buffer, unsigned int size, MvFrameI
                               unsigned int timeoutMilliseconds)
 {
     return m_opened && hasHandle() && m_grabbing &&
-           MV_CC_GetOneFrameTimeout(m_handle->handle, buffer, size, info, timeoutMilliseconds) == MV_RESULT_OK;
+           MV_CC_GetOneFrameTimeout(m_handle->handle, buffer, size, info, timeoutMilliseconds) ==
+               MV_RESULT_OK;
 }
 
 bool qelMvCamera::getIntValue(const char* name, unsigned int* value)

@@ -24,7 +24,8 @@ std::string getSnapshotFilePath()
     const std::string pictures = qelUserFolders::getPicturesFolder();
     if (pictures.empty())
         return {};
-    const std::string stamp = qelStringUtil::replaceSubString(":", "-", getCurrentDateTimeString("%Y-%m-%d %X"));
+    const std::string stamp =
+        qelStringUtil::replaceSubString(":", "-", getCurrentDateTimeString("%Y-%m-%d %X"));
     return (std::filesystem::path(pictures) / ("Photo " + stamp + ".jpg")).string();
 }
 

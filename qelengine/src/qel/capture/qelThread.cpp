@@ -120,8 +120,8 @@ void qelThread::resetFramesProcessed()
 void qelThread::updateStats()
 {
     const std::int64_t period = (nowTicks() - m_lastTimeStamp) / 10000;
-    m_lastPeriod = period > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                            : static_cast<int>(period);
+    m_lastPeriod =
+        period > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(period);
     m_lastTimeStamp = nowTicks();
     m_counter.addIteration(m_lastPeriod);
 }

@@ -118,7 +118,8 @@ bool get_ascii_item(std::string_view word, int type, PlyValue& v)
         std::fprintf(stderr, "get_ascii_item: bad type = %d\n", type);
         return false;
     }
-    std::fprintf(stderr, "get_ascii_item: '%.*s' is not a number\n", static_cast<int>(word.size()), word.data());
+    std::fprintf(stderr, "get_ascii_item: '%.*s' is not a number\n", static_cast<int>(word.size()),
+                 word.data());
     return false;
 }
 
@@ -140,9 +141,15 @@ bool get_binary_item(const unsigned char* p, int type, bool bigEndian, PlyValue&
 {
     const std::uint64_t bits = loadBits(p, ply_type_size(type), bigEndian);
     switch (type) {
-    case PLY_INT8: fromInteger(v, static_cast<std::int8_t>(bits)); return true;
-    case PLY_INT16: fromInteger(v, static_cast<std::int16_t>(bits)); return true;
-    case PLY_INT32: fromInteger(v, static_cast<std::int32_t>(bits)); return true;
+    case PLY_INT8:
+        fromInteger(v, static_cast<std::int8_t>(bits));
+        return true;
+    case PLY_INT16:
+        fromInteger(v, static_cast<std::int16_t>(bits));
+        return true;
+    case PLY_INT32:
+        fromInteger(v, static_cast<std::int32_t>(bits));
+        return true;
     case PLY_UINT8:
     case PLY_UINT16:
     case PLY_UINT32:
@@ -178,14 +185,30 @@ void storeAs(unsigned char* field, T value)
 bool store_item(unsigned char* field, int type, const PlyValue& v)
 {
     switch (type) {
-    case PLY_INT8: storeAs(field, static_cast<std::int8_t>(v.i)); return true;
-    case PLY_INT16: storeAs(field, static_cast<std::int16_t>(v.i)); return true;
-    case PLY_INT32: storeAs(field, v.i); return true;
-    case PLY_UINT8: storeAs(field, static_cast<std::uint8_t>(v.u)); return true;
-    case PLY_UINT16: storeAs(field, static_cast<std::uint16_t>(v.u)); return true;
-    case PLY_UINT32: storeAs(field, v.u); return true;
-    case PLY_FLOAT32: storeAs(field, qelTextScan::toFloat(v.d)); return true;
-    case PLY_FLOAT64: storeAs(field, v.d); return true;
+    case PLY_INT8:
+        storeAs(field, static_cast<std::int8_t>(v.i));
+        return true;
+    case PLY_INT16:
+        storeAs(field, static_cast<std::int16_t>(v.i));
+        return true;
+    case PLY_INT32:
+        storeAs(field, v.i);
+        return true;
+    case PLY_UINT8:
+        storeAs(field, static_cast<std::uint8_t>(v.u));
+        return true;
+    case PLY_UINT16:
+        storeAs(field, static_cast<std::uint16_t>(v.u));
+        return true;
+    case PLY_UINT32:
+        storeAs(field, v.u);
+        return true;
+    case PLY_FLOAT32:
+        storeAs(field, qelTextScan::toFloat(v.d));
+        return true;
+    case PLY_FLOAT64:
+        storeAs(field, v.d);
+        return true;
     default:
         std::fprintf(stderr, "store_item: bad type = %d\n", type);
         return false;
@@ -370,21 +393,24 @@ bool unexpectedEnd()
 
 bool tooFewWords(const PlyElementDesc& element)
 {
-    std::fprintf(stderr, "ply_get_element: a line of element '%s' holds fewer values than its properties need\n",
+    std::fprintf(stderr,
+                 "ply_get_element: a line of element '%s' holds fewer values than its properties need\n",
                  element.name.c_str());
     return false;
 }
 
 bool negativeCount(const PlyElementDesc& element)
 {
-    std::fprintf(stderr, "ply_get_element: negative list or string length in element '%s'\n", element.name.c_str());
+    std::fprintf(stderr, "ply_get_element: negative list or string length in element '%s'\n",
+                 element.name.c_str());
     return false;
 }
 
 bool pastEnd(const PlyElementDesc& element, long long count)
 {
-    std::fprintf(stderr, "ply_get_element: a list or string of %lld items in element '%s' runs past the end "
-                         "of the file\n",
+    std::fprintf(stderr,
+                 "ply_get_element: a list or string of %lld items in element '%s' runs past the end "
+                 "of the file\n",
                  count, element.name.c_str());
     return false;
 }
@@ -538,7 +564,8 @@ bool readBinaryInstance(PlyReaderState& state, const PlyElementDesc& el, unsigne
             const unsigned char* bytes = in.read(4);
             if (!bytes)
                 return unexpectedEnd();
-            const auto length = static_cast<std::int32_t>(static_cast<std::uint32_t>(loadBits(bytes, 4, bigEndian)));
+            const auto length =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(loadBits(bytes, 4, bigEndian)));
             if (length < 0)
                 return negativeCount(el);
             if (static_cast<std::uint64_t>(length) > in.remaining())
@@ -595,8 +622,10 @@ PlyReaderState::~PlyReaderState() = default;
 
 int type_code_of(std::string_view name)
 {
-    static const char* const kNames[] = {"int8", "int16", "int32", "uint8", "uint16", "uint32", "float32", "float64"};
-    static const char* const kOldNames[] = {"char", "short", "int", "uchar", "ushort", "uint", "float", "double"};
+    static const char* const kNames[] = {"int8",   "int16",  "int32",   "uint8",
+                                         "uint16", "uint32", "float32", "float64"};
+    static const char* const kOldNames[] = {"char",   "short", "int",   "uchar",
+                                            "ushort", "uint",  "float", "double"};
     for (int i = 0; i < 8; ++i)
         if (name == kNames[i])
             return i + 1;
@@ -753,7 +782,8 @@ bool ply_get_element(PlyReaderState& state, void* record)
         state.scratch.reset();
         unsigned char* side = nullptr;
         if (el.otherOffset != -1) {
-            side = static_cast<unsigned char*>(state.scratch.allocate(static_cast<std::size_t>(std::max(el.otherSize, 1))));
+            side = static_cast<unsigned char*>(
+                state.scratch.allocate(static_cast<std::size_t>(std::max(el.otherSize, 1))));
             std::memset(side, 0, static_cast<std::size_t>(std::max(el.otherSize, 1)));
             storePointer(rec + el.otherOffset, side);
         }

@@ -66,12 +66,12 @@ enum PlyKind : int
 struct PlyPropertyDesc
 {
     std::string name;
-    int fileType = PLY_INVALID;        // for a list: the type of its items
-    int storedType = PLY_INVALID;      // type of the field in the caller's record
-    int offset = 0;                    // of the field, or of a list's or string's pointer
+    int fileType = PLY_INVALID;    // for a list: the type of its items
+    int storedType = PLY_INVALID;  // type of the field in the caller's record
+    int offset = 0;                // of the field, or of a list's or string's pointer
     int kind = PLY_SCALAR;
-    int countFileType = PLY_INVALID;   // a list's item count in the file
-    int countStoredType = PLY_INVALID; // and in the record
+    int countFileType = PLY_INVALID;    // a list's item count in the file
+    int countStoredType = PLY_INVALID;  // and in the record
     int countOffset = 0;
 };
 
@@ -80,8 +80,8 @@ struct PlyElementDesc
     std::string name;
     int instanceCount = 0;
     std::vector<PlyPropertyDesc> properties;
-    std::vector<unsigned char> requested; // 1 per property the caller asked for
-    int otherOffset = -1;                 // side-record pointer in the caller's record, -1 for none
+    std::vector<unsigned char> requested;  // 1 per property the caller asked for
+    int otherOffset = -1;                  // side-record pointer in the caller's record, -1 for none
     int otherSize = 0;
 };
 
@@ -129,7 +129,7 @@ struct PlyReaderState
     PlyReaderState(const PlyReaderState&) = delete;
     PlyReaderState& operator=(const PlyReaderState&) = delete;
 
-    std::FILE* file = nullptr; // the caller's
+    std::FILE* file = nullptr;  // the caller's
     int format = PLY_ASCII;
     float version = 0.0f;
     std::vector<PlyElementDesc> elements;
@@ -140,7 +140,7 @@ struct PlyReaderState
 
     std::unique_ptr<qelInputFile> input;
     PlyArena scratch;
-    std::vector<std::string_view> words; // of the current ASCII line
+    std::vector<std::string_view> words;  // of the current ASCII line
 };
 
 // The type code of a current or old type name ("float32" or "float"), 0 when unknown.

@@ -64,7 +64,8 @@ bool checkCounts(const qelInputFile& in, long long vertices, long long polygons,
                       static_cast<unsigned long long>(polygons) * 2;
     if (need > in.remaining() + 1)
         return fail(in, std::string(format) + " header format error: the file is too short for " +
-                            std::to_string(vertices) + " vertices and " + std::to_string(polygons) + " polygons");
+                            std::to_string(vertices) + " vertices and " + std::to_string(polygons) +
+                            " polygons");
     return true;
 }
 
@@ -151,13 +152,13 @@ bool qelOFFFileHandler::import(const char* path)
         }
     }
 
-    m_triangles.reserve(static_cast<std::size_t>(std::min<unsigned long long>(
-        static_cast<unsigned long long>(polygonCount), in.remaining() / 8)));
+    m_triangles.reserve(static_cast<std::size_t>(
+        std::min<unsigned long long>(static_cast<unsigned long long>(polygonCount), in.remaining() / 8)));
     std::vector<unsigned int> corners;
     for (long long p = 0; p < polygonCount; ++p) {
         if (!nextWords(in, words))
-            return fail(in, "Geomview (OFF) file format error: the file ends after " + std::to_string(p) + " of " +
-                                std::to_string(polygonCount) + " polygons");
+            return fail(in, "Geomview (OFF) file format error: the file ends after " + std::to_string(p) +
+                                " of " + std::to_string(polygonCount) + " polygons");
         long long cornerCount = 0;
         if (!qelTextScan::parseInteger(words[0], cornerCount) || cornerCount < 0)
             return fail(in, "Geomview file format error: polygon " + std::to_string(p + 1) +
@@ -227,18 +228,21 @@ bool qelOFFFileHandler::importFCS(const char* path)
         for (double& value : v) {
             while (w >= words.size()) {
                 if (!in.readLine(line))
-                    return fail(in, "FCS file format error: the file ends after " + std::to_string(k) + " of " +
-                                        std::to_string(groups) + " vertices and faces");
+                    return fail(in, "FCS file format error: the file ends after " + std::to_string(k) +
+                                        " of " + std::to_string(groups) + " vertices and faces");
                 qelTextScan::splitWords(line, words);
                 w = 0;
             }
             if (!qelTextScan::parseDouble(words[w++], value))
-                return fail(in, "FCS file format error: a vertex or face holds something that is not a number");
+                return fail(in,
+                            "FCS file format error: a vertex or face holds something that is not a number");
         }
         if (k < vertexCount) {
-            m_positions.emplace_back(qelTextScan::toFloat(v[0]), qelTextScan::toFloat(v[1]), qelTextScan::toFloat(v[2]));
+            m_positions.emplace_back(qelTextScan::toFloat(v[0]), qelTextScan::toFloat(v[1]),
+                                     qelTextScan::toFloat(v[2]));
         } else {
-            if (!validIndex(v[0], vertexCount) || !validIndex(v[1], vertexCount) || !validIndex(v[2], vertexCount))
+            if (!validIndex(v[0], vertexCount) || !validIndex(v[1], vertexCount) ||
+                !validIndex(v[2], vertexCount))
                 return fail(in, "FCS file format error: vertex index out of range");
             m_triangles.emplace_back(static_cast<unsigned int>(v[0]), static_cast<unsigned int>(v[1]),
                                      static_cast<unsigned int>(v[2]));

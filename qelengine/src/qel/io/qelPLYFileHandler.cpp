@@ -137,15 +137,32 @@ bool qelPLYFileHandler::import(const char* path)
                 const int fileType = element.properties[i].fileType;
                 std::size_t offset = 0;
                 bool* flag = nullptr;
-                if (prop == "red") { offset = offsetof(VertexRecord, red); flag = &hasColor; }
-                else if (prop == "green") { offset = offsetof(VertexRecord, green); flag = &hasColor; }
-                else if (prop == "blue") { offset = offsetof(VertexRecord, blue); flag = &hasColor; }
-                else if (prop == "nx") { offset = offsetof(VertexRecord, nx); flag = &hasNormal; }
-                else if (prop == "ny") { offset = offsetof(VertexRecord, ny); flag = &hasNormal; }
-                else if (prop == "nz") { offset = offsetof(VertexRecord, nz); flag = &hasNormal; }
-                else if (prop == "s") { offset = offsetof(VertexRecord, s); flag = &hasTexture; }
-                else if (prop == "t") { offset = offsetof(VertexRecord, t); flag = &hasTexture; }
-                else continue;
+                if (prop == "red") {
+                    offset = offsetof(VertexRecord, red);
+                    flag = &hasColor;
+                } else if (prop == "green") {
+                    offset = offsetof(VertexRecord, green);
+                    flag = &hasColor;
+                } else if (prop == "blue") {
+                    offset = offsetof(VertexRecord, blue);
+                    flag = &hasColor;
+                } else if (prop == "nx") {
+                    offset = offsetof(VertexRecord, nx);
+                    flag = &hasNormal;
+                } else if (prop == "ny") {
+                    offset = offsetof(VertexRecord, ny);
+                    flag = &hasNormal;
+                } else if (prop == "nz") {
+                    offset = offsetof(VertexRecord, nz);
+                    flag = &hasNormal;
+                } else if (prop == "s") {
+                    offset = offsetof(VertexRecord, s);
+                    flag = &hasTexture;
+                } else if (prop == "t") {
+                    offset = offsetof(VertexRecord, t);
+                    flag = &hasTexture;
+                } else
+                    continue;
                 ply_find_property_setup(*state, floatField(prop, offset));
                 *flag = true;
                 // Integer colours run 0..255, float ones 0..1 already.
@@ -172,7 +189,8 @@ bool qelPLYFileHandler::import(const char* path)
                 if (hasNormal)
                     m_normals.emplace_back(r.nx, r.ny, r.nz);
                 if (hasColor)
-                    m_colors.emplace_back(r.red / colorScale, r.green / colorScale, r.blue / colorScale, 1.0f);
+                    m_colors.emplace_back(r.red / colorScale, r.green / colorScale, r.blue / colorScale,
+                                          1.0f);
                 if (hasTexture)
                     m_texCoords.emplace_back(r.s, r.t);
             }
@@ -190,7 +208,9 @@ bool qelPLYFileHandler::import(const char* path)
                     continue;
                 for (int k = 0; k < r.count; ++k) {
                     if (r.corners[k] < 0 || r.corners[k] >= vertexLimit) {
-                        std::fprintf(stderr, "qelPLYFileHandler: face %d refers to vertex %d, but the file has %lld vertices\n",
+                        std::fprintf(stderr,
+                                     "qelPLYFileHandler: face %d refers to vertex %d, but the file has %lld "
+                                     "vertices\n",
                                      i, r.corners[k], vertexLimit);
                         return false;
                     }
@@ -209,15 +229,19 @@ bool qelPLYFileHandler::import(const char* path)
 }
 
 bool qelPLYFileHandler::Export(const char* path, const std::vector<Vector3<float>>& positions,
-                               const std::vector<Vector3<float>>& normals, const std::vector<Color4<float>>& colors,
+                               const std::vector<Vector3<float>>& normals,
+                               const std::vector<Color4<float>>& colors,
                                const std::vector<Vector2<float>>& texCoords,
-                               const std::vector<qelFaceIndices3<unsigned int>>& triangles, const std::string& comment)
+                               const std::vector<qelFaceIndices3<unsigned int>>& triangles,
+                               const std::string& comment)
 {
     if (!path || (positions.empty() && triangles.empty()))
         return false;
     const auto mismatched = [&](std::size_t size) { return size != 0 && size != positions.size(); };
     if (mismatched(normals.size()) || mismatched(colors.size()) || mismatched(texCoords.size())) {
-        std::fprintf(stderr, "qelPLYFileHandler: normals, colours and texture coordinates must be empty or one per vertex\n");
+        std::fprintf(
+            stderr,
+            "qelPLYFileHandler: normals, colours and texture coordinates must be empty or one per vertex\n");
         return false;
     }
     qelOutputFile out;
@@ -229,7 +253,8 @@ bool qelPLYFileHandler::Export(const char* path, const std::vector<Vector3<float
         std::size_t end = comment.find('\n', start);
         if (end == std::string::npos)
             end = comment.size();
-        const std::string line = qelStringUtil::trimHeadAndTailWhiteSpaces(comment.substr(start, end - start));
+        const std::string line =
+            qelStringUtil::trimHeadAndTailWhiteSpaces(comment.substr(start, end - start));
         if (line.find_first_not_of(" \t\r\n") != std::string::npos)
             out.text("comment ").text(line).put('\n');
         start = end + 1;
@@ -257,7 +282,12 @@ bool qelPLYFileHandler::Export(const char* path, const std::vector<Vector3<float
         }
         if (!colors.empty()) {
             const Color4<float>& c = colors[i];
-            out.put(' ').integer(colorByte(c.r)).put(' ').integer(colorByte(c.g)).put(' ').integer(colorByte(c.b));
+            out.put(' ')
+                .integer(colorByte(c.r))
+                .put(' ')
+                .integer(colorByte(c.g))
+                .put(' ')
+                .integer(colorByte(c.b));
         }
         out.put('\n');
     }

@@ -38,7 +38,8 @@ public:
     static bool Export(const char* path, const std::vector<Vector3<float>>& positions,
                        const std::vector<Vector3<float>>& normals, const std::vector<Color4<float>>& colors,
                        const std::vector<Vector2<float>>& texCoords,
-                       const std::vector<qelFaceIndices3<unsigned int>>& triangles, const std::string& comment);
+                       const std::vector<qelFaceIndices3<unsigned int>>& triangles,
+                       const std::string& comment);
 
 private:
     bool import(const char* path);

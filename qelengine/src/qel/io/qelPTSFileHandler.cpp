@@ -71,7 +71,14 @@ bool exportPoints(const char* path, const std::vector<Vector3<float>>& positions
         out.fixed(p.x).text(separator).fixed(p.y).text(separator).fixed(p.z);
         if (!colors.empty()) {
             const Color4<float>& c = colors[i];
-            out.text(separator).fixed(c.r).text(separator).fixed(c.g).text(separator).fixed(c.b).text(separator).fixed(c.a);
+            out.text(separator)
+                .fixed(c.r)
+                .text(separator)
+                .fixed(c.g)
+                .text(separator)
+                .fixed(c.b)
+                .text(separator)
+                .fixed(c.a);
         }
         out.put('\n');
     }
@@ -193,7 +200,14 @@ bool qelPTSFileHandler::exportPTSAs(const char* path, const std::vector<Vector3<
         return false;
     const auto writeMatrix = [&out](const Matrix4x4<float>& m) {
         for (int k = 0; k < 4; ++k)
-            out.fixed(m[4 * k]).put(' ').fixed(m[4 * k + 1]).put(' ').fixed(m[4 * k + 2]).put(' ').fixed(m[4 * k + 3]).put('\n');
+            out.fixed(m[4 * k])
+                .put(' ')
+                .fixed(m[4 * k + 1])
+                .put(' ')
+                .fixed(m[4 * k + 2])
+                .put(' ')
+                .fixed(m[4 * k + 3])
+                .put('\n');
     };
     out.text("#Version 1.0\nShell type : MEASURED\nImage File : (NONE)\nTransform Matrix\n");
     writeMatrix(transform);

@@ -29,7 +29,8 @@ void logError(const std::string& message)
 
 std::uint32_t loadU32(const unsigned char* p)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 float loadF32(const unsigned char* p)
@@ -252,7 +253,8 @@ bool qelSTLFileHandler::importBinary(const char* path)
         const Vector3<float> normal(loadF32(facet), loadF32(facet + 4), loadF32(facet + 8));
         Vector3<float> corners[3];
         for (int c = 0; c < 3; ++c)
-            corners[c].set(loadF32(facet + 12 + 12 * c), loadF32(facet + 16 + 12 * c), loadF32(facet + 20 + 12 * c));
+            corners[c].set(loadF32(facet + 12 + 12 * c), loadF32(facet + 16 + 12 * c),
+                           loadF32(facet + 20 + 12 * c));
         if (!isFinite(normal) || !isFinite(corners[0]) || !isFinite(corners[1]) || !isFinite(corners[2])) {
             logError(facetText(static_cast<std::size_t>(k)) + " holds a number that is not finite.");
             return false;
@@ -280,7 +282,8 @@ bool qelSTLFileHandler::importAscii(const char* path)
         // reserve for the rest so that the arrays grow only once.
         if (m_triangles.size() == kSampleFacets) {
             const std::uint64_t used = std::max<std::uint64_t>(start - in.remaining(), 1);
-            const std::uint64_t expected = in.remaining() * kSampleFacets / used * 21 / 20 + kSampleFacets + 1;
+            const std::uint64_t expected =
+                in.remaining() * kSampleFacets / used * 21 / 20 + kSampleFacets + 1;
             m_positions.reserve(static_cast<std::size_t>(3 * (kSampleFacets + expected)));
             m_normals.reserve(static_cast<std::size_t>(kSampleFacets + expected));
             m_triangles.reserve(static_cast<std::size_t>(kSampleFacets + expected));
@@ -293,7 +296,8 @@ bool qelSTLFileHandler::importAscii(const char* path)
                 logError(facetText(m_triangles.size()) + " " + error);
                 return false;
             }
-            if (!isFinite(normal) || !isFinite(corners[0]) || !isFinite(corners[1]) || !isFinite(corners[2])) {
+            if (!isFinite(normal) || !isFinite(corners[0]) || !isFinite(corners[1]) ||
+                !isFinite(corners[2])) {
                 logError(facetText(m_triangles.size()) + " holds a number that is not finite.");
                 return false;
             }
@@ -370,8 +374,8 @@ bool qelSTLFileHandler::exportAs(const char* path, const std::vector<Vector3<flo
         unsigned char facet[50];
         for (std::size_t k = 0; k < triangles.size(); ++k) {
             const Vector3<float> n = normalOf(k);
-            const Vector3<float>* points[4] = {&n, &positions[triangles[k].V1()], &positions[triangles[k].V2()],
-                                               &positions[triangles[k].V3()]};
+            const Vector3<float>* points[4] = {&n, &positions[triangles[k].V1()],
+                                               &positions[triangles[k].V2()], &positions[triangles[k].V3()]};
             for (int v = 0; v < 4; ++v)
                 for (int c = 0; c < 3; ++c)
                     storeF32(facet + 12 * v + 4 * c, (*points[v])[c]);
@@ -383,13 +387,23 @@ bool qelSTLFileHandler::exportAs(const char* path, const std::vector<Vector3<flo
         out.text("solid\n");
         for (std::size_t k = 0; k < triangles.size(); ++k) {
             const Vector3<float> n = normalOf(k);
-            out.text("  facet normal ").scientific(n.x, kWidth).put(' ').scientific(n.y, kWidth).put(' ')
-                .scientific(n.z, kWidth).put('\n');
+            out.text("  facet normal ")
+                .scientific(n.x, kWidth)
+                .put(' ')
+                .scientific(n.y, kWidth)
+                .put(' ')
+                .scientific(n.z, kWidth)
+                .put('\n');
             out.text("    outer loop\n");
             for (int c = 0; c < 3; ++c) {
                 const Vector3<float>& p = positions[triangles[k][c]];
-                out.text("      vertex  ").scientific(p.x, kWidth).put(' ').scientific(p.y, kWidth).put(' ')
-                    .scientific(p.z, kWidth).put('\n');
+                out.text("      vertex  ")
+                    .scientific(p.x, kWidth)
+                    .put(' ')
+                    .scientific(p.y, kWidth)
+                    .put(' ')
+                    .scientific(p.z, kWidth)
+                    .put('\n');
             }
             out.text("    endloop\n  endfacet\n");
         }

@@ -6,4 +6,4 @@ template class AABB<int>;
 template class AABB<float>;
 template class AABB<double>;
 
-} // namespace QVD
+}  // namespace QVD

@@ -33,8 +33,7 @@ public:
     AABB(const AABB&) = default;
     AABB& operator=(const AABB& o)
     {
-        if (this != &o)
-        {
+        if (this != &o) {
             minPoint = o.minPoint;
             maxPoint = o.maxPoint;
         }
@@ -199,15 +198,21 @@ public:
     // Faces 0..5: x = min, x = max, y = min, y = max, z = min, z = max.
     Point getFaceNormal(unsigned face) const
     {
-        switch (face)
-        {
-        case 0: return Point(T(-1), T(0), T(0));
-        case 1: return Point(T(1), T(0), T(0));
-        case 2: return Point(T(0), T(-1), T(0));
-        case 3: return Point(T(0), T(1), T(0));
-        case 4: return Point(T(0), T(0), T(-1));
-        case 5: return Point(T(0), T(0), T(1));
-        default: return Point();
+        switch (face) {
+        case 0:
+            return Point(T(-1), T(0), T(0));
+        case 1:
+            return Point(T(1), T(0), T(0));
+        case 2:
+            return Point(T(0), T(-1), T(0));
+        case 3:
+            return Point(T(0), T(1), T(0));
+        case 4:
+            return Point(T(0), T(0), T(-1));
+        case 5:
+            return Point(T(0), T(0), T(1));
+        default:
+            return Point();
         }
     }
     Point getFaceCenterPoint(unsigned face) const
@@ -241,20 +246,31 @@ public:
         const T x0 = minPoint.getX(), y0 = minPoint.getY(), z0 = minPoint.getZ();
         const T x1 = maxPoint.getX(), y1 = maxPoint.getY(), z1 = maxPoint.getZ();
         const T lx = lerp(x0, x1, t), ly = lerp(y0, y1, t), lz = lerp(z0, z1, t);
-        switch (edge)
-        {
-        case 0: return Point(x0, y0, lz);
-        case 1: return Point(x0, y1, lz);
-        case 2: return Point(x1, y0, lz);
-        case 3: return Point(x1, y1, lz);
-        case 4: return Point(x0, ly, z0);
-        case 5: return Point(x1, ly, z0);
-        case 6: return Point(x0, ly, z1);
-        case 7: return Point(x1, ly, z1);
-        case 8: return Point(lx, y0, z0);
-        case 9: return Point(lx, y0, z1);
-        case 10: return Point(lx, y1, z0);
-        default: return Point(lx, y1, z1);
+        switch (edge) {
+        case 0:
+            return Point(x0, y0, lz);
+        case 1:
+            return Point(x0, y1, lz);
+        case 2:
+            return Point(x1, y0, lz);
+        case 3:
+            return Point(x1, y1, lz);
+        case 4:
+            return Point(x0, ly, z0);
+        case 5:
+            return Point(x1, ly, z0);
+        case 6:
+            return Point(x0, ly, z1);
+        case 7:
+            return Point(x1, ly, z1);
+        case 8:
+            return Point(lx, y0, z0);
+        case 9:
+            return Point(lx, y0, z1);
+        case 10:
+            return Point(lx, y1, z0);
+        default:
+            return Point(lx, y1, z1);
         }
     }
     Point getInsidePoint(const Point& t) const
@@ -333,15 +349,20 @@ public:
         if (points.empty())
             return;
         minX = maxX = minY = maxY = minZ = maxZ = 0;
-        for (unsigned i = 1; i < points.size(); ++i)
-        {
+        for (unsigned i = 1; i < points.size(); ++i) {
             const Point& p = points[i];
-            if (p.getX() < points[minX].getX()) minX = i;
-            if (p.getX() > points[maxX].getX()) maxX = i;
-            if (p.getY() < points[minY].getY()) minY = i;
-            if (p.getY() > points[maxY].getY()) maxY = i;
-            if (p.getZ() < points[minZ].getZ()) minZ = i;
-            if (p.getZ() > points[maxZ].getZ()) maxZ = i;
+            if (p.getX() < points[minX].getX())
+                minX = i;
+            if (p.getX() > points[maxX].getX())
+                maxX = i;
+            if (p.getY() < points[minY].getY())
+                minY = i;
+            if (p.getY() > points[maxY].getY())
+                maxY = i;
+            if (p.getZ() < points[minZ].getZ())
+                minZ = i;
+            if (p.getZ() > points[maxZ].getZ())
+                maxZ = i;
         }
     }
 
@@ -373,4 +394,4 @@ extern template class AABB<int>;
 extern template class AABB<float>;
 extern template class AABB<double>;
 
-} // namespace QVD
+}  // namespace QVD

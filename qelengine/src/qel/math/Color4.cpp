@@ -8,4 +8,4 @@ template class Color4<int>;
 template class Color4<float>;
 template class Color4<double>;
 
-} // namespace QVD
+}  // namespace QVD

@@ -28,7 +28,8 @@ public:
     Color4(const Vector4<T>& v) : r(v.getX()), g(v.getY()), b(v.getZ()), a(v.getW()) {}
     // A template so that a literal 0 picks the scalar constructor, not this one.
     template <class P, std::enable_if_t<std::is_same_v<P, T>, int> = 0>
-    explicit Color4(const P* p) : r(p[0]), g(p[1]), b(p[2]), a(p[3]) {}
+    explicit Color4(const P* p) : r(p[0]), g(p[1]), b(p[2]), a(p[3])
+    {}
 
     Color4& operator=(const Color4& c)
     {
@@ -38,14 +39,31 @@ public:
     }
 
     void set(T v) { r = g = b = a = v; }
-    void set(T red, T green, T blue) { r = red; g = green; b = blue; }
-    void set(T red, T green, T blue, T alpha) { r = red; g = green; b = blue; a = alpha; }
+    void set(T red, T green, T blue)
+    {
+        r = red;
+        g = green;
+        b = blue;
+    }
+    void set(T red, T green, T blue, T alpha)
+    {
+        r = red;
+        g = green;
+        b = blue;
+        a = alpha;
+    }
     template <class P, std::enable_if_t<std::is_same_v<P, T>, int> = 0>
-    void set(const P* rgb, T alpha) { set(rgb[0], rgb[1], rgb[2], alpha); }
+    void set(const P* rgb, T alpha)
+    {
+        set(rgb[0], rgb[1], rgb[2], alpha);
+    }
     void set(const Color4& c) { set(c.r, c.g, c.b, c.a); }
     void set(const Vector4<T>& v) { set(v.getX(), v.getY(), v.getZ(), v.getW()); }
     template <class P, std::enable_if_t<std::is_same_v<P, T>, int> = 0>
-    void set(const P* p) { set(p[0], p[1], p[2], p[3]); }
+    void set(const P* p)
+    {
+        set(p[0], p[1], p[2], p[3]);
+    }
 
     void setR(T v) { r = v; }
     void setG(T v) { g = v; }
@@ -61,8 +79,20 @@ public:
     const T& B() const { return b; }
     const T& A() const { return a; }
 
-    void get(T& red, T& green, T& blue, T& alpha) const { red = r; green = g; blue = b; alpha = a; }
-    void get(T* p) const { p[0] = r; p[1] = g; p[2] = b; p[3] = a; }
+    void get(T& red, T& green, T& blue, T& alpha) const
+    {
+        red = r;
+        green = g;
+        blue = b;
+        alpha = a;
+    }
+    void get(T* p) const
+    {
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = a;
+    }
 
     T* ptr() { return &r; }
     const T* ptr() const { return &r; }
@@ -94,10 +124,26 @@ public:
         return c;
     }
 
-    const Color4& operator+=(const Color4& c) { set(r + c.r, g + c.g, b + c.b, a + c.a); return *this; }
-    const Color4& operator-=(const Color4& c) { set(r - c.r, g - c.g, b - c.b, a - c.a); return *this; }
-    const Color4& operator*=(const T& v) { scale(v); return *this; }
-    const Color4& operator/=(const T& v) { divideBy(v); return *this; }
+    const Color4& operator+=(const Color4& c)
+    {
+        set(r + c.r, g + c.g, b + c.b, a + c.a);
+        return *this;
+    }
+    const Color4& operator-=(const Color4& c)
+    {
+        set(r - c.r, g - c.g, b - c.b, a - c.a);
+        return *this;
+    }
+    const Color4& operator*=(const T& v)
+    {
+        scale(v);
+        return *this;
+    }
+    const Color4& operator/=(const T& v)
+    {
+        divideBy(v);
+        return *this;
+    }
     Color4 operator-() const { return Color4(-r, -g, -b, -a); }
 
     void scale(T v) { set(r * v, g * v, b * v, a * v); }
@@ -160,9 +206,12 @@ public:
     bool operator!=(const Color4& c) const { return !(*this == c); }
     bool operator<(const Color4& c) const
     {
-        if (r != c.r) return r < c.r;
-        if (g != c.g) return g < c.g;
-        if (b != c.b) return b < c.b;
+        if (r != c.r)
+            return r < c.r;
+        if (g != c.g)
+            return g < c.g;
+        if (b != c.b)
+            return b < c.b;
         return a < c.a;
     }
     bool operator>(const Color4& c) const { return c < *this; }
@@ -271,21 +320,31 @@ public:
         const Real t = unitParameter(x);
         int band = 5;
         Real f = 0;
-        if (n > 0)
-        {
+        if (n > 0) {
             band = std::min(5, int(t * n));
             f = std::min(Real(1), std::max(Real(0), t * n - band));
         }
         const Real up = 255 * f, down = 255 * (1 - f);
         Real c[3];
-        switch (band)
-        {
-        case 0: c[0] = 255, c[1] = up, c[2] = 0; break;
-        case 1: c[0] = down, c[1] = 255, c[2] = 0; break;
-        case 2: c[0] = 0, c[1] = 255, c[2] = up; break;
-        case 3: c[0] = 0, c[1] = down, c[2] = 255; break;
-        case 4: c[0] = up, c[1] = 0, c[2] = 255; break;
-        default: c[0] = 255, c[1] = 0, c[2] = down; break;
+        switch (band) {
+        case 0:
+            c[0] = 255, c[1] = up, c[2] = 0;
+            break;
+        case 1:
+            c[0] = down, c[1] = 255, c[2] = 0;
+            break;
+        case 2:
+            c[0] = 0, c[1] = 255, c[2] = up;
+            break;
+        case 3:
+            c[0] = 0, c[1] = down, c[2] = 255;
+            break;
+        case 4:
+            c[0] = up, c[1] = 0, c[2] = 255;
+            break;
+        default:
+            c[0] = 255, c[1] = 0, c[2] = down;
+            break;
         }
         return Color4(T(int(c[0]) / 255.0f), T(int(c[1]) / 255.0f), T(int(c[2]) / 255.0f), T(1));
     }
@@ -337,7 +396,10 @@ public:
 private:
     using Real = detail::Real<T>;
 
-    static Color4 named(float red, float green, float blue) { return Color4(T(red), T(green), T(blue), T(1)); }
+    static Color4 named(float red, float green, float blue)
+    {
+        return Color4(T(red), T(green), T(blue), T(1));
+    }
 
     template <class D>
     static D absOf(D d)
@@ -352,13 +414,10 @@ private:
     // integers, where a zero divisor leaves the colour unchanged.
     void divideBy(T v)
     {
-        if constexpr (std::is_floating_point_v<T>)
-        {
+        if constexpr (std::is_floating_point_v<T>) {
             const T inv = T(1) / v;
             scale(inv);
-        }
-        else if (v != 0)
-        {
+        } else if (v != 0) {
             set(T(r / v), T(g / v), T(b / v), T(a / v));
         }
     }
@@ -367,16 +426,20 @@ private:
     static Real unitParameter(T x)
     {
         const float f = float(x);
-        if (f <= 0.0f) return 0;
-        if (f >= 1.0f) return 1;
+        if (f <= 0.0f)
+            return 0;
+        if (f >= 1.0f)
+            return 1;
         return Real(f);
     }
 
     static std::uint32_t toByte(T c)
     {
         const float v = float(c) * 255.0f + 0.5f;
-        if (!(v > 0.0f)) return 0;
-        if (v >= 255.0f) return 255;
+        if (!(v > 0.0f))
+            return 0;
+        if (v >= 255.0f)
+            return 255;
         return std::uint32_t(v);
     }
 
@@ -388,15 +451,21 @@ private:
         const Real p = v * (1 - s);
         const Real q = v * (1 - s * f);
         const Real t = v * (1 - s * (1 - f));
-        switch (sector)
-        {
-        case 0: return opaque(v, t, p);
-        case 1: return opaque(q, v, p);
-        case 2: return opaque(p, v, t);
-        case 3: return opaque(p, q, v);
-        case 4: return opaque(t, p, v);
-        case 5: return opaque(v, p, q);
-        default: return opaque(0, 0, 0);
+        switch (sector) {
+        case 0:
+            return opaque(v, t, p);
+        case 1:
+            return opaque(q, v, p);
+        case 2:
+            return opaque(p, v, t);
+        case 3:
+            return opaque(p, q, v);
+        case 4:
+            return opaque(t, p, v);
+        case 5:
+            return opaque(v, p, q);
+        default:
+            return opaque(0, 0, 0);
         }
     }
 
@@ -413,15 +482,21 @@ private:
         const Real vsf = v * sv * fract;
         const Real mid1 = m + vsf;
         const Real mid2 = v - vsf;
-        switch (sextant)
-        {
-        case 0: return opaque(v, mid1, m);
-        case 1: return opaque(mid2, v, m);
-        case 2: return opaque(m, v, mid1);
-        case 3: return opaque(m, mid2, v);
-        case 4: return opaque(mid1, m, v);
-        case 5: return opaque(v, m, mid2);
-        default: return opaque(l, l, l);
+        switch (sextant) {
+        case 0:
+            return opaque(v, mid1, m);
+        case 1:
+            return opaque(mid2, v, m);
+        case 2:
+            return opaque(m, v, mid1);
+        case 3:
+            return opaque(m, mid2, v);
+        case 4:
+            return opaque(mid1, m, v);
+        case 5:
+            return opaque(v, m, mid2);
+        default:
+            return opaque(l, l, l);
         }
     }
 
@@ -436,4 +511,4 @@ extern template class Color4<int>;
 extern template class Color4<float>;
 extern template class Color4<double>;
 
-} // namespace QVD
+}  // namespace QVD

@@ -6,4 +6,4 @@ template class Matrix4x4<int>;
 template class Matrix4x4<float>;
 template class Matrix4x4<double>;
 
-} // namespace QVD
+}  // namespace QVD

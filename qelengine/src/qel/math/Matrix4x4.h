@@ -19,11 +19,10 @@ class Matrix4x4
 {
 public:
     Matrix4x4() { loadIdentity(); }
-    Matrix4x4(T e0, T e1, T e2, T e3, T e4, T e5, T e6, T e7, T e8, T e9, T e10, T e11, T e12, T e13,
-              T e14, T e15)
+    Matrix4x4(T e0, T e1, T e2, T e3, T e4, T e5, T e6, T e7, T e8, T e9, T e10, T e11, T e12, T e13, T e14,
+              T e15)
         : m{e0, e1, e2, e3, e4, e5, e6, e7, e8, e9, e10, e11, e12, e13, e14, e15}
-    {
-    }
+    {}
     // A template so that a literal 0 cannot be taken for a null array.
     template <class P, std::enable_if_t<std::is_same_v<P, T>, int> = 0>
     explicit Matrix4x4(const P* p)
@@ -153,11 +152,9 @@ public:
     Matrix4x4 operator*(const Matrix4x4& o) const
     {
         Matrix4x4 r;
-        if (hasAffineBottomRow() && o.hasAffineBottomRow())
-        {
+        if (hasAffineBottomRow() && o.hasAffineBottomRow()) {
             for (int c = 0; c < 4; ++c)
-                for (int row = 0; row < 3; ++row)
-                {
+                for (int row = 0; row < 3; ++row) {
                     T sum = at(row, 0) * o.at(0, c) + at(row, 1) * o.at(1, c) + at(row, 2) * o.at(2, c);
                     if (c == 3)
                         sum += at(row, 3);
@@ -169,8 +166,8 @@ public:
         }
         for (int c = 0; c < 4; ++c)
             for (int row = 0; row < 4; ++row)
-                r.m[4 * c + row] = at(row, 0) * o.at(0, c) + at(row, 1) * o.at(1, c) + at(row, 2) * o.at(2, c) +
-                                   at(row, 3) * o.at(3, c);
+                r.m[4 * c + row] = at(row, 0) * o.at(0, c) + at(row, 1) * o.at(1, c) +
+                                   at(row, 2) * o.at(2, c) + at(row, 3) * o.at(3, c);
         return r;
     }
     void operator*=(const Matrix4x4& o) { *this = *this * o; }
@@ -179,15 +176,13 @@ public:
     {
         const T x = v.getX(), y = v.getY(), z = v.getZ(), w = v.getW();
         const T rw = hasAffineBottomRow() ? w : m[3] * x + m[7] * y + m[11] * z + m[15] * w;
-        return Vector4<T>(m[0] * x + m[4] * y + m[8] * z + m[12] * w, m[1] * x + m[5] * y + m[9] * z + m[13] * w,
+        return Vector4<T>(m[0] * x + m[4] * y + m[8] * z + m[12] * w,
+                          m[1] * x + m[5] * y + m[9] * z + m[13] * w,
                           m[2] * x + m[6] * y + m[10] * z + m[14] * w, rw);
     }
     // Point form: M * (x, y, z, 1) without division by the fourth component.
     Vector3<T> operator*(const Vector3<T>& v) const { return multiply4x3(v); }
-    Vector3<T> multiply4x3(const Vector3<T>& v) const
-    {
-        return multiply3x3(v) + getTranslation();
-    }
+    Vector3<T> multiply4x3(const Vector3<T>& v) const { return multiply3x3(v) + getTranslation(); }
     // Direction form: the translation is ignored.
     Vector3<T> multiply3x3(const Vector3<T>& v) const
     {
@@ -227,8 +222,7 @@ public:
     {
         Matrix4x4 c;
         for (int col = 0; col < 4; ++col)
-            for (int row = 0; row < 4; ++row)
-            {
+            for (int row = 0; row < 4; ++row) {
                 const T d = minorDeterminant(row, col);
                 c.m[4 * col + row] = ((row + col) & 1) ? T(-d) : d;
             }
@@ -425,7 +419,10 @@ public:
         m[14] = toElement(-(f + n) / (f - n));
         m[15] = T(1);
     }
-    void createOrtho2D(T left, T right, T bottom, T top) { createOrtho(left, right, bottom, top, T(-1), T(1)); }
+    void createOrtho2D(T left, T right, T bottom, T top)
+    {
+        createOrtho(left, right, bottom, top, T(-1), T(1));
+    }
 
     // Projection onto the plane a*x + b*y + c*z + d = 0 from the light (x, y, z, w).
     void createShadowMatrix(const Vector4<T>& plane, const Vector4<T>& light)
@@ -479,13 +476,10 @@ private:
     // Multiplies by the reciprocal formed once in double precision; integers divide.
     void divideBy(T d)
     {
-        if constexpr (std::is_integral_v<T>)
-        {
+        if constexpr (std::is_integral_v<T>) {
             for (T& e : m)
                 e /= d;
-        }
-        else
-        {
+        } else {
             const T inv = toElement(1.0 / double(d));
             for (T& e : m)
                 e *= inv;
@@ -503,7 +497,8 @@ private:
             if (i != col)
                 cs[n++] = i;
         auto e = [&](int r, int c) { return at(rs[r], cs[c]); };
-        return e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) - e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
+        return e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) -
+               e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
                e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
     }
 
@@ -526,4 +521,4 @@ extern template class Matrix4x4<int>;
 extern template class Matrix4x4<float>;
 extern template class Matrix4x4<double>;
 
-} // namespace QVD
+}  // namespace QVD

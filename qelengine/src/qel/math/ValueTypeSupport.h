@@ -27,11 +27,20 @@ inline T fromReal(Real<T> r)
 
 // The single-precision constants, widened in the double instances.
 template <typename T>
-constexpr Real<T> equalityTolerance() { return static_cast<Real<T>>(1e-7f); }
+constexpr Real<T> equalityTolerance()
+{
+    return static_cast<Real<T>>(1e-7f);
+}
 template <typename T>
-constexpr Real<T> angleFloor() { return static_cast<Real<T>>(1e-6f); }
+constexpr Real<T> angleFloor()
+{
+    return static_cast<Real<T>>(1e-6f);
+}
 template <typename T>
-constexpr Real<T> radPerDeg() { return static_cast<Real<T>>(qelMath::Rad_per_Deg()); }
+constexpr Real<T> radPerDeg()
+{
+    return static_cast<Real<T>>(qelMath::Rad_per_Deg());
+}
 
 // |a - b| < 1e-7; exact for integers, where the tolerance rounds to nothing.
 template <typename T>

@@ -24,14 +24,23 @@ public:
     explicit Vector2(T s) : x(s), y(s) {}
     // A template so that a literal 0 picks the scalar constructor, not this one.
     template <typename P, std::enable_if_t<std::is_same_v<P, T>, int> = 0>
-    explicit Vector2(const P* p) : x(p[0]), y(p[1]) {}
+    explicit Vector2(const P* p) : x(p[0]), y(p[1])
+    {}
     Vector2(const Vector2&) = default;
     Vector2& operator=(const Vector2&) = default;
 
-    void set(T x_, T y_) { x = x_; y = y_; }
+    void set(T x_, T y_)
+    {
+        x = x_;
+        y = y_;
+    }
     void set(T s) { x = y = s; }
     template <typename P, std::enable_if_t<std::is_same_v<P, T>, int> = 0>
-    void set(const P* p) { x = p[0]; y = p[1]; }
+    void set(const P* p)
+    {
+        x = p[0];
+        y = p[1];
+    }
     void set(const Vector2& v) { *this = v; }
     void setX(T v) { x = v; }
     void setY(T v) { y = v; }
@@ -41,8 +50,16 @@ public:
     const T& getY() const { return y; }
     const T& X() const { return x; }
     const T& Y() const { return y; }
-    void get(T* out) const { out[0] = x; out[1] = y; }
-    void get(T& x_, T& y_) const { x_ = x; y_ = y; }
+    void get(T* out) const
+    {
+        out[0] = x;
+        out[1] = y;
+    }
+    void get(T& x_, T& y_) const
+    {
+        x_ = x;
+        y_ = y;
+    }
     T* ptr() { return &x; }
     const T* ptr() const { return &x; }
     T& operator[](long i) { return (&x)[i]; }
@@ -68,18 +85,61 @@ public:
             return Vector2(x * inv, y * inv);
         }
     }
-    Vector2& operator+=(const Vector2& v) { x += v.x; y += v.y; return *this; }
-    Vector2& operator-=(const Vector2& v) { x -= v.x; y -= v.y; return *this; }
-    Vector2& operator*=(const T& s) { x *= s; y *= s; return *this; }
+    Vector2& operator+=(const Vector2& v)
+    {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    Vector2& operator-=(const Vector2& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
+    Vector2& operator*=(const T& s)
+    {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     Vector2& operator/=(const T& s) { return *this = *this / s; }
     Vector2 operator-() const { return Vector2(-x, -y); }
     Vector2 getNegate() const { return -*this; }
-    Vector2& operator++() { ++x; ++y; return *this; }
-    Vector2& operator--() { --x; --y; return *this; }
-    Vector2 operator++(int) { const Vector2 old(*this); ++*this; return old; }
-    Vector2 operator--(int) { const Vector2 old(*this); --*this; return old; }
-    void scale(T s) { x *= s; y *= s; }
-    void translate(T s) { x += s; y += s; }
+    Vector2& operator++()
+    {
+        ++x;
+        ++y;
+        return *this;
+    }
+    Vector2& operator--()
+    {
+        --x;
+        --y;
+        return *this;
+    }
+    Vector2 operator++(int)
+    {
+        const Vector2 old(*this);
+        ++*this;
+        return old;
+    }
+    Vector2 operator--(int)
+    {
+        const Vector2 old(*this);
+        --*this;
+        return old;
+    }
+    void scale(T s)
+    {
+        x *= s;
+        y *= s;
+    }
+    void translate(T s)
+    {
+        x += s;
+        y += s;
+    }
     void translateX(T s) { x += s; }
     void translateY(T s) { y += s; }
 
@@ -108,8 +168,8 @@ public:
     // r holds two corners (x0, y0, x1, y1) in any order; bounds included.
     static bool isInside(const Vector2& v, const T* r)
     {
-        return v.x >= std::min(r[0], r[2]) && v.x <= std::max(r[0], r[2]) &&
-               v.y >= std::min(r[1], r[3]) && v.y <= std::max(r[1], r[3]);
+        return v.x >= std::min(r[0], r[2]) && v.x <= std::max(r[0], r[2]) && v.y >= std::min(r[1], r[3]) &&
+               v.y <= std::max(r[1], r[3]);
     }
 
     T dot(const Vector2& v) const { return x * v.x + y * v.y; }
@@ -124,7 +184,12 @@ public:
             return;
         *this /= len;
     }
-    Vector2 getNormalize() const { Vector2 v(*this); v.normalize(); return v; }
+    Vector2 getNormalize() const
+    {
+        Vector2 v(*this);
+        v.normalize();
+        return v;
+    }
     void squaredNormalize() { *this /= squaredLength(); }
     bool isSameDirection(const Vector2& v) const { return getNormalize().dot(v.getNormalize()) > T(0); }
     // The axis is only read.
@@ -162,7 +227,12 @@ public:
         x = detail::fromReal<T>(R(x) * R(0.5) + R(0.5));
         y = detail::fromReal<T>(R(y) * R(0.5) + R(0.5));
     }
-    Vector2 getClampTo01() const { Vector2 v(*this); v.clampTo01(); return v; }
+    Vector2 getClampTo01() const
+    {
+        Vector2 v(*this);
+        v.clampTo01();
+        return v;
+    }
 
     // Right-handed, in degrees; an angle of exactly 0 changes nothing.
     void rotate(T a)

@@ -29,21 +29,38 @@ public:
     explicit Vector3(T s) : x(s), y(s), z(s) {}
     // A template so that a literal 0 picks the scalar constructor, not this one.
     template <typename P, std::enable_if_t<std::is_same_v<P, T>, int> = 0>
-    explicit Vector3(const P* p) : x(p[0]), y(p[1]), z(p[2]) {}
+    explicit Vector3(const P* p) : x(p[0]), y(p[1]), z(p[2])
+    {}
     explicit Vector3(const Vector2<T>& v) : x(v.x), y(v.y), z(0) {}
     // Each component 1 when its flag is set; a template so that three integer
     // literals still select (T, T, T).
     template <typename B, std::enable_if_t<std::is_same_v<B, bool>, int> = 0>
-    Vector3(B a, B b, B c) : x(a ? 1 : 0), y(b ? 1 : 0), z(c ? 1 : 0) {}
+    Vector3(B a, B b, B c) : x(a ? 1 : 0), y(b ? 1 : 0), z(c ? 1 : 0)
+    {}
     Vector3(const Vector3&) = default;
     Vector3& operator=(const Vector3&) = default;
 
-    void set(T x_, T y_, T z_) { x = x_; y = y_; z = z_; }
+    void set(T x_, T y_, T z_)
+    {
+        x = x_;
+        y = y_;
+        z = z_;
+    }
     void set(T s) { x = y = z = s; }
     template <typename P, std::enable_if_t<std::is_same_v<P, T>, int> = 0>
-    void set(const P* p) { x = p[0]; y = p[1]; z = p[2]; }
+    void set(const P* p)
+    {
+        x = p[0];
+        y = p[1];
+        z = p[2];
+    }
     void set(const Vector3& v) { *this = v; }
-    void set(const Vector2<T>& v) { x = v.x; y = v.y; z = T(0); }
+    void set(const Vector2<T>& v)
+    {
+        x = v.x;
+        y = v.y;
+        z = T(0);
+    }
     void setX(T v) { x = v; }
     void setY(T v) { y = v; }
     void setZ(T v) { z = v; }
@@ -55,8 +72,18 @@ public:
     const T& X() const { return x; }
     const T& Y() const { return y; }
     const T& Z() const { return z; }
-    void get(T* out) const { out[0] = x; out[1] = y; out[2] = z; }
-    void get(T& x_, T& y_, T& z_) const { x_ = x; y_ = y; z_ = z; }
+    void get(T* out) const
+    {
+        out[0] = x;
+        out[1] = y;
+        out[2] = z;
+    }
+    void get(T& x_, T& y_, T& z_) const
+    {
+        x_ = x;
+        y_ = y;
+        z_ = z;
+    }
     T* ptr() { return &x; }
     const T* ptr() const { return &x; }
     // No range check: callers pass 0, 1 or 2.
@@ -84,20 +111,70 @@ public:
             return Vector3(x * inv, y * inv, z * inv);
         }
     }
-    Vector3& operator+=(const Vector3& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    Vector3& operator-=(const Vector3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    Vector3& operator*=(const T& s) { x *= s; y *= s; z *= s; return *this; }
+    Vector3& operator+=(const Vector3& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    Vector3& operator-=(const Vector3& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    Vector3& operator*=(const T& s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     Vector3& operator/=(const T& s) { return *this = *this / s; }
     Vector3 operator-() const { return Vector3(-x, -y, -z); }
     Vector3 getNegate() const { return -*this; }
-    Vector3& operator++() { ++x; ++y; ++z; return *this; }
-    Vector3& operator--() { --x; --y; --z; return *this; }
-    Vector3 operator++(int) { const Vector3 old(*this); ++*this; return old; }
-    Vector3 operator--(int) { const Vector3 old(*this); --*this; return old; }
+    Vector3& operator++()
+    {
+        ++x;
+        ++y;
+        ++z;
+        return *this;
+    }
+    Vector3& operator--()
+    {
+        --x;
+        --y;
+        --z;
+        return *this;
+    }
+    Vector3 operator++(int)
+    {
+        const Vector3 old(*this);
+        ++*this;
+        return old;
+    }
+    Vector3 operator--(int)
+    {
+        const Vector3 old(*this);
+        --*this;
+        return old;
+    }
     Vector3 operator~() const { return getNormalize(); }
     Vector3 operator^(const Vector3& v) const { return cross(v); }
-    void scale(T s) { x *= s; y *= s; z *= s; }
-    void translate(T s) { x += s; y += s; z += s; }
+    void scale(T s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+    }
+    void translate(T s)
+    {
+        x += s;
+        y += s;
+        z += s;
+    }
     void translateX(T s) { x += s; }
     void translateY(T s) { y += s; }
     void translateZ(T s) { z += s; }
@@ -105,8 +182,7 @@ public:
     // Every component within 1e-7 (strict), also for double.
     bool operator==(const Vector3& v) const
     {
-        return detail::nearlyEqual(x, v.x) && detail::nearlyEqual(y, v.y) &&
-               detail::nearlyEqual(z, v.z);
+        return detail::nearlyEqual(x, v.x) && detail::nearlyEqual(y, v.y) && detail::nearlyEqual(z, v.z);
     }
     bool operator!=(const Vector3& v) const { return !(*this == v); }
     // < and > are lexicographic; <= and >= hold component-wise.
@@ -143,8 +219,8 @@ public:
     // r holds two corners (x0, y0, x1, y1) in any order; z is not tested.
     static bool isInside(const Vector3& v, const T* r)
     {
-        return v.x >= std::min(r[0], r[2]) && v.x <= std::max(r[0], r[2]) &&
-               v.y >= std::min(r[1], r[3]) && v.y <= std::max(r[1], r[3]);
+        return v.x >= std::min(r[0], r[2]) && v.x <= std::max(r[0], r[2]) && v.y >= std::min(r[1], r[3]) &&
+               v.y <= std::max(r[1], r[3]);
     }
     // True for the zero vector within the tolerance (not a test for inf/NaN).
     bool isFinite() const { return *this == T(0); }
@@ -165,7 +241,12 @@ public:
             return;
         *this /= len;
     }
-    Vector3 getNormalize() const { Vector3 v(*this); v.normalize(); return v; }
+    Vector3 getNormalize() const
+    {
+        Vector3 v(*this);
+        v.normalize();
+        return v;
+    }
     void squaredNormalize() { *this /= lengthSquared(); }
     // Radians; the 1e-6 floor makes the angle with a zero vector pi/2.
     T getAngle(const Vector3& v) const
@@ -184,10 +265,7 @@ public:
     bool isSameDirection(const Vector3& v) const { return getNormalize().dot(v.getNormalize()) > T(0); }
     Vector3 reflect(const Vector3& n) const { return *this - n * (T(2) * dot(n)); }
     Vector3 lerp(T t, const Vector3& v) const { return *this + (v - *this) * t; }
-    static Vector3 interpolate(T t, const Vector3& a, const Vector3& b)
-    {
-        return a * (T(1) - t) + b * t;
-    }
+    static Vector3 interpolate(T t, const Vector3& a, const Vector3& b) { return a * (T(1) - t) + b * t; }
     // No range check on the indices.
     static Vector3 getCenter(const std::vector<Vector3>& p, unsigned i, unsigned j, unsigned k)
     {
@@ -224,7 +302,12 @@ public:
         y = halfShift(y);
         z = halfShift(z);
     }
-    Vector3 getClampTo01() const { Vector3 v(*this); v.clampTo01(); return v; }
+    Vector3 getClampTo01() const
+    {
+        Vector3 v(*this);
+        v.clampTo01();
+        return v;
+    }
     Vector3 getabs() const { return Vector3(std::abs(x), std::abs(y), std::abs(z)); }
     T getMinAxis() const { return std::min({x, y, z}); }
     T getMaxAxis() const { return std::max({x, y, z}); }
@@ -323,8 +406,7 @@ public:
     // bits (both zeros alike), so only bit-identical keys are sure to meet.
     std::uint64_t operator()(const Vector3& v) const
     {
-        return detail::hashComponent(v.x) ^ (detail::hashComponent(v.y) << 1) ^
-               detail::hashComponent(v.z);
+        return detail::hashComponent(v.x) ^ (detail::hashComponent(v.y) << 1) ^ detail::hashComponent(v.z);
     }
 
 private:

@@ -28,7 +28,8 @@ public:
     Vector4(T x_, T y_, T z_, T w_) : x(x_), y(y_), z(z_), w(w_) {}
     // A template so that a literal 0 picks the scalar constructor, not this one.
     template <typename P, std::enable_if_t<std::is_same_v<P, T>, int> = 0>
-    explicit Vector4(const P* p) : x(p[0]), y(p[1]), z(p[2]), w(p[3]) {}
+    explicit Vector4(const P* p) : x(p[0]), y(p[1]), z(p[2]), w(p[3])
+    {}
     // w is 0 here, unlike set(Vector3) which gives w = 1.
     explicit Vector4(const Vector2<T>& v) : x(v.x), y(v.y), z(0), w(0) {}
     Vector4(const Vector3<T>& v, T w_) : x(v.x), y(v.y), z(v.z), w(w_) {}
@@ -36,10 +37,22 @@ public:
     Vector4& operator=(const Vector4&) = default;
 
     void set(T v) { x = y = z = w = v; }
-    void set(T x_, T y_, T z_, T w_) { x = x_; y = y_; z = z_; w = w_; }
+    void set(T x_, T y_, T z_, T w_)
+    {
+        x = x_;
+        y = y_;
+        z = z_;
+        w = w_;
+    }
     void set(const Vector4& v) { *this = v; }
     template <typename P, std::enable_if_t<std::is_same_v<P, T>, int> = 0>
-    void set(const P* p) { x = p[0]; y = p[1]; z = p[2]; w = p[3]; }
+    void set(const P* p)
+    {
+        x = p[0];
+        y = p[1];
+        z = p[2];
+        w = p[3];
+    }
     void set(const Vector2<T>& v) { set(v.x, v.y, T(0), T(0)); }
     void set(const Vector3<T>& v) { set(v.x, v.y, v.z, T(1)); }
     void set(const Vector3<T>& v, T w_) { set(v.x, v.y, v.z, w_); }
@@ -58,8 +71,20 @@ public:
     const T& Y() const { return y; }
     const T& Z() const { return z; }
     const T& W() const { return w; }
-    void get(T& x_, T& y_, T& z_, T& w_) const { x_ = x; y_ = y; z_ = z; w_ = w; }
-    void get(T* out) const { out[0] = x; out[1] = y; out[2] = z; out[3] = w; }
+    void get(T& x_, T& y_, T& z_, T& w_) const
+    {
+        x_ = x;
+        y_ = y;
+        z_ = z;
+        w_ = w;
+    }
+    void get(T* out) const
+    {
+        out[0] = x;
+        out[1] = y;
+        out[2] = z;
+        out[3] = w;
+    }
     Vector3<T> get3() const { return Vector3<T>(x, y, z); }
     // A copy: viewing x, y, z in place as a Vector3 breaks type-based alias
     // analysis, and optimised builds then read stale components.
@@ -97,12 +122,40 @@ public:
     Vector4 operator-() const { return Vector4(-x, -y, -z, -w); }
     Vector4 getNegate() const { return -*this; }
     // Increments and decrements leave w alone.
-    const Vector4& operator++() { ++x; ++y; ++z; return *this; }
-    const Vector4& operator--() { --x; --y; --z; return *this; }
-    Vector4 operator++(int) { const Vector4 old(*this); ++*this; return old; }
-    Vector4 operator--(int) { const Vector4 old(*this); --*this; return old; }
+    const Vector4& operator++()
+    {
+        ++x;
+        ++y;
+        ++z;
+        return *this;
+    }
+    const Vector4& operator--()
+    {
+        --x;
+        --y;
+        --z;
+        return *this;
+    }
+    Vector4 operator++(int)
+    {
+        const Vector4 old(*this);
+        ++*this;
+        return old;
+    }
+    Vector4 operator--(int)
+    {
+        const Vector4 old(*this);
+        --*this;
+        return old;
+    }
     void scale(T s) { *this *= s; }
-    void translate(T s) { x += s; y += s; z += s; w += s; }
+    void translate(T s)
+    {
+        x += s;
+        y += s;
+        z += s;
+        w += s;
+    }
     void translateX(T s) { x += s; }
     void translateY(T s) { y += s; }
     void translateZ(T s) { z += s; }
@@ -126,11 +179,26 @@ public:
     void matrixMultiply(const T* m, const Vector4& v) { matrixMultiply(m, v.ptr()); }
 
     // Rotate x, y and z as Vector3 does; w is unchanged.
-    void rotateAboutX(T a) { rotate3([&](Vector3<T>& v) { v.rotateAboutX(a); }); }
-    void rotateAboutY(T a) { rotate3([&](Vector3<T>& v) { v.rotateAboutY(a); }); }
-    void rotateAboutZ(T a) { rotate3([&](Vector3<T>& v) { v.rotateAboutZ(a); }); }
-    void rotateAboutXYZ(T ax, T ay, T az) { rotate3([&](Vector3<T>& v) { v.rotateAboutXYZ(ax, ay, az); }); }
-    void rotateAboutAxis(T a, const Vector3<T>& axis) { rotate3([&](Vector3<T>& v) { v.rotateAboutAxis(a, axis); }); }
+    void rotateAboutX(T a)
+    {
+        rotate3([&](Vector3<T>& v) { v.rotateAboutX(a); });
+    }
+    void rotateAboutY(T a)
+    {
+        rotate3([&](Vector3<T>& v) { v.rotateAboutY(a); });
+    }
+    void rotateAboutZ(T a)
+    {
+        rotate3([&](Vector3<T>& v) { v.rotateAboutZ(a); });
+    }
+    void rotateAboutXYZ(T ax, T ay, T az)
+    {
+        rotate3([&](Vector3<T>& v) { v.rotateAboutXYZ(ax, ay, az); });
+    }
+    void rotateAboutAxis(T a, const Vector3<T>& axis)
+    {
+        rotate3([&](Vector3<T>& v) { v.rotateAboutAxis(a, axis); });
+    }
 
     T getSum() const { return x + y + z + w; }
     T getProduct() const { return x * y * z * w; }
@@ -150,7 +218,12 @@ public:
         *this /= len;
     }
     // Same rule as normalize(), so the zero vector stays zero instead of NaN.
-    Vector4 getNormalize() const { Vector4 v(*this); v.normalize(); return v; }
+    Vector4 getNormalize() const
+    {
+        Vector4 v(*this);
+        v.normalize();
+        return v;
+    }
     Vector4 operator~() const { return getNormalize(); }
     void squaredNormalize() { *this /= squaredLength(); }
     // Radians; the 1e-6 floor makes the angle with a zero vector pi/2.
@@ -172,8 +245,8 @@ public:
     // Every component within 1e-7 (strict), also for double.
     bool operator==(const Vector4& v) const
     {
-        return detail::nearlyEqual(x, v.x) && detail::nearlyEqual(y, v.y) &&
-               detail::nearlyEqual(z, v.z) && detail::nearlyEqual(w, v.w);
+        return detail::nearlyEqual(x, v.x) && detail::nearlyEqual(y, v.y) && detail::nearlyEqual(z, v.z) &&
+               detail::nearlyEqual(w, v.w);
     }
     bool operator!=(const Vector4& v) const { return !(*this == v); }
     // < and > are lexicographic; <= and >= hold component-wise.
@@ -226,8 +299,8 @@ public:
     // r holds two corners (x0, y0, x1, y1) in any order; z and w are not tested.
     static bool isInside(const Vector4& v, const T* r)
     {
-        return v.x >= std::min(r[0], r[2]) && v.x <= std::max(r[0], r[2]) &&
-               v.y >= std::min(r[1], r[3]) && v.y <= std::max(r[1], r[3]);
+        return v.x >= std::min(r[0], r[2]) && v.x <= std::max(r[0], r[2]) && v.y >= std::min(r[1], r[3]) &&
+               v.y <= std::max(r[1], r[3]);
     }
 
     std::string toString() const;
@@ -236,8 +309,7 @@ public:
     // Hash functor over x, y and z (as Vector3's); w does not enter.
     std::uint64_t operator()(const Vector4& v) const
     {
-        return detail::hashComponent(v.x) ^ (detail::hashComponent(v.y) << 1) ^
-               detail::hashComponent(v.z);
+        return detail::hashComponent(v.x) ^ (detail::hashComponent(v.y) << 1) ^ detail::hashComponent(v.z);
     }
 
 private:

@@ -29,7 +29,10 @@ public:
 
     void set(T a) { std::fill(idx, idx + N, a); }
     template <typename P, std::enable_if_t<std::is_same_v<P, T>, int> = 0>
-    void set(const P* p) { std::copy(p, p + N, idx); }
+    void set(const P* p)
+    {
+        std::copy(p, p + N, idx);
+    }
     // Every index to the unset marker, not to 0.
     void setZero() { set(unset()); }
 
@@ -47,8 +50,14 @@ public:
         return s;
     }
     static int getElements() { return N; }
-    static D getMin(const D& a, const D& b) { return combine(a, b, [](T p, T q) { return std::min(p, q); }); }
-    static D getMax(const D& a, const D& b) { return combine(a, b, [](T p, T q) { return std::max(p, q); }); }
+    static D getMin(const D& a, const D& b)
+    {
+        return combine(a, b, [](T p, T q) { return std::min(p, q); });
+    }
+    static D getMax(const D& a, const D& b)
+    {
+        return combine(a, b, [](T p, T q) { return std::max(p, q); });
+    }
     static void swap(D& a, D& b) { std::swap(a, b); }
 
     // Hash functor: FNV-1a of the first two or three indices (a quad hashes
@@ -65,21 +74,65 @@ public:
 
     // Reverses the winding.
     void reverse() { std::reverse(idx, idx + N); }
-    void translate(T a) { apply([a](T p) { return add(p, a); }); }
-    void scale(T a) { apply([a](T p) { return mul(p, a); }); }
-    D& operator++() { translate(T(1)); return self(); }
-    D& operator--() { apply([](T p) { return sub(p, T(1)); }); return self(); }
-    const D operator++(int) { const D old(self()); ++*this; return old; }
-    const D operator--(int) { const D old(self()); --*this; return old; }
+    void translate(T a)
+    {
+        apply([a](T p) { return add(p, a); });
+    }
+    void scale(T a)
+    {
+        apply([a](T p) { return mul(p, a); });
+    }
+    D& operator++()
+    {
+        translate(T(1));
+        return self();
+    }
+    D& operator--()
+    {
+        apply([](T p) { return sub(p, T(1)); });
+        return self();
+    }
+    const D operator++(int)
+    {
+        const D old(self());
+        ++*this;
+        return old;
+    }
+    const D operator--(int)
+    {
+        const D old(self());
+        --*this;
+        return old;
+    }
 
     D operator+(const D& o) const { return combine(self(), o, add); }
     D operator-(const D& o) const { return combine(self(), o, sub); }
     D operator*(const D& o) const { return combine(self(), o, mul); }
     D operator/(const D& o) const { return combine(self(), o, div); }
-    D operator+(T a) const { D r(self()); r.translate(a); return r; }
-    D operator-(T a) const { D r(self()); r.apply([a](T p) { return sub(p, a); }); return r; }
-    D operator*(T a) const { D r(self()); r.scale(a); return r; }
-    D operator/(T a) const { D r(self()); r.apply([a](T p) { return div(p, a); }); return r; }
+    D operator+(T a) const
+    {
+        D r(self());
+        r.translate(a);
+        return r;
+    }
+    D operator-(T a) const
+    {
+        D r(self());
+        r.apply([a](T p) { return sub(p, a); });
+        return r;
+    }
+    D operator*(T a) const
+    {
+        D r(self());
+        r.scale(a);
+        return r;
+    }
+    D operator/(T a) const
+    {
+        D r(self());
+        r.apply([a](T p) { return div(p, a); });
+        return r;
+    }
     D& operator+=(const D& o) { return self() = self() + o; }
     D& operator-=(const D& o) { return self() = self() - o; }
     D& operator*=(T a) { return self() = self() * a; }
@@ -90,16 +143,40 @@ public:
     // < and > are lexicographic; <= and >= hold index by index.
     bool operator<(const D& o) const { return std::lexicographical_compare(idx, idx + N, o.idx, o.idx + N); }
     bool operator>(const D& o) const { return o < self(); }
-    bool operator<=(const D& o) const { return all2(o, [](T p, T q) { return p <= q; }); }
-    bool operator>=(const D& o) const { return all2(o, [](T p, T q) { return p >= q; }); }
+    bool operator<=(const D& o) const
+    {
+        return all2(o, [](T p, T q) { return p <= q; });
+    }
+    bool operator>=(const D& o) const
+    {
+        return all2(o, [](T p, T q) { return p >= q; });
+    }
     // Comparisons with one value hold only when they hold for every index,
     // so a tuple holding a besides other values is neither == nor != to a.
-    bool operator==(T a) const { return all([a](T p) { return p == a; }); }
-    bool operator!=(T a) const { return all([a](T p) { return p != a; }); }
-    bool operator<(T a) const { return all([a](T p) { return p < a; }); }
-    bool operator>(T a) const { return all([a](T p) { return p > a; }); }
-    bool operator<=(T a) const { return all([a](T p) { return p <= a; }); }
-    bool operator>=(T a) const { return all([a](T p) { return p >= a; }); }
+    bool operator==(T a) const
+    {
+        return all([a](T p) { return p == a; });
+    }
+    bool operator!=(T a) const
+    {
+        return all([a](T p) { return p != a; });
+    }
+    bool operator<(T a) const
+    {
+        return all([a](T p) { return p < a; });
+    }
+    bool operator>(T a) const
+    {
+        return all([a](T p) { return p > a; });
+    }
+    bool operator<=(T a) const
+    {
+        return all([a](T p) { return p <= a; });
+    }
+    bool operator>=(T a) const
+    {
+        return all([a](T p) { return p >= a; });
+    }
 
 protected:
     IndexTupleOps() { setZero(); }
@@ -140,7 +217,10 @@ private:
         return r;
     }
     template <typename F>
-    bool all(F f) const { return std::all_of(idx, idx + N, f); }
+    bool all(F f) const
+    {
+        return std::all_of(idx, idx + N, f);
+    }
     template <typename F>
     bool all2(const D& o, F f) const
     {
@@ -168,11 +248,18 @@ public:
     explicit qelFaceEdge(T a) { set(a); }
     qelFaceEdge(T a, T b) { set(a, b); }
     template <typename P, std::enable_if_t<std::is_same_v<P, T>, int> = 0>
-    explicit qelFaceEdge(const P* p) { set(p); }
+    explicit qelFaceEdge(const P* p)
+    {
+        set(p);
+    }
     qelFaceEdge(const qelFaceEdge&) = default;
     qelFaceEdge& operator=(const qelFaceEdge&) = default;
 
-    void set(T a, T b) { idx[0] = a; idx[1] = b; }
+    void set(T a, T b)
+    {
+        idx[0] = a;
+        idx[1] = b;
+    }
     void set(const qelFaceEdge& e) { *this = e; }
     void setV1(T a) { idx[0] = a; }
     void setV2(T a) { idx[1] = a; }
@@ -182,7 +269,11 @@ public:
     const T& getV1() const { return idx[0]; }
     const T& getV2() const { return idx[1]; }
     using Base::get;
-    void get(T& a, T& b) const { a = idx[0]; b = idx[1]; }
+    void get(T& a, T& b) const
+    {
+        a = idx[0];
+        b = idx[1];
+    }
 
     void translateV1(T a) { idx[0] = Base::add(idx[0], a); }
     void translateV2(T a) { idx[1] = Base::add(idx[1], a); }
@@ -205,13 +296,21 @@ public:
     explicit qelFaceIndices3(T a) { set(a); }
     qelFaceIndices3(T a, T b, T c) { set(a, b, c); }
     template <typename P, std::enable_if_t<std::is_same_v<P, T>, int> = 0>
-    explicit qelFaceIndices3(const P* p) { set(p); }
+    explicit qelFaceIndices3(const P* p)
+    {
+        set(p);
+    }
     // V3 stays unset.
     explicit qelFaceIndices3(const qelFaceEdge<T>& e) { set(e); }
     qelFaceIndices3(const qelFaceIndices3&) = default;
     qelFaceIndices3& operator=(const qelFaceIndices3&) = default;
 
-    void set(T a, T b, T c) { idx[0] = a; idx[1] = b; idx[2] = c; }
+    void set(T a, T b, T c)
+    {
+        idx[0] = a;
+        idx[1] = b;
+        idx[2] = c;
+    }
     void set(const qelFaceIndices3& t) { *this = t; }
     void set(const qelFaceEdge<T>& e) { set(e.V1(), e.V2(), Base::unset()); }
     void setV1(T a) { idx[0] = a; }
@@ -225,7 +324,12 @@ public:
     const T& getV2() const { return idx[1]; }
     const T& getV3() const { return idx[2]; }
     using Base::get;
-    void get(T& a, T& b, T& c) const { a = idx[0]; b = idx[1]; c = idx[2]; }
+    void get(T& a, T& b, T& c) const
+    {
+        a = idx[0];
+        b = idx[1];
+        c = idx[2];
+    }
 
     qelFaceEdge<T> getEdge1() const { return qelFaceEdge<T>(idx[0], idx[1]); }
     qelFaceEdge<T> getEdge2() const { return qelFaceEdge<T>(idx[1], idx[2]); }
@@ -258,7 +362,10 @@ public:
     qelFaceIndices4(T a, T b, T c) { set(a, b, c, Base::unset()); }
     qelFaceIndices4(T a, T b, T c, T d) { set(a, b, c, d); }
     template <typename P, std::enable_if_t<std::is_same_v<P, T>, int> = 0>
-    explicit qelFaceIndices4(const P* p) { set(p); }
+    explicit qelFaceIndices4(const P* p)
+    {
+        set(p);
+    }
     // V3 and V4 stay unset.
     explicit qelFaceIndices4(const qelFaceEdge<T>& e) { set(e); }
     explicit qelFaceIndices4(const qelFaceIndices3<T>& t) { set(t); }
@@ -266,7 +373,13 @@ public:
     qelFaceIndices4(const qelFaceIndices4&) = default;
     qelFaceIndices4& operator=(const qelFaceIndices4&) = default;
 
-    void set(T a, T b, T c, T d) { idx[0] = a; idx[1] = b; idx[2] = c; idx[3] = d; }
+    void set(T a, T b, T c, T d)
+    {
+        idx[0] = a;
+        idx[1] = b;
+        idx[2] = c;
+        idx[3] = d;
+    }
     void set(const qelFaceIndices4& q) { *this = q; }
     void set(const qelFaceEdge<T>& e) { set(e.V1(), e.V2(), Base::unset(), Base::unset()); }
     void set(const qelFaceIndices3<T>& t) { set(t, Base::unset()); }
@@ -285,7 +398,13 @@ public:
     const T& getV3() const { return idx[2]; }
     const T& getV4() const { return idx[3]; }
     using Base::get;
-    void get(T& a, T& b, T& c, T& d) const { a = idx[0]; b = idx[1]; c = idx[2]; d = idx[3]; }
+    void get(T& a, T& b, T& c, T& d) const
+    {
+        a = idx[0];
+        b = idx[1];
+        c = idx[2];
+        d = idx[3];
+    }
     // V1..V3 as a triangle. A const copy rather than a view in place: such a
     // view breaks type-based alias analysis in optimised builds, and the const
     // result turns an attempted write through it into a compile error.

@@ -34,16 +34,10 @@ public:
     static constexpr float Rad2Deg(float x) { return x * Deg_per_Rad(); }
 
     // The lower bound is tested first, so it wins on equality and when lo > hi.
-    static constexpr float clamp(float x, float lo, float hi)
-    {
-        return lo >= x ? lo : (x >= hi ? hi : x);
-    }
+    static constexpr float clamp(float x, float lo, float hi) { return lo >= x ? lo : (x >= hi ? hi : x); }
 
     // Nearest int, halves rounded away from zero.
-    int roundInt(float x) const
-    {
-        return x > 0.0f ? static_cast<int>(x + 0.5f) : static_cast<int>(x - 0.5f);
-    }
+    int roundInt(float x) const { return x > 0.0f ? static_cast<int>(x + 0.5f) : static_cast<int>(x - 0.5f); }
 
     // a when it is 0 or a power of two, else the largest power of two below
     // a (0 above 2^31).
@@ -66,9 +60,9 @@ public:
                                   const Vector3<float>& c);
     // Where segment p1p2 crosses the triangle's plane (with inside: strictly
     // within the triangle by a margin of 1e-4); out written only on success.
-    static bool checkLineTriIntersection(const Vector3<float>& a, const Vector3<float>& b, const Vector3<float>& c,
-                                         const Vector3<float>& p1, const Vector3<float>& p2, Vector3<float>& out,
-                                         bool inside);
+    static bool checkLineTriIntersection(const Vector3<float>& a, const Vector3<float>& b,
+                                         const Vector3<float>& c, const Vector3<float>& p1,
+                                         const Vector3<float>& p2, Vector3<float>& out, bool inside);
     // Smallest root of a x^2 + b x + c in (0, upper); a = 0 solves b x + c = 0.
     bool solveQuadraticEquation(float a, float b, float c, float upper, float* root);
     // Radians between unit vectors (cosine clamped).
@@ -76,8 +70,8 @@ public:
     // Radians between any vectors (cosine not clamped); 0 with a zero vector.
     static float getAngleBetweenVectors2(const Vector3<float>& u, const Vector3<float>& v);
     // Radians between a - b and c - d; 0 with a zero-length edge.
-    static float getAngleBetweenTwoEdges(const Vector3<float>& a, const Vector3<float>& b, const Vector3<float>& c,
-                                         const Vector3<float>& d);
+    static float getAngleBetweenTwoEdges(const Vector3<float>& a, const Vector3<float>& b,
+                                         const Vector3<float>& c, const Vector3<float>& d);
     static bool isCollision(float a, float b, float c, float d);
 
     static float computeVolumeOfCube(float a);

@@ -64,9 +64,9 @@ bool qelMath::isPointInTriangle(const Vector3<float>& p, const Vector3<float>& a
     return isPointSameSide(p, a, b, c) && isPointSameSide(p, b, a, c) && isPointSameSide(p, c, a, b);
 }
 
-bool qelMath::checkLineTriIntersection(const Vector3<float>& a, const Vector3<float>& b, const Vector3<float>& c,
-                                       const Vector3<float>& p1, const Vector3<float>& p2, Vector3<float>& out,
-                                       bool inside)
+bool qelMath::checkLineTriIntersection(const Vector3<float>& a, const Vector3<float>& b,
+                                       const Vector3<float>& c, const Vector3<float>& p1,
+                                       const Vector3<float>& p2, Vector3<float>& out, bool inside)
 {
     Vector3<float> n = (b - a).cross(c - a);
     n.normalize();
@@ -117,8 +117,8 @@ float qelMath::getAngleBetweenVectors2(const Vector3<float>& u, const Vector3<fl
     return std::acos(u.dot(v) / lengths);
 }
 
-float qelMath::getAngleBetweenTwoEdges(const Vector3<float>& a, const Vector3<float>& b, const Vector3<float>& c,
-                                       const Vector3<float>& d)
+float qelMath::getAngleBetweenTwoEdges(const Vector3<float>& a, const Vector3<float>& b,
+                                       const Vector3<float>& c, const Vector3<float>& d)
 {
     const Vector3<float> e1 = a - b, e2 = c - d;
     const float l1 = e1.length(), l2 = e2.length();
@@ -132,20 +132,44 @@ bool qelMath::isCollision(float a, float b, float c, float d)
     return (d > std::abs(a - (b + c)) || a < b + c) && (d > std::abs(a - (b - c)) || a > b - c);
 }
 
-float qelMath::computeVolumeOfCube(float a) { return a * a * a; }
-float qelMath::computeVolumeOfParallelipede(float a, float b, float c) { return a * b * c; }
-float qelMath::computeVolumeOfTetrahedra1(float a, float b) { return (a * a * 0.5f) * b / 3.0f; }
-float qelMath::computeVolumeOfPyramid(float baseArea, float height) { return baseArea * height / 3.0f; }
-float qelMath::computeVolumeOfTetrahedra(float baseArea, float height) { return computeVolumeOfPyramid(baseArea, height); }
-float qelMath::computeVolumeOfSphere(float r) { return 4.1887903f * r * r * r; }
+float qelMath::computeVolumeOfCube(float a)
+{
+    return a * a * a;
+}
+float qelMath::computeVolumeOfParallelipede(float a, float b, float c)
+{
+    return a * b * c;
+}
+float qelMath::computeVolumeOfTetrahedra1(float a, float b)
+{
+    return (a * a * 0.5f) * b / 3.0f;
+}
+float qelMath::computeVolumeOfPyramid(float baseArea, float height)
+{
+    return baseArea * height / 3.0f;
+}
+float qelMath::computeVolumeOfTetrahedra(float baseArea, float height)
+{
+    return computeVolumeOfPyramid(baseArea, height);
+}
+float qelMath::computeVolumeOfSphere(float r)
+{
+    return 4.1887903f * r * r * r;
+}
 
 float qelMath::computeVolumeOfSphericalSegment(float a, float b, float h)
 {
     return 0.5235988f * h * h * h + (a + b) * 0.5f * h;
 }
 
-float qelMath::computeVolumeOfSphericalRing(float chord, float h) { return 0.5235988f * chord * chord * h; }
-float qelMath::computeVolumeOfSphericalSector(float r, float h) { return 2.0943952f * r * r * h; }
+float qelMath::computeVolumeOfSphericalRing(float chord, float h)
+{
+    return 0.5235988f * chord * chord * h;
+}
+float qelMath::computeVolumeOfSphericalSector(float r, float h)
+{
+    return 2.0943952f * r * r * h;
+}
 
 float qelMath::computeVolumeOfGoldBrick(float a, float b, float c, float d, float h)
 {
@@ -168,8 +192,14 @@ float qelMath::computeVolumeOfTruncatedPyramid(float a, float b, float h)
     return (std::sqrt(a * b) + a + b) * h / 3.0f;
 }
 
-float qelMath::computeVolumeOfCone(float r, float h) { return PI() * r * r * h / 3.0f; }
-float qelMath::computeVolumeOfCylinder(float r, float h) { return PI() * r * r * h; }
+float qelMath::computeVolumeOfCone(float r, float h)
+{
+    return PI() * r * r * h / 3.0f;
+}
+float qelMath::computeVolumeOfCylinder(float r, float h)
+{
+    return PI() * r * r * h;
+}
 float qelMath::computeVolumeOfTorus(float tubeRadius, float centreRadius)
 {
     return 19.739208f * tubeRadius * tubeRadius * centreRadius;

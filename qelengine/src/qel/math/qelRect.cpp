@@ -7,4 +7,4 @@ template class qelRect<unsigned int>;
 template class qelRect<float>;
 template class qelRect<double>;
 
-} // namespace QVD
+}  // namespace QVD

@@ -18,8 +18,7 @@ public:
     qelRect(T px, T py, T w, T h) : x(px), y(py), width(w), height(h) {}
     qelRect(const Vector2<T>& position, const Vector2<T>& size)
         : x(position.X()), y(position.Y()), width(size.X()), height(size.Y())
-    {
-    }
+    {}
     explicit qelRect(const T* p) : x(p[0]), y(p[1]), width(p[2]), height(p[3]) {}
     qelRect(const qelRect&) = default;
     qelRect& operator=(const qelRect&) = default;
@@ -122,4 +121,4 @@ extern template class qelRect<unsigned int>;
 extern template class qelRect<float>;
 extern template class qelRect<double>;
 
-} // namespace QVD
+}  // namespace QVD

@@ -9,16 +9,16 @@ namespace QVD {
 
 struct PerVertexData
 {
-  PerVertexData() = default;
-  explicit PerVertexData(const Vector3<float>& position) : vertex(position) {}
+    PerVertexData() = default;
+    explicit PerVertexData(const Vector3<float>& position) : vertex(position) {}
 
-  Vector3<float> vertex;
-  Vector3<float> normal;
-  Color4<float> color;
-  Color4<float> secondaryColor;
-  Vector2<float> texCoord;
-  Vector3<float> fogCoord;
-  unsigned char edgeFlag = 0;
+    Vector3<float> vertex;
+    Vector3<float> normal;
+    Color4<float> color;
+    Color4<float> secondaryColor;
+    Vector2<float> texCoord;
+    Vector3<float> fogCoord;
+    unsigned char edgeFlag = 0;
 };
 
 }  // namespace QVD

@@ -16,20 +16,20 @@ namespace QVD {
 class qelMeshFilters
 {
 public:
-  // Triangles whose normal makes at least the angle (degrees) with the view
-  // line, in either direction.
-  static void getFacesBasedOnAngleBetweenNormalAndView(const std::shared_ptr<VertexData>& vd,
-                                                       const std::shared_ptr<FaceData>& fd, float angle,
-                                                       const Vector3<float>& view);
-  // Per vertex, the number of triangle corners naming it.
-  static std::vector<int> getNumberOfAdjacentVertices(const std::shared_ptr<VertexData>& vd,
-                                                      const std::shared_ptr<FaceData>& fd);
-  // Triangles whose corners together count fewer than minimumAdjacency
-  // adjacent triangles, or (for 0 < angle < 90) with a corner angle of at most
-  // the angle or at least 180 minus it.
-  static void getFacesBasedOnAnglesAndAdjacents(const std::shared_ptr<VertexData>& vd,
-                                                const std::shared_ptr<FaceData>& fd, float angle,
-                                                int minimumAdjacency);
+    // Triangles whose normal makes at least the angle (degrees) with the view
+    // line, in either direction.
+    static void getFacesBasedOnAngleBetweenNormalAndView(const std::shared_ptr<VertexData>& vd,
+                                                         const std::shared_ptr<FaceData>& fd, float angle,
+                                                         const Vector3<float>& view);
+    // Per vertex, the number of triangle corners naming it.
+    static std::vector<int> getNumberOfAdjacentVertices(const std::shared_ptr<VertexData>& vd,
+                                                        const std::shared_ptr<FaceData>& fd);
+    // Triangles whose corners together count fewer than minimumAdjacency
+    // adjacent triangles, or (for 0 < angle < 90) with a corner angle of at most
+    // the angle or at least 180 minus it.
+    static void getFacesBasedOnAnglesAndAdjacents(const std::shared_ptr<VertexData>& vd,
+                                                  const std::shared_ptr<FaceData>& fd, float angle,
+                                                  int minimumAdjacency);
 };
 
 }  // namespace QVD

@@ -19,35 +19,37 @@ namespace QVD {
 class qelSmoothingAlgorithms
 {
 public:
-  using Positions = std::vector<Vector3<float>>;
-  using Triangles = std::vector<qelFaceIndices3<unsigned int>>;
-  using Neighbors = std::vector<VertexNeighbor>;
-  using BorderFlags = std::vector<unsigned char>;
+    using Positions = std::vector<Vector3<float>>;
+    using Triangles = std::vector<qelFaceIndices3<unsigned int>>;
+    using Neighbors = std::vector<VertexNeighbor>;
+    using BorderFlags = std::vector<unsigned char>;
 
-  // Each vertex moves to the mean of its vertex set.
-  static void basicLaplacianSmoothing(Positions& vertices, const Triangles& triangles, const Neighbors& neighbors,
-                                      const BorderFlags& borderFlags, bool keepBorder);
-  // A shrinking step by lambda towards the neighbour mean, then an inflating
-  // step by mu from the positions it left.
-  static void taubinSmoothing(const Neighbors& neighbors, const BorderFlags& borderFlags, Positions& vertices,
-                              float lambda, float mu, bool keepBorder);
-  // Edge-length-weighted umbrella step scaled by factor.
-  static void fujiwaraSmoothing(const Triangles& triangles, const BorderFlags& borderFlags, Positions& vertices,
-                                float factor, bool keepBorder);
-  // Weighted mean of the normals of the faces around each face's corners,
-  // over those within the cosine threshold.
-  static void computeFaceNormalByAngleThreshold(const Triangles& triangles, const Neighbors& neighbors,
-                                                Positions& faceNormals, float threshold);
-  // Each vertex moves to the mean of its projections on the planes of its
-  // faces (face centroid, face normal).
-  static void deformMeshUsingModifiedNormals(const Triangles& triangles, const Neighbors& neighbors,
-                                             const Positions& faceNormals, const BorderFlags& borderFlags,
-                                             Positions& vertices, bool keepBorder);
-  // Filters the face normals normalIterations times by the angle (degrees),
-  // then deforms the mesh vertexIterations times with them.
-  static void alexanderBelyaevSmoothing(const Triangles& triangles, const Neighbors& neighbors,
-                                        const BorderFlags& borderFlags, Positions& vertices, Positions& faceNormals,
-                                        int normalIterations, int vertexIterations, float angle, bool keepBorder);
+    // Each vertex moves to the mean of its vertex set.
+    static void basicLaplacianSmoothing(Positions& vertices, const Triangles& triangles,
+                                        const Neighbors& neighbors, const BorderFlags& borderFlags,
+                                        bool keepBorder);
+    // A shrinking step by lambda towards the neighbour mean, then an inflating
+    // step by mu from the positions it left.
+    static void taubinSmoothing(const Neighbors& neighbors, const BorderFlags& borderFlags,
+                                Positions& vertices, float lambda, float mu, bool keepBorder);
+    // Edge-length-weighted umbrella step scaled by factor.
+    static void fujiwaraSmoothing(const Triangles& triangles, const BorderFlags& borderFlags,
+                                  Positions& vertices, float factor, bool keepBorder);
+    // Weighted mean of the normals of the faces around each face's corners,
+    // over those within the cosine threshold.
+    static void computeFaceNormalByAngleThreshold(const Triangles& triangles, const Neighbors& neighbors,
+                                                  Positions& faceNormals, float threshold);
+    // Each vertex moves to the mean of its projections on the planes of its
+    // faces (face centroid, face normal).
+    static void deformMeshUsingModifiedNormals(const Triangles& triangles, const Neighbors& neighbors,
+                                               const Positions& faceNormals, const BorderFlags& borderFlags,
+                                               Positions& vertices, bool keepBorder);
+    // Filters the face normals normalIterations times by the angle (degrees),
+    // then deforms the mesh vertexIterations times with them.
+    static void alexanderBelyaevSmoothing(const Triangles& triangles, const Neighbors& neighbors,
+                                          const BorderFlags& borderFlags, Positions& vertices,
+                                          Positions& faceNormals, int normalIterations, int vertexIterations,
+                                          float angle, bool keepBorder);
 };
 
 }  // namespace QVD

@@ -14,22 +14,21 @@ namespace {
 // elapsed seconds of the last check.
 struct AnimationTimer
 {
-  std::int64_t startTick;
-  std::string name = "Process ";
-  double elapsed = 0.0;
+    std::int64_t startTick;
+    std::string name = "Process ";
+    double elapsed = 0.0;
 };
 
 std::int64_t currentTick()
 {
-  using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
-  return std::chrono::duration_cast<Ticks>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
+    return std::chrono::duration_cast<Ticks>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 AnimationTimer& timer()
 {
-  static AnimationTimer record{currentTick()};
-  return record;
+    static AnimationTimer record{currentTick()};
+    return record;
 }
 
 // Taken at start-up, like the record's start tick.
@@ -39,58 +38,66 @@ const bool timerStarted = (timer(), true);
 
 void qelAnimation::setAnimationTimerEnabled(bool on)
 {
-  m_timerEnabled = on;
-  if (on) timer().startTick = currentTick();
+    m_timerEnabled = on;
+    if (on)
+        timer().startTick = currentTick();
 }
 
 void qelAnimation::idle()
 {
-  if (!m_translationEnabled && !m_rotationEnabled) return;
-  if (m_timerEnabled) {
-    AnimationTimer& t = timer();
-    t.elapsed = double(currentTick() - t.startTick) / 1e7;
-    if (t.elapsed >= m_animationTime) return;
-  }
-  if (m_translationEnabled) {
-    const int bits[3] = {AxisX, AxisY, AxisZ};
-    for (int i = 0; i < 3; ++i) {
-      if (!(m_translationAxis & bits[i])) continue;
-      float& value = m_translation[i];
-      const float speed = m_translationSpeed[i];
-      const float target = m_translationTo[i];
-      value += speed;
-      const bool arrived = value == target || (speed < 0.0f ? value < target : value > target);
-      if (!arrived) continue;
-      if (m_singleShotTranslation) {
-        value = target;
-        m_translationEnabled = false;
-      } else {
-        value = m_translationFrom[i];
-      }
+    if (!m_translationEnabled && !m_rotationEnabled)
+        return;
+    if (m_timerEnabled) {
+        AnimationTimer& t = timer();
+        t.elapsed = double(currentTick() - t.startTick) / 1e7;
+        if (t.elapsed >= m_animationTime)
+            return;
     }
-  }
-  if (m_rotationEnabled) {
-    m_rotationAngle += m_rotationSpeed;
-    if (m_rotationTo <= m_rotationAngle) {
-      if (m_singleShotRotation) {
-        m_rotationAngle = m_rotationTo;
-        m_rotationEnabled = false;
-      } else {
-        m_rotationAngle = m_rotationFrom;
-      }
+    if (m_translationEnabled) {
+        const int bits[3] = {AxisX, AxisY, AxisZ};
+        for (int i = 0; i < 3; ++i) {
+            if (!(m_translationAxis & bits[i]))
+                continue;
+            float& value = m_translation[i];
+            const float speed = m_translationSpeed[i];
+            const float target = m_translationTo[i];
+            value += speed;
+            const bool arrived = value == target || (speed < 0.0f ? value < target : value > target);
+            if (!arrived)
+                continue;
+            if (m_singleShotTranslation) {
+                value = target;
+                m_translationEnabled = false;
+            } else {
+                value = m_translationFrom[i];
+            }
+        }
     }
-  }
+    if (m_rotationEnabled) {
+        m_rotationAngle += m_rotationSpeed;
+        if (m_rotationTo <= m_rotationAngle) {
+            if (m_singleShotRotation) {
+                m_rotationAngle = m_rotationTo;
+                m_rotationEnabled = false;
+            } else {
+                m_rotationAngle = m_rotationFrom;
+            }
+        }
+    }
 }
 
 void qelAnimation::update() const
 {
-  if (m_translationEnabled) {
-    if (m_translationAxis & AxisX) glTranslatef(m_translation.x, 0.0f, 0.0f);
-    if (m_translationAxis & AxisY) glTranslatef(0.0f, m_translation.y, 0.0f);
-    if (m_translationAxis & AxisZ) glTranslatef(0.0f, 0.0f, m_translation.z);
-  }
-  if (m_rotationEnabled && m_rotationAngle != 0.0f && !(m_rotationAxis == 0.0f))
-    glRotatef(m_rotationAngle, m_rotationAxis.x, m_rotationAxis.y, m_rotationAxis.z);
+    if (m_translationEnabled) {
+        if (m_translationAxis & AxisX)
+            glTranslatef(m_translation.x, 0.0f, 0.0f);
+        if (m_translationAxis & AxisY)
+            glTranslatef(0.0f, m_translation.y, 0.0f);
+        if (m_translationAxis & AxisZ)
+            glTranslatef(0.0f, 0.0f, m_translation.z);
+    }
+    if (m_rotationEnabled && m_rotationAngle != 0.0f && !(m_rotationAxis == 0.0f))
+        glRotatef(m_rotationAngle, m_rotationAxis.x, m_rotationAxis.y, m_rotationAxis.z);
 }
 
 }  // namespace QVD

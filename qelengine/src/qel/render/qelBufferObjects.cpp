@@ -12,155 +12,199 @@ namespace {
 
 struct AttributeLayout
 {
-  GLuint location;
-  GLint components;
-  GLenum type;
-  GLboolean normalized;
+    GLuint location;
+    GLint components;
+    GLenum type;
+    GLboolean normalized;
 };
 
 // Generic attribute of slots 0..6.
-const AttributeLayout kAttributes[7] = {
-    {0, 3, GL_FLOAT, GL_FALSE}, {2, 3, GL_FLOAT, GL_FALSE}, {3, 4, GL_FLOAT, GL_FALSE},
-    {4, 4, GL_FLOAT, GL_FALSE}, {8, 2, GL_FLOAT, GL_FALSE}, {5, 3, GL_FLOAT, GL_FALSE},
-    {16, 1, GL_UNSIGNED_BYTE, GL_TRUE}};
+const AttributeLayout kAttributes[7] = {{0, 3, GL_FLOAT, GL_FALSE},        {2, 3, GL_FLOAT, GL_FALSE},
+                                        {3, 4, GL_FLOAT, GL_FALSE},        {4, 4, GL_FLOAT, GL_FALSE},
+                                        {8, 2, GL_FLOAT, GL_FALSE},        {5, 3, GL_FLOAT, GL_FALSE},
+                                        {16, 1, GL_UNSIGNED_BYTE, GL_TRUE}};
 
 const char* const kSlotLabels[8] = {"Vertex",   "Normal",   "Color",    "SecColor",
                                     "TexCoord", "FogCoord", "EdgeFlag", "Index"};
 
 // Fixed-function client state of slots 0..6.
-const GLenum kClientStates[7] = {GL_VERTEX_ARRAY,          GL_NORMAL_ARRAY,
-                                 GL_COLOR_ARRAY,           GL_SECONDARY_COLOR_ARRAY,
-                                 GL_TEXTURE_COORD_ARRAY,   GL_FOG_COORDINATE_ARRAY,
+const GLenum kClientStates[7] = {GL_VERTEX_ARRAY,          GL_NORMAL_ARRAY,        GL_COLOR_ARRAY,
+                                 GL_SECONDARY_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_FOG_COORDINATE_ARRAY,
                                  GL_EDGE_FLAG_ARRAY};
 
 void setClientPointer(int s)
 {
-  switch (s) {
-    case GLModes::Vertex: glVertexPointer(3, GL_FLOAT, 0, nullptr); break;
-    case GLModes::Normal: glNormalPointer(GL_FLOAT, 0, nullptr); break;
-    case GLModes::Color: glColorPointer(4, GL_FLOAT, 0, nullptr); break;
-    case GLModes::SecColor: glSecondaryColorPointer(4, GL_FLOAT, 0, nullptr); break;
-    case GLModes::TexCoord: glTexCoordPointer(2, GL_FLOAT, 0, nullptr); break;
+    switch (s) {
+    case GLModes::Vertex:
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        break;
+    case GLModes::Normal:
+        glNormalPointer(GL_FLOAT, 0, nullptr);
+        break;
+    case GLModes::Color:
+        glColorPointer(4, GL_FLOAT, 0, nullptr);
+        break;
+    case GLModes::SecColor:
+        glSecondaryColorPointer(4, GL_FLOAT, 0, nullptr);
+        break;
+    case GLModes::TexCoord:
+        glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+        break;
     // One float per vertex out of three.
-    case GLModes::FogCoord: glFogCoordPointer(GL_FLOAT, 12, nullptr); break;
-    case GLModes::EdgeFlag: glEdgeFlagPointer(0, nullptr); break;
-    default: break;
-  }
+    case GLModes::FogCoord:
+        glFogCoordPointer(GL_FLOAT, 12, nullptr);
+        break;
+    case GLModes::EdgeFlag:
+        glEdgeFlagPointer(0, nullptr);
+        break;
+    default:
+        break;
+    }
 }
 
 }  // namespace
 
 qelBufferObjects::qelBufferObjects()
 {
-  for (unsigned int s = 0; s < 8; ++s) add(s, kSlotLabels[s]);
-  m_list[GLModes::Index]->setBufferType(qelBufferObject::ElementArrayBuffer);
+    for (unsigned int s = 0; s < 8; ++s)
+        add(s, kSlotLabels[s]);
+    m_list[GLModes::Index]->setBufferType(qelBufferObject::ElementArrayBuffer);
 }
 
 unsigned int qelBufferObjects::primitiveOf(int renderMode)
 {
-  static const unsigned int table[11] = {0xFFFF,       GL_POINTS,         GL_LINES,
-                                         GL_LINE_LOOP, GL_LINE_STRIP,     GL_TRIANGLES,
-                                         GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS,
-                                         GL_QUAD_STRIP, GL_POLYGON};
-  return renderMode >= 0 && renderMode <= 10 ? table[renderMode] : 0xFFFF;
+    static const unsigned int table[11] = {0xFFFF,        GL_POINTS,     GL_LINES,          GL_LINE_LOOP,
+                                           GL_LINE_STRIP, GL_TRIANGLES,  GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN,
+                                           GL_QUADS,      GL_QUAD_STRIP, GL_POLYGON};
+    return renderMode >= 0 && renderMode <= 10 ? table[renderMode] : 0xFFFF;
 }
 
 void qelBufferObjects::create(const void* data, int size, GLModes::BufferType s)
 {
-  qelBufferObject& buffer = slot(s);
-  if (!buffer.create()) return;
-  buffer.bind();
-  glBufferData(buffer.getBufferType(), size, data, buffer.getUsage());
-  qelBufferObject::unbind(buffer.getBufferType());
+    qelBufferObject& buffer = slot(s);
+    if (!buffer.create())
+        return;
+    buffer.bind();
+    glBufferData(buffer.getBufferType(), size, data, buffer.getUsage());
+    qelBufferObject::unbind(buffer.getBufferType());
 }
 
 void qelBufferObjects::update(const void* data, int size, GLModes::BufferType s)
 {
-  if (!data) return;
-  qelBufferObject& buffer = slot(s);
-  if (!buffer.isCreated()) return;
-  const GLenum target = buffer.getBufferType();
-  buffer.bind();
-  glBufferData(target, size, nullptr, buffer.getUsage());
-  if (size < 32000) {
-    glBufferSubData(target, 0, size, data);
-  } else if (void* dst = glMapBuffer(target, buffer.getAccessType())) {
-    std::memcpy(dst, data, static_cast<std::size_t>(size));
-    glUnmapBuffer(target);
-  }
-  glBindBuffer(target, 0);
+    if (!data)
+        return;
+    qelBufferObject& buffer = slot(s);
+    if (!buffer.isCreated())
+        return;
+    const GLenum target = buffer.getBufferType();
+    buffer.bind();
+    glBufferData(target, size, nullptr, buffer.getUsage());
+    if (size < 32000) {
+        glBufferSubData(target, 0, size, data);
+    } else if (void* dst = glMapBuffer(target, buffer.getAccessType())) {
+        std::memcpy(dst, data, static_cast<std::size_t>(size));
+        glUnmapBuffer(target);
+    }
+    glBindBuffer(target, 0);
 }
 
 void qelBufferObjects::enableAttribute(GLModes::BufferType s, bool on)
 {
-  const AttributeLayout& a = kAttributes[s];
-  // The edge flag's location 16 lies beyond the 16 locations that GL
-  // guarantees; where it does not exist the attribute stays off, without
-  // leaving GL an invalid call.
-  GLint locations = 0;
-  glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &locations);
-  if (a.location >= static_cast<GLuint>(locations)) return;
-  if (!on) {
-    glDisableVertexAttribArray(a.location);
-    return;
-  }
-  qelBufferObject& buffer = slot(s);
-  if (!buffer.isCreated()) return;
-  buffer.bind();
-  glVertexAttribPointer(a.location, a.components, a.type, a.normalized, 0, nullptr);
-  glEnableVertexAttribArray(a.location);
-  glBindBuffer(buffer.getBufferType(), 0);
+    const AttributeLayout& a = kAttributes[s];
+    // The edge flag's location 16 lies beyond the 16 locations that GL
+    // guarantees; where it does not exist the attribute stays off, without
+    // leaving GL an invalid call.
+    GLint locations = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &locations);
+    if (a.location >= static_cast<GLuint>(locations))
+        return;
+    if (!on) {
+        glDisableVertexAttribArray(a.location);
+        return;
+    }
+    qelBufferObject& buffer = slot(s);
+    if (!buffer.isCreated())
+        return;
+    buffer.bind();
+    glVertexAttribPointer(a.location, a.components, a.type, a.normalized, 0, nullptr);
+    glEnableVertexAttribArray(a.location);
+    glBindBuffer(buffer.getBufferType(), 0);
 }
 
-void qelBufferObjects::enableVertexAttribute(bool on) { enableAttribute(GLModes::Vertex, on); }
-void qelBufferObjects::enableNormalAttribute(bool on) { enableAttribute(GLModes::Normal, on); }
-void qelBufferObjects::enableColorAttribute(bool on) { enableAttribute(GLModes::Color, on); }
-void qelBufferObjects::enableSecColorAttribute(bool on) { enableAttribute(GLModes::SecColor, on); }
-void qelBufferObjects::enableMultiTexCoord0Attribute(bool on) { enableAttribute(GLModes::TexCoord, on); }
-void qelBufferObjects::enableFogCoordAttribute(bool on) { enableAttribute(GLModes::FogCoord, on); }
-void qelBufferObjects::enableIsOnEdgeAttribute(bool on) { enableAttribute(GLModes::EdgeFlag, on); }
+void qelBufferObjects::enableVertexAttribute(bool on)
+{
+    enableAttribute(GLModes::Vertex, on);
+}
+void qelBufferObjects::enableNormalAttribute(bool on)
+{
+    enableAttribute(GLModes::Normal, on);
+}
+void qelBufferObjects::enableColorAttribute(bool on)
+{
+    enableAttribute(GLModes::Color, on);
+}
+void qelBufferObjects::enableSecColorAttribute(bool on)
+{
+    enableAttribute(GLModes::SecColor, on);
+}
+void qelBufferObjects::enableMultiTexCoord0Attribute(bool on)
+{
+    enableAttribute(GLModes::TexCoord, on);
+}
+void qelBufferObjects::enableFogCoordAttribute(bool on)
+{
+    enableAttribute(GLModes::FogCoord, on);
+}
+void qelBufferObjects::enableIsOnEdgeAttribute(bool on)
+{
+    enableAttribute(GLModes::EdgeFlag, on);
+}
 
 void qelBufferObjects::draw(int renderMode, int count)
 {
-  if (count <= 0) return;
-  const GLenum primitive = primitiveOf(renderMode);
-  qelBufferObject& index = slot(GLModes::Index);
-  if (index.isEnabled() && index.isCreated()) {
-    index.bind();
-    waitForGpuFence();
-    if (renderMode != 1)
-      glDrawElements(primitive, count, GL_UNSIGNED_INT, nullptr);
-    else
-      glDrawArrays(primitive, 0, count);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  } else if (index.isEnabled()) {
-    waitForGpuFence();
-    glDrawArrays(primitive, 0, count);
-  } else {
-    waitForGpuFence();
-    glDrawArrays(GL_POINTS, 0, count);
-  }
+    if (count <= 0)
+        return;
+    const GLenum primitive = primitiveOf(renderMode);
+    qelBufferObject& index = slot(GLModes::Index);
+    if (index.isEnabled() && index.isCreated()) {
+        index.bind();
+        waitForGpuFence();
+        if (renderMode != 1)
+            glDrawElements(primitive, count, GL_UNSIGNED_INT, nullptr);
+        else
+            glDrawArrays(primitive, 0, count);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    } else if (index.isEnabled()) {
+        waitForGpuFence();
+        glDrawArrays(primitive, 0, count);
+    } else {
+        waitForGpuFence();
+        glDrawArrays(GL_POINTS, 0, count);
+    }
 }
 
 void qelBufferObjects::render(int renderMode, int count)
 {
-  if (count <= 0) return;
-  for (int s = 0; s < 7; ++s) {
-    qelBufferObject& buffer = *m_list[s];
-    if (!buffer.isEnabled() || !buffer.isCreated()) continue;
-    buffer.bind();
-    setClientPointer(s);
-    glEnableClientState(kClientStates[s]);
-  }
-  draw(renderMode, count);
-  for (int s = 0; s < 7; ++s) {
-    qelBufferObject& buffer = *m_list[s];
-    if (!buffer.isEnabled() || !buffer.isCreated()) continue;
-    glBindBuffer(buffer.getBufferType(), 0);
-    glDisableClientState(kClientStates[s]);
-  }
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (count <= 0)
+        return;
+    for (int s = 0; s < 7; ++s) {
+        qelBufferObject& buffer = *m_list[s];
+        if (!buffer.isEnabled() || !buffer.isCreated())
+            continue;
+        buffer.bind();
+        setClientPointer(s);
+        glEnableClientState(kClientStates[s]);
+    }
+    draw(renderMode, count);
+    for (int s = 0; s < 7; ++s) {
+        qelBufferObject& buffer = *m_list[s];
+        if (!buffer.isEnabled() || !buffer.isCreated())
+            continue;
+        glBindBuffer(buffer.getBufferType(), 0);
+        glDisableClientState(kClientStates[s]);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 namespace {
@@ -168,71 +212,72 @@ namespace {
 // Overlay state shared by renderFlatLines and renderPoints.
 void pushOverlayState(const float* colour)
 {
-  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-  glPushAttrib(0xFFFFF);
-  glShadeModel(GL_FLAT);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_FOG);
-  glDisable(GL_TEXTURE_1D);
-  glDisable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glColor4fv(colour);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glPushAttrib(0xFFFFF);
+    glShadeModel(GL_FLAT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_TEXTURE_1D);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4fv(colour);
 }
 
 }  // namespace
 
-void qelBufferObjects::renderFlatLines(unsigned int primitive, int count, const float* colour,
-                                       float width)
+void qelBufferObjects::renderFlatLines(unsigned int primitive, int count, const float* colour, float width)
 {
-  if (count <= 0) return;
-  pushOverlayState(colour);
-  glEnable(GL_POLYGON_OFFSET_LINE);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(-2.0f * width, 0.0f);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-  glLineWidth(width);
-  qelBufferObject& vertices = slot(GLModes::Vertex);
-  qelBufferObject& index = slot(GLModes::Index);
-  if (vertices.isCreated()) {
-    vertices.bind();
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    glEnableClientState(GL_VERTEX_ARRAY);
-  }
-  if (index.isCreated()) {
-    index.bind();
-    glDrawElements(primitive, count, GL_UNSIGNED_INT, nullptr);
-  }
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  glPolygonOffset(0.0f, 0.0f);
-  glDisable(GL_POLYGON_OFFSET_LINE);
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glPopAttrib();
-  glPopClientAttrib();
+    if (count <= 0)
+        return;
+    pushOverlayState(colour);
+    glEnable(GL_POLYGON_OFFSET_LINE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-2.0f * width, 0.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glLineWidth(width);
+    qelBufferObject& vertices = slot(GLModes::Vertex);
+    qelBufferObject& index = slot(GLModes::Index);
+    if (vertices.isCreated()) {
+        vertices.bind();
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glEnableClientState(GL_VERTEX_ARRAY);
+    }
+    if (index.isCreated()) {
+        index.bind();
+        glDrawElements(primitive, count, GL_UNSIGNED_INT, nullptr);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glPolygonOffset(0.0f, 0.0f);
+    glDisable(GL_POLYGON_OFFSET_LINE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glPopAttrib();
+    glPopClientAttrib();
 }
 
 void qelBufferObjects::renderPoints(int count, const float* colour, float width)
 {
-  if (count <= 0) return;
-  pushOverlayState(colour);
-  glPointSize(width);
-  qelBufferObject& vertices = slot(GLModes::Vertex);
-  if (vertices.isCreated()) {
-    vertices.bind();
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    glEnableClientState(GL_VERTEX_ARRAY);
-  }
-  glDrawArrays(GL_POINTS, 0, count);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glPopAttrib();
-  glPopClientAttrib();
+    if (count <= 0)
+        return;
+    pushOverlayState(colour);
+    glPointSize(width);
+    qelBufferObject& vertices = slot(GLModes::Vertex);
+    if (vertices.isCreated()) {
+        vertices.bind();
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glEnableClientState(GL_VERTEX_ARRAY);
+    }
+    glDrawArrays(GL_POINTS, 0, count);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glPopAttrib();
+    glPopClientAttrib();
 }
 
 std::shared_ptr<qelBufferObjects> qelBufferObjects::getClone() const
 {
-  return std::make_shared<qelBufferObjects>();
+    return std::make_shared<qelBufferObjects>();
 }
 
 }  // namespace QVD

@@ -12,44 +12,44 @@ namespace QVD {
 class qelBufferObjects : public qelSmartList<qelBufferObject>
 {
 public:
-  // Slots 0..7 labelled "Vertex" .. "Index"; slot 7 targets the element array.
-  qelBufferObjects();
+    // Slots 0..7 labelled "Vertex" .. "Index"; slot 7 targets the element array.
+    qelBufferObjects();
 
-  // Creates the slot's GL buffer (replacing an older one) and uploads size bytes.
-  void create(const void* data, int size, GLModes::BufferType slot);
-  // Re-uploads into the slot's existing buffer: orphans its storage, then
-  // glBufferSubData below 32000 bytes, a mapped copy from 32000 bytes on.
-  void update(const void* data, int size, GLModes::BufferType slot);
+    // Creates the slot's GL buffer (replacing an older one) and uploads size bytes.
+    void create(const void* data, int size, GLModes::BufferType slot);
+    // Re-uploads into the slot's existing buffer: orphans its storage, then
+    // glBufferSubData below 32000 bytes, a mapped copy from 32000 bytes on.
+    void update(const void* data, int size, GLModes::BufferType slot);
 
-  // Generic vertex attributes of slots 0..6 (locations 0, 2, 3, 4, 8, 5, 16).
-  void enableVertexAttribute(bool on);
-  void enableNormalAttribute(bool on);
-  void enableColorAttribute(bool on);
-  void enableSecColorAttribute(bool on);
-  void enableMultiTexCoord0Attribute(bool on);
-  void enableFogCoordAttribute(bool on);
-  void enableIsOnEdgeAttribute(bool on);
-  void enableTangentAttribute(bool) {}
-  void enableBiTangentAttribute(bool) {}
+    // Generic vertex attributes of slots 0..6 (locations 0, 2, 3, 4, 8, 5, 16).
+    void enableVertexAttribute(bool on);
+    void enableNormalAttribute(bool on);
+    void enableColorAttribute(bool on);
+    void enableSecColorAttribute(bool on);
+    void enableMultiTexCoord0Attribute(bool on);
+    void enableFogCoordAttribute(bool on);
+    void enableIsOnEdgeAttribute(bool on);
+    void enableTangentAttribute(bool) {}
+    void enableBiTangentAttribute(bool) {}
 
-  // Issues the draw call only (renderMode 0..10, see qelGLProperty::RenderMode).
-  void draw(int renderMode, int count);
-  // Fixed-function arrays of the enabled, created buffers; draw; reset.
-  void render(int renderMode, int count);
-  void renderFlatLines(unsigned int primitive, int count, const float* colour, float width);
-  void renderPoints(int count, const float* colour, float width);
+    // Issues the draw call only (renderMode 0..10, see qelGLProperty::RenderMode).
+    void draw(int renderMode, int count);
+    // Fixed-function arrays of the enabled, created buffers; draw; reset.
+    void render(int renderMode, int count);
+    void renderFlatLines(unsigned int primitive, int count, const float* colour, float width);
+    void renderPoints(int count, const float* colour, float width);
 
-  // A fresh set of eight empty buffers.
-  std::shared_ptr<qelBufferObjects> getClone() const;
+    // A fresh set of eight empty buffers.
+    std::shared_ptr<qelBufferObjects> getClone() const;
 
-  qelBufferObject& slot(GLModes::BufferType s) { return *m_list[s]; }
-  const qelBufferObject& slot(GLModes::BufferType s) const { return *m_list[s]; }
+    qelBufferObject& slot(GLModes::BufferType s) { return *m_list[s]; }
+    const qelBufferObject& slot(GLModes::BufferType s) const { return *m_list[s]; }
 
-  // GL primitive of a render mode; 0xFFFF (none) for mode 0.
-  static unsigned int primitiveOf(int renderMode);
+    // GL primitive of a render mode; 0xFFFF (none) for mode 0.
+    static unsigned int primitiveOf(int renderMode);
 
 private:
-  void enableAttribute(GLModes::BufferType s, bool on);
+    void enableAttribute(GLModes::BufferType s, bool on);
 };
 
 }  // namespace QVD

@@ -12,33 +12,33 @@ namespace QVD {
 class qelCubeMapTexture : public qelTextureAbstract
 {
 public:
-  explicit qelCubeMapTexture(unsigned int id = 0, const std::string& label = "");
+    explicit qelCubeMapTexture(unsigned int id = 0, const std::string& label = "");
 
-  // Same id, label and sampling state, no images; its createCubeMap fails.
-  qelTextureAbstract* getClone() const override;
-  void bindTexture(unsigned int name) override;
-  void bindTexture() override;
-  void unbindTexture() override;
-  void enableGLTexture() override;
-  void disableGLTexture() override;
-  void updateLargestSupportedAnisotropy() override;
-  void updateFilteringOption() override;
-  void updateTextureWrap() override;
+    // Same id, label and sampling state, no images; its createCubeMap fails.
+    qelTextureAbstract* getClone() const override;
+    void bindTexture(unsigned int name) override;
+    void bindTexture() override;
+    void unbindTexture() override;
+    void enableGLTexture() override;
+    void disableGLTexture() override;
+    void updateLargestSupportedAnisotropy() override;
+    void updateFilteringOption() override;
+    void updateTextureWrap() override;
 
-  // Faces +X, -X, +Y, -Y, +Z, -Z.
-  void setImages(const std::vector<cv::Mat>& images) { m_images = images; }
-  std::vector<cv::Mat>& getImages() { return m_images; }
-  const std::vector<cv::Mat>& getImages() const { return m_images; }
-  void setCubeSize(float size) { m_cubeSize = size; }
-  float getCubeSize() const { return m_cubeSize; }
+    // Faces +X, -X, +Y, -Y, +Z, -Z.
+    void setImages(const std::vector<cv::Mat>& images) { m_images = images; }
+    std::vector<cv::Mat>& getImages() { return m_images; }
+    const std::vector<cv::Mat>& getImages() const { return m_images; }
+    void setCubeSize(float size) { m_cubeSize = size; }
+    float getCubeSize() const { return m_cubeSize; }
 
-  // False, keeping any older cube map, with fewer than six images or without
-  // a current GL context.
-  bool createCubeMap();
+    // False, keeping any older cube map, with fewer than six images or without
+    // a current GL context.
+    bool createCubeMap();
 
 private:
-  float m_cubeSize = 10000.0f;
-  std::vector<cv::Mat> m_images;
+    float m_cubeSize = 10000.0f;
+    std::vector<cv::Mat> m_images;
 };
 
 }  // namespace QVD

@@ -16,57 +16,71 @@ const std::chrono::steady_clock::time_point processStart = std::chrono::steady_c
 // precision allowed, no '*' and no length modifier); "%%" is text.
 bool isRateFormat(const std::string& format)
 {
-  int conversions = 0;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] != '%') continue;
-    ++i;
-    if (i < format.size() && format[i] == '%') continue;
-    while (i < format.size() && std::strchr("-+ #0", format[i])) ++i;
-    while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i;
-    if (i < format.size() && format[i] == '.') {
-      ++i;
-      while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i;
+    int conversions = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        ++i;
+        if (i < format.size() && format[i] == '%')
+            continue;
+        while (i < format.size() && std::strchr("-+ #0", format[i]))
+            ++i;
+        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])))
+            ++i;
+        if (i < format.size() && format[i] == '.') {
+            ++i;
+            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])))
+                ++i;
+        }
+        if (i >= format.size() || !std::strchr("fFeEgGaA", format[i]))
+            return false;
+        if (++conversions > 1)
+            return false;
     }
-    if (i >= format.size() || !std::strchr("fFeEgGaA", format[i])) return false;
-    if (++conversions > 1) return false;
-  }
-  return true;
+    return true;
 }
 
 }  // namespace
 
-qelFPS::qelFPS(const std::string& format) { setFormat(format); }
+qelFPS::qelFPS(const std::string& format)
+{
+    setFormat(format);
+}
 
 double qelFPS::secondsSinceStart()
 {
-  const auto elapsed = std::chrono::steady_clock::now() - processStart;
-  return double(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) / 1000.0;
+    const auto elapsed = std::chrono::steady_clock::now() - processStart;
+    return double(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) / 1000.0;
 }
 
-const std::string& qelFPS::getFps() { return getFps(secondsSinceStart()); }
+const std::string& qelFPS::getFps()
+{
+    return getFps(secondsSinceStart());
+}
 
 const std::string& qelFPS::getFps(double now)
 {
-  ++m_frameCount;
-  m_currentTime = now;
-  const double interval = now - m_lastUpdateTime;
-  if (interval > 1.0) {
-    m_text = qelStringUtil::getFormatedString(m_format, double(m_frameCount) / interval);
-    m_lastUpdateTime = m_currentTime;
-    m_frameCount = 0;
-  }
-  return m_text;
+    ++m_frameCount;
+    m_currentTime = now;
+    const double interval = now - m_lastUpdateTime;
+    if (interval > 1.0) {
+        m_text = qelStringUtil::getFormatedString(m_format, double(m_frameCount) / interval);
+        m_lastUpdateTime = m_currentTime;
+        m_frameCount = 0;
+    }
+    return m_text;
 }
 
 void qelFPS::setFormat(const std::string& format)
 {
-  if (isRateFormat(format)) m_format = format;
+    if (isRateFormat(format))
+        m_format = format;
 }
 
 const std::string& qelFPS::get()
 {
-  static qelFPS counter;
-  return counter.getFps();
+    static qelFPS counter;
+    return counter.getFps();
 }
 
 }  // namespace QVD

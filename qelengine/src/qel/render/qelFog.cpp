@@ -12,18 +12,15 @@ qelFog::qelFog(FogMode mode, const Color4<float>& color) : m_mode(mode), m_color
 
 qelFog::qelFog(FogMode mode, float density, const Color4<float>& color)
     : m_mode(mode), m_density(density), m_color(color)
-{
-}
+{}
 
 qelFog::qelFog(FogMode mode, float start, float end, const Color4<float>& color)
     : m_mode(mode), m_start(start), m_end(end), m_color(color)
-{
-}
+{}
 
 qelFog::qelFog(FogMode mode, float density, float start, float end, const Color4<float>& color)
     : m_mode(mode), m_density(density), m_start(start), m_end(end), m_color(color)
-{
-}
+{}
 
 void qelFog::render() const
 {

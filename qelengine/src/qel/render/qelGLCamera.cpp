@@ -34,7 +34,10 @@ GLView readView()
     return view;
 }
 
-void multiply(const Matrix4x4<float>& m) { glMultMatrixf(m.ptr()); }
+void multiply(const Matrix4x4<float>& m)
+{
+    glMultMatrixf(m.ptr());
+}
 
 // Window point (GL window coordinates) back to world coordinates.
 bool unProject(float wx, float wy, float wz, const Matrix4x4<float>& modelview,
@@ -47,7 +50,8 @@ bool unProject(float wx, float wy, float wz, const Matrix4x4<float>& modelview,
     float w = 1.f;
     if (!(m[3] == 0.f && m[7] == 0.f && m[11] == 0.f && m[15] == 1.f)) {
         w = m[3] * nx + m[7] * ny + m[11] * nz + m[15];
-        if (w == 0.f) return false;
+        if (w == 0.f)
+            return false;
     }
     x = (m[0] * nx + m[4] * ny + m[8] * nz + m[12]) / w;
     y = (m[1] * nx + m[5] * ny + m[9] * nz + m[13]) / w;
@@ -59,17 +63,16 @@ bool unProject(float wx, float wy, float wz, const Matrix4x4<float>& modelview,
 void writeSnapped(float x, float y, float z, float out[3])
 {
     const float v[3] = {x, y, z};
-    for (int i = 0; i < 3; ++i) out[i] = (v[i] > -1e-7f && v[i] < 1e-7f) ? 0.f : v[i];
+    for (int i = 0; i < 3; ++i)
+        out[i] = (v[i] > -1e-7f && v[i] < 1e-7f) ? 0.f : v[i];
 }
 
 }  // namespace
 
 qelGLCamera::qelGLCamera(int width, int height)
-    : m_viewport(0, 0, width, height),
-      m_scissor(0, 0, width, height),
+    : m_viewport(0, 0, width, height), m_scissor(0, 0, width, height),
       m_aspectRatio(static_cast<double>(width) / static_cast<double>(height))
-{
-}
+{}
 
 void qelGLCamera::updateView()
 {
@@ -113,7 +116,10 @@ void qelGLCamera::updateOrtho()
     setOrtho(-halfW, halfW, -halfH, halfH, static_cast<float>(m_near), static_cast<float>(m_far));
 }
 
-void qelGLCamera::updateLookAt() { setLookAt(m_eye, m_centre, m_up); }
+void qelGLCamera::updateLookAt()
+{
+    setLookAt(m_eye, m_centre, m_up);
+}
 
 void qelGLCamera::shift(const Vector3<float>& step)
 {
@@ -151,7 +157,8 @@ void qelGLCamera::moveRight()
 
 void qelGLCamera::setPickMatrix(double x, double y, double width, double height)
 {
-    if (width <= 0.0 || height <= 0.0) return;
+    if (width <= 0.0 || height <= 0.0)
+        return;
     const double vx = m_viewport.x, vy = m_viewport.y, vw = m_viewport.width, vh = m_viewport.height;
     glTranslatef(static_cast<float>((vw - 2.0 * (x - vx)) / width),
                  static_cast<float>((vh - 2.0 * (y - vy)) / height), 0.f);
@@ -160,7 +167,8 @@ void qelGLCamera::setPickMatrix(double x, double y, double width, double height)
 
 double qelGLCamera::getAspectRatio() const
 {
-    if (m_viewportAspect) return static_cast<double>(m_viewport.width) / static_cast<double>(m_viewport.height);
+    if (m_viewportAspect)
+        return static_cast<double>(m_viewport.width) / static_cast<double>(m_viewport.height);
     return std::tan(m_hFov * kPi / 180.0 / 2.0) / std::tan(m_yFov * kPi / 180.0 / 2.0);
 }
 
@@ -210,7 +218,10 @@ float qelGLCamera::getVerticalFOV(float bottom, float top, float zNear)
     return 2.f * std::atan((top - bottom) / 2.f / zNear);
 }
 
-float qelGLCamera::getAspectRatio(float fovy, float fovx) { return std::tan(fovx / 2.f) / std::tan(fovy / 2.f); }
+float qelGLCamera::getAspectRatio(float fovy, float fovx)
+{
+    return std::tan(fovx / 2.f) / std::tan(fovy / 2.f);
+}
 
 bool qelGLCamera::getViewToWorldCoord(int x, int y, float out[3])
 {
@@ -219,7 +230,8 @@ bool qelGLCamera::getViewToWorldCoord(int x, int y, float out[3])
     float depth = 1.f;
     glReadPixels(x, row, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     // Background (1) and the near plane find nothing.
-    if (!(depth > 1e-7f && depth < 0.999999f)) return false;
+    if (!(depth > 1e-7f && depth < 0.999999f))
+        return false;
     float wx, wy, wz;
     if (!unProject(static_cast<float>(x), static_cast<float>(row), depth, view.modelview, view.projection,
                    view.viewport, wx, wy, wz))
@@ -263,10 +275,12 @@ bool qelGLCamera::getHitPositionIn3D(int x, int y, float offset, float out[3], c
     const float d0 = (p0 - a).dot(n);
     const float d1 = (p1 - a).dot(n);
     // Both ends clearly on one side, or the ray parallel to the plane.
-    if (d0 * d1 >= 1e-4f || d0 == d1) return false;
+    if (d0 * d1 >= 1e-4f || d0 == d1)
+        return false;
     const float t = -d0 / (d1 - d0);
     const Vector3<float> hit = p0 + (p1 - p0) * t;
-    if (!(hit.lengthSquared() > 0.f)) return false;
+    if (!(hit.lengthSquared() > 0.f))
+        return false;
     hit.get(out);
     return true;
 }
@@ -276,7 +290,8 @@ void qelGLCamera::getWorldToViewCoord(const float world[3], float window[3])
     const GLView view = readView();
     const Vector4<float> e = view.modelview * Vector4<float>(world[0], world[1], world[2], 1.f);
     const Vector4<float> c = view.projection * e;
-    if (c.getW() == 0.f) return;
+    if (c.getW() == 0.f)
+        return;
     const qelRect<int>& v = view.viewport;
     window[0] = static_cast<float>(v.x) + static_cast<float>(v.width) * (c.getX() / c.getW() + 1.f) / 2.f;
     window[1] = static_cast<float>(v.y) + static_cast<float>(v.height) * (c.getY() / c.getW() + 1.f) / 2.f;

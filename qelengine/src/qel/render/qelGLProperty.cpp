@@ -20,7 +20,8 @@ void setEnabled(GLenum cap, bool on)
 // Truncation toward zero that stays defined for sizes beyond the int range.
 int truncateToInt(float v)
 {
-    if (std::isnan(v)) return 0;
+    if (std::isnan(v))
+        return 0;
     constexpr float kLimit = 2147483520.f;  // the largest float below INT_MAX
     return static_cast<int>(std::clamp(v, -kLimit, kLimit));
 }
@@ -35,7 +36,10 @@ qelGLProperty& qelGLProperty::operator=(const qelGLProperty& other)
     return *this;
 }
 
-void qelGLProperty::set(const qelGLProperty& other) { m_s = other.m_s; }
+void qelGLProperty::set(const qelGLProperty& other)
+{
+    m_s = other.m_s;
+}
 
 void qelGLProperty::setRenderFunction(std::function<void()> renderFunction)
 {
@@ -44,7 +48,8 @@ void qelGLProperty::setRenderFunction(std::function<void()> renderFunction)
 
 void qelGLProperty::draw() const
 {
-    if (m_renderFunction) m_renderFunction();
+    if (m_renderFunction)
+        m_renderFunction();
 }
 
 void qelGLProperty::renderAll()
@@ -66,7 +71,8 @@ void qelGLProperty::renderAll()
     renderTextureState();
     renderAlphaTest();
     renderRanges();
-    if (m_s.alphaBlending) renderAlphaBlending();
+    if (m_s.alphaBlending)
+        renderAlphaBlending();
 }
 
 void qelGLProperty::renderPolygonMode()
@@ -122,7 +128,8 @@ void qelGLProperty::renderPolygonOffset() const
 void qelGLProperty::renderPolygonStipple() const
 {
     if (m_s.polygonStipple) {
-        if (m_s.polygonStippleMask) glPolygonStipple(m_s.polygonStippleMask);
+        if (m_s.polygonStippleMask)
+            glPolygonStipple(m_s.polygonStippleMask);
         glEnable(GL_POLYGON_STIPPLE);
     } else {
         glDisable(GL_POLYGON_STIPPLE);
@@ -172,9 +179,15 @@ void qelGLProperty::renderDepthTest() const
     glEnable(GL_DEPTH_TEST);
 }
 
-void qelGLProperty::renderDepthMask() const { glDepthMask(m_s.depthMask ? GL_TRUE : GL_FALSE); }
+void qelGLProperty::renderDepthMask() const
+{
+    glDepthMask(m_s.depthMask ? GL_TRUE : GL_FALSE);
+}
 
-void qelGLProperty::renderDither() const { setEnabled(GL_DITHER, m_s.dither); }
+void qelGLProperty::renderDither() const
+{
+    setEnabled(GL_DITHER, m_s.dither);
+}
 
 void qelGLProperty::renderColorMask() const
 {
@@ -239,9 +252,15 @@ void qelGLProperty::renderLighting() const
     setEnabled(GL_LIGHTING, m_s.lighting);
 }
 
-void qelGLProperty::renderShadeModel() const { glShadeModel(m_s.smoothShading ? GL_SMOOTH : GL_FLAT); }
+void qelGLProperty::renderShadeModel() const
+{
+    glShadeModel(m_s.smoothShading ? GL_SMOOTH : GL_FLAT);
+}
 
-void qelGLProperty::renderMultiSample() const { setEnabled(GL_MULTISAMPLE, m_s.multiSample); }
+void qelGLProperty::renderMultiSample() const
+{
+    setEnabled(GL_MULTISAMPLE, m_s.multiSample);
+}
 
 void qelGLProperty::renderTextureState() const
 {
@@ -250,7 +269,10 @@ void qelGLProperty::renderTextureState() const
     setEnabled(GL_TEXTURE_3D, m_s.texture3D);
 }
 
-void qelGLProperty::renderAlphaTest() const { setEnabled(GL_ALPHA_TEST, m_s.alphaTest); }
+void qelGLProperty::renderAlphaTest() const
+{
+    setEnabled(GL_ALPHA_TEST, m_s.alphaTest);
+}
 
 void qelGLProperty::renderRanges() const
 {
@@ -275,7 +297,8 @@ void qelGLProperty::renderAlphaBlending()
 
 void qelGLProperty::renderSilhouetteEdge(float size)
 {
-    if (!m_s.silhouetteEdge) return;
+    if (!m_s.silhouetteEdge)
+        return;
 
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);

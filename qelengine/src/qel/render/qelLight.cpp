@@ -31,7 +31,8 @@ void qelLight::render(int light)
 
     if (!m_positional) {
         // Direction towards the light.
-        for (int i = 0; i < 3; ++i) m_glVector[i] = m_position[i] - m_focalPoint[i];
+        for (int i = 0; i < 3; ++i)
+            m_glVector[i] = m_position[i] - m_focalPoint[i];
         m_glVector[3] = 0.f;
         glLightf(l, GL_SPOT_EXPONENT, 0.f);
         glLightf(l, GL_SPOT_CUTOFF, 180.f);
@@ -46,7 +47,8 @@ void qelLight::render(int light)
     glLightf(l, GL_LINEAR_ATTENUATION, m_attenuation[1]);
     glLightf(l, GL_QUADRATIC_ATTENUATION, m_attenuation[2]);
     if (m_coneAngle < 180.f) {
-        for (int i = 0; i < 3; ++i) m_glVector[i] = m_focalPoint[i] - m_position[i];
+        for (int i = 0; i < 3; ++i)
+            m_glVector[i] = m_focalPoint[i] - m_position[i];
         glLightfv(l, GL_SPOT_DIRECTION, m_glVector);
         glLightf(l, GL_SPOT_EXPONENT, m_exponent);
         glLightf(l, GL_SPOT_CUTOFF, m_coneAngle);
@@ -70,13 +72,25 @@ void qelLight::reset()
     set3(m_attenuation, 1.f, 0.f, 0.f);
 }
 
-void qelLight::setEnabled() { glEnable(GL_LIGHT0 + m_id); }
+void qelLight::setEnabled()
+{
+    glEnable(GL_LIGHT0 + m_id);
+}
 
-void qelLight::setDisabled() { glDisable(GL_LIGHT0 + m_id); }
+void qelLight::setDisabled()
+{
+    glDisable(GL_LIGHT0 + m_id);
+}
 
-bool qelLight::isEnabled() const { return glIsEnabled(GL_LIGHT0 + m_id) == GL_TRUE; }
+bool qelLight::isEnabled() const
+{
+    return glIsEnabled(GL_LIGHT0 + m_id) == GL_TRUE;
+}
 
-void qelLight::loadGLLightStates() { loadGLLightStates(GL_LIGHT0 + m_id, *this); }
+void qelLight::loadGLLightStates()
+{
+    loadGLLightStates(GL_LIGHT0 + m_id, *this);
+}
 
 void qelLight::loadGLLightStates(unsigned int light, qelLight& target)
 {
@@ -103,11 +117,20 @@ void qelLight::loadGLLightStates(unsigned int light, qelLight& target)
     glGetLightfv(light, GL_QUADRATIC_ATTENUATION, &target.m_attenuation[2]);
 }
 
-void qelLight::setLocalViewer(bool on) { glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, on ? 1 : 0); }
+void qelLight::setLocalViewer(bool on)
+{
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, on ? 1 : 0);
+}
 
-void qelLight::setTwoSided(bool on) { glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, on ? 1 : 0); }
+void qelLight::setTwoSided(bool on)
+{
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, on ? 1 : 0);
+}
 
-void qelLight::setGlobalAmbient(const float rgba[4]) { glLightModelfv(GL_LIGHT_MODEL_AMBIENT, rgba); }
+void qelLight::setGlobalAmbient(const float rgba[4])
+{
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, rgba);
+}
 
 void qelLight::setLightingEnabled(bool on)
 {
@@ -117,15 +140,39 @@ void qelLight::setLightingEnabled(bool on)
         glDisable(GL_LIGHTING);
 }
 
-bool qelLight::isLightingEnabled() { return glIsEnabled(GL_LIGHTING) == GL_TRUE; }
+bool qelLight::isLightingEnabled()
+{
+    return glIsEnabled(GL_LIGHTING) == GL_TRUE;
+}
 
-void qelLight::setAmbientColor(float r, float g, float b) { set3(m_ambient, r, g, b); }
-void qelLight::setAmbientColor(const float* rgb) { std::copy(rgb, rgb + 3, m_ambient); }
-void qelLight::setDiffuseColor(float r, float g, float b) { set3(m_diffuse, r, g, b); }
-void qelLight::setDiffuseColor(const float* rgb) { std::copy(rgb, rgb + 3, m_diffuse); }
-void qelLight::getDiffuseColor(float* rgb) const { std::copy(m_diffuse, m_diffuse + 3, rgb); }
-void qelLight::setSpecularColor(float r, float g, float b) { set3(m_specular, r, g, b); }
-void qelLight::setSpecularColor(const float* rgb) { std::copy(rgb, rgb + 3, m_specular); }
+void qelLight::setAmbientColor(float r, float g, float b)
+{
+    set3(m_ambient, r, g, b);
+}
+void qelLight::setAmbientColor(const float* rgb)
+{
+    std::copy(rgb, rgb + 3, m_ambient);
+}
+void qelLight::setDiffuseColor(float r, float g, float b)
+{
+    set3(m_diffuse, r, g, b);
+}
+void qelLight::setDiffuseColor(const float* rgb)
+{
+    std::copy(rgb, rgb + 3, m_diffuse);
+}
+void qelLight::getDiffuseColor(float* rgb) const
+{
+    std::copy(m_diffuse, m_diffuse + 3, rgb);
+}
+void qelLight::setSpecularColor(float r, float g, float b)
+{
+    set3(m_specular, r, g, b);
+}
+void qelLight::setSpecularColor(const float* rgb)
+{
+    std::copy(rgb, rgb + 3, m_specular);
+}
 
 void qelLight::setColor(float r, float g, float b)
 {
@@ -139,8 +186,14 @@ void qelLight::setColor(const float* rgb)
     setSpecularColor(rgb);
 }
 
-void qelLight::setFocalPoint(float x, float y, float z) { set3(m_focalPoint, x, y, z); }
-void qelLight::setPosition(float x, float y, float z) { set3(m_position, x, y, z); }
+void qelLight::setFocalPoint(float x, float y, float z)
+{
+    set3(m_focalPoint, x, y, z);
+}
+void qelLight::setPosition(float x, float y, float z)
+{
+    set3(m_position, x, y, z);
+}
 
 void qelLight::setAttenuation(float constant, float linear, float quadratic)
 {

@@ -7,7 +7,8 @@ namespace QVD {
 void qelLightList::render()
 {
     for (std::size_t i = 0; i < getSize(); ++i)
-        if (qelLight* light = get(i)) light->render(static_cast<int>(GL_LIGHT0 + i));
+        if (qelLight* light = get(i))
+            light->render(static_cast<int>(GL_LIGHT0 + i));
 }
 
 }  // namespace QVD

@@ -21,7 +21,8 @@ constexpr float kPresets[30][13] = {
     {0.19125f, 0.0735f, 0.0225f, 1.f, 0.7038f, 0.27048f, 0.0828f, 1.f, 0.256777f, 0.137622f, 0.086014f, 1.f,
      12.8f},
     {},
-    {0.0215f, 0.1745f, 0.0215f, 1.f, 0.07568f, 0.61424f, 0.07568f, 1.f, 0.633f, 0.727811f, 0.633f, 1.f, 76.8f},
+    {0.0215f, 0.1745f, 0.0215f, 1.f, 0.07568f, 0.61424f, 0.07568f, 1.f, 0.633f, 0.727811f, 0.633f, 1.f,
+     76.8f},
     {0.24725f, 0.1995f, 0.0745f, 1.f, 0.75164f, 0.60648f, 0.22648f, 1.f, 0.628281f, 0.555802f, 0.366065f, 1.f,
      51.2f},
     {0.135f, 0.2225f, 0.1575f, 1.f, 0.54f, 0.89f, 0.63f, 1.f, 0.316228f, 0.316228f, 0.316228f, 1.f, 12.8f},
@@ -42,8 +43,8 @@ constexpr float kPresets[30][13] = {
     {0.23125f, 0.23125f, 0.23125f, 1.f, 0.2775f, 0.2775f, 0.2775f, 1.f, 0.773911f, 0.773911f, 0.773911f, 1.f,
      89.6f},
     {0.1f, 0.1f, 0.1f, 1.f, 0.99f, 0.99f, 0.99f, 1.f, 0.232156f, 0.232156f, 0.232156f, 1.f, 70.f},
-    {0.1745f, 0.01175f, 0.01175f, 1.f, 0.61424f, 0.04136f, 0.04136f, 1.f, 0.727811f, 0.626959f, 0.626959f, 1.f,
-     76.8f},
+    {0.1745f, 0.01175f, 0.01175f, 1.f, 0.61424f, 0.04136f, 0.04136f, 1.f, 0.727811f, 0.626959f, 0.626959f,
+     1.f, 76.8f},
     {0.f, 0.f, 0.f, 1.f, 0.066f, 0.066f, 0.066f, 1.f, 0.44f, 0.44f, 0.44f, 1.f, 60.f},
     {0.f, 0.f, 0.f, 1.f, 0.088f, 0.088f, 0.088f, 1.f, 1.f, 1.f, 1.f, 1.f, 100.f},
     {0.19225f, 0.19225f, 0.19225f, 1.f, 0.50754f, 0.50754f, 0.50754f, 1.f, 0.508273f, 0.508273f, 0.508273f,
@@ -67,7 +68,10 @@ void set4(float* dst, float r, float g, float b, float a)
     dst[3] = a;
 }
 
-void copy4(float* dst, const float* src) { std::copy(src, src + 4, dst); }
+void copy4(float* dst, const float* src)
+{
+    std::copy(src, src + 4, dst);
+}
 
 }  // namespace
 
@@ -77,7 +81,10 @@ qelMaterial::qelMaterial(unsigned int id, const std::string& label)
     setDefault();
 }
 
-void qelMaterial::copyFrom(const qelMaterial& other) { *this = other; }
+void qelMaterial::copyFrom(const qelMaterial& other)
+{
+    *this = other;
+}
 
 qelMaterial qelMaterial::getClone() const
 {
@@ -126,7 +133,10 @@ void qelMaterial::setPerVertexColorEnable()
         glDisable(GL_COLOR_MATERIAL);
 }
 
-void qelMaterial::setPerVertexColorDisable() { glDisable(GL_COLOR_MATERIAL); }
+void qelMaterial::setPerVertexColorDisable()
+{
+    glDisable(GL_COLOR_MATERIAL);
+}
 
 void qelMaterial::reset()
 {
@@ -171,37 +181,127 @@ void qelMaterial::setType(MaterialType type, bool front)
         setMaterialArray(kPresets[type], front);
 }
 
-void qelMaterial::setPreset(MaterialType type, bool front) { setMaterialArray(kPresets[type], front); }
+void qelMaterial::setPreset(MaterialType type, bool front)
+{
+    setMaterialArray(kPresets[type], front);
+}
 
-void qelMaterial::setAluminium(bool front) { setPreset(Aluminium, front); }
-void qelMaterial::setBlackPlastic(bool front) { setPreset(BlackPlastic, front); }
-void qelMaterial::setBlackRubber(bool front) { setPreset(BlackRubber, front); }
-void qelMaterial::setBrass(bool front) { setPreset(Brass, front); }
-void qelMaterial::setBronze(bool front) { setPreset(Bronze, front); }
-void qelMaterial::setChrome(bool front) { setPreset(Chrome, front); }
-void qelMaterial::setCopper(bool front) { setPreset(Copper, front); }
-void qelMaterial::setEmerald(bool front) { setPreset(Emerald, front); }
-void qelMaterial::setGold(bool front) { setPreset(Gold, front); }
-void qelMaterial::setJade(bool front) { setPreset(Jade, front); }
-void qelMaterial::setMetalized(bool front) { setPreset(Metalized, front); }
-void qelMaterial::setNeon(bool front) { setPreset(Neon, front); }
-void qelMaterial::setNoNe(bool front) { setPreset(NoNe, front); }
-void qelMaterial::setObsidian(bool front) { setPreset(Obsidian, front); }
-void qelMaterial::setPearl(bool front) { setPreset(Pearl, front); }
-void qelMaterial::setPewter(bool front) { setPreset(Pewter, front); }
-void qelMaterial::setPlaster(bool front) { setPreset(Plaster, front); }
-void qelMaterial::setPolishedBronze(bool front) { setPreset(PolishedBronze, front); }
-void qelMaterial::setPolishedCopper(bool front) { setPreset(PolishedCopper, front); }
-void qelMaterial::setPolishedGold(bool front) { setPreset(PolishedGold, front); }
-void qelMaterial::setPolishedSilver(bool front) { setPreset(PolishedSilver, front); }
-void qelMaterial::setOrlix(bool front) { setPreset(Orlix, front); }
-void qelMaterial::setRuby(bool front) { setPreset(Ruby, front); }
-void qelMaterial::setSatin(bool front) { setPreset(Satin, front); }
-void qelMaterial::setShinyPlastic(bool front) { setPreset(ShinyPlastic, front); }
-void qelMaterial::setSilver(bool front) { setPreset(Silver, front); }
-void qelMaterial::setSteel(bool front) { setPreset(Steel, front); }
-void qelMaterial::setStone(bool front) { setPreset(Stone, front); }
-void qelMaterial::setTurquoise(bool front) { setPreset(Turquoise, front); }
+void qelMaterial::setAluminium(bool front)
+{
+    setPreset(Aluminium, front);
+}
+void qelMaterial::setBlackPlastic(bool front)
+{
+    setPreset(BlackPlastic, front);
+}
+void qelMaterial::setBlackRubber(bool front)
+{
+    setPreset(BlackRubber, front);
+}
+void qelMaterial::setBrass(bool front)
+{
+    setPreset(Brass, front);
+}
+void qelMaterial::setBronze(bool front)
+{
+    setPreset(Bronze, front);
+}
+void qelMaterial::setChrome(bool front)
+{
+    setPreset(Chrome, front);
+}
+void qelMaterial::setCopper(bool front)
+{
+    setPreset(Copper, front);
+}
+void qelMaterial::setEmerald(bool front)
+{
+    setPreset(Emerald, front);
+}
+void qelMaterial::setGold(bool front)
+{
+    setPreset(Gold, front);
+}
+void qelMaterial::setJade(bool front)
+{
+    setPreset(Jade, front);
+}
+void qelMaterial::setMetalized(bool front)
+{
+    setPreset(Metalized, front);
+}
+void qelMaterial::setNeon(bool front)
+{
+    setPreset(Neon, front);
+}
+void qelMaterial::setNoNe(bool front)
+{
+    setPreset(NoNe, front);
+}
+void qelMaterial::setObsidian(bool front)
+{
+    setPreset(Obsidian, front);
+}
+void qelMaterial::setPearl(bool front)
+{
+    setPreset(Pearl, front);
+}
+void qelMaterial::setPewter(bool front)
+{
+    setPreset(Pewter, front);
+}
+void qelMaterial::setPlaster(bool front)
+{
+    setPreset(Plaster, front);
+}
+void qelMaterial::setPolishedBronze(bool front)
+{
+    setPreset(PolishedBronze, front);
+}
+void qelMaterial::setPolishedCopper(bool front)
+{
+    setPreset(PolishedCopper, front);
+}
+void qelMaterial::setPolishedGold(bool front)
+{
+    setPreset(PolishedGold, front);
+}
+void qelMaterial::setPolishedSilver(bool front)
+{
+    setPreset(PolishedSilver, front);
+}
+void qelMaterial::setOrlix(bool front)
+{
+    setPreset(Orlix, front);
+}
+void qelMaterial::setRuby(bool front)
+{
+    setPreset(Ruby, front);
+}
+void qelMaterial::setSatin(bool front)
+{
+    setPreset(Satin, front);
+}
+void qelMaterial::setShinyPlastic(bool front)
+{
+    setPreset(ShinyPlastic, front);
+}
+void qelMaterial::setSilver(bool front)
+{
+    setPreset(Silver, front);
+}
+void qelMaterial::setSteel(bool front)
+{
+    setPreset(Steel, front);
+}
+void qelMaterial::setStone(bool front)
+{
+    setPreset(Stone, front);
+}
+void qelMaterial::setTurquoise(bool front)
+{
+    setPreset(Turquoise, front);
+}
 
 void qelMaterial::setDefault()
 {
@@ -225,36 +325,120 @@ void qelMaterial::setMaterialArray(const float recipe[13], bool front)
     (front ? m_frontShininess : m_backShininess) = recipe[12];
 }
 
-void qelMaterial::setColor(float r, float g, float b) { set3(m_frontDiffuse, r, g, b); }
-void qelMaterial::setColor(float r, float g, float b, float a) { set4(m_frontDiffuse, r, g, b, a); }
-void qelMaterial::setColor(const float* rgb) { set3(m_frontDiffuse, rgb[0], rgb[1], rgb[2]); }
-void qelMaterial::setColor(const float* rgb, float alpha) { set4(m_frontDiffuse, rgb[0], rgb[1], rgb[2], alpha); }
-void qelMaterial::setDiffuseColor(float r, float g, float b) { set3(m_frontDiffuse, r, g, b); }
-void qelMaterial::setDiffuseColor(float r, float g, float b, float a) { set4(m_frontDiffuse, r, g, b, a); }
-void qelMaterial::setDiffuseColor(const float* rgba) { copy4(m_frontDiffuse, rgba); }
+void qelMaterial::setColor(float r, float g, float b)
+{
+    set3(m_frontDiffuse, r, g, b);
+}
+void qelMaterial::setColor(float r, float g, float b, float a)
+{
+    set4(m_frontDiffuse, r, g, b, a);
+}
+void qelMaterial::setColor(const float* rgb)
+{
+    set3(m_frontDiffuse, rgb[0], rgb[1], rgb[2]);
+}
+void qelMaterial::setColor(const float* rgb, float alpha)
+{
+    set4(m_frontDiffuse, rgb[0], rgb[1], rgb[2], alpha);
+}
+void qelMaterial::setDiffuseColor(float r, float g, float b)
+{
+    set3(m_frontDiffuse, r, g, b);
+}
+void qelMaterial::setDiffuseColor(float r, float g, float b, float a)
+{
+    set4(m_frontDiffuse, r, g, b, a);
+}
+void qelMaterial::setDiffuseColor(const float* rgba)
+{
+    copy4(m_frontDiffuse, rgba);
+}
 
-void qelMaterial::setAmbientColor(float r, float g, float b) { set3(m_frontAmbient, r, g, b); }
-void qelMaterial::setAmbientColor(float r, float g, float b, float a) { set4(m_frontAmbient, r, g, b, a); }
-void qelMaterial::setAmbientColor(const float* rgba) { copy4(m_frontAmbient, rgba); }
-void qelMaterial::setSpecularColor(float r, float g, float b) { set3(m_frontSpecular, r, g, b); }
-void qelMaterial::setSpecularColor(float r, float g, float b, float a) { set4(m_frontSpecular, r, g, b, a); }
-void qelMaterial::setSpecularColor(const float* rgba) { copy4(m_frontSpecular, rgba); }
-void qelMaterial::setEmissionColor(float r, float g, float b) { set3(m_frontEmission, r, g, b); }
-void qelMaterial::setEmissionColor(float r, float g, float b, float a) { set4(m_frontEmission, r, g, b, a); }
-void qelMaterial::setEmissionColor(const float* rgba) { copy4(m_frontEmission, rgba); }
+void qelMaterial::setAmbientColor(float r, float g, float b)
+{
+    set3(m_frontAmbient, r, g, b);
+}
+void qelMaterial::setAmbientColor(float r, float g, float b, float a)
+{
+    set4(m_frontAmbient, r, g, b, a);
+}
+void qelMaterial::setAmbientColor(const float* rgba)
+{
+    copy4(m_frontAmbient, rgba);
+}
+void qelMaterial::setSpecularColor(float r, float g, float b)
+{
+    set3(m_frontSpecular, r, g, b);
+}
+void qelMaterial::setSpecularColor(float r, float g, float b, float a)
+{
+    set4(m_frontSpecular, r, g, b, a);
+}
+void qelMaterial::setSpecularColor(const float* rgba)
+{
+    copy4(m_frontSpecular, rgba);
+}
+void qelMaterial::setEmissionColor(float r, float g, float b)
+{
+    set3(m_frontEmission, r, g, b);
+}
+void qelMaterial::setEmissionColor(float r, float g, float b, float a)
+{
+    set4(m_frontEmission, r, g, b, a);
+}
+void qelMaterial::setEmissionColor(const float* rgba)
+{
+    copy4(m_frontEmission, rgba);
+}
 
-void qelMaterial::setBackAmbientColor(float r, float g, float b) { set3(m_backAmbient, r, g, b); }
-void qelMaterial::setBackAmbientColor(float r, float g, float b, float a) { set4(m_backAmbient, r, g, b, a); }
-void qelMaterial::setBackAmbientColor(const float* rgba) { copy4(m_backAmbient, rgba); }
-void qelMaterial::setBackDiffuseColor(float r, float g, float b) { set3(m_backDiffuse, r, g, b); }
-void qelMaterial::setBackDiffuseColor(float r, float g, float b, float a) { set4(m_backDiffuse, r, g, b, a); }
-void qelMaterial::setBackDiffuseColor(const float* rgba) { copy4(m_backDiffuse, rgba); }
-void qelMaterial::setBackSpecularColor(float r, float g, float b) { set3(m_backSpecular, r, g, b); }
-void qelMaterial::setBackSpecularColor(float r, float g, float b, float a) { set4(m_backSpecular, r, g, b, a); }
-void qelMaterial::setBackSpecularColor(const float* rgba) { copy4(m_backSpecular, rgba); }
-void qelMaterial::setBackEmissionColor(float r, float g, float b) { set3(m_backEmission, r, g, b); }
-void qelMaterial::setBackEmissionColor(float r, float g, float b, float a) { set4(m_backEmission, r, g, b, a); }
-void qelMaterial::setBackEmissionColor(const float* rgba) { copy4(m_backEmission, rgba); }
+void qelMaterial::setBackAmbientColor(float r, float g, float b)
+{
+    set3(m_backAmbient, r, g, b);
+}
+void qelMaterial::setBackAmbientColor(float r, float g, float b, float a)
+{
+    set4(m_backAmbient, r, g, b, a);
+}
+void qelMaterial::setBackAmbientColor(const float* rgba)
+{
+    copy4(m_backAmbient, rgba);
+}
+void qelMaterial::setBackDiffuseColor(float r, float g, float b)
+{
+    set3(m_backDiffuse, r, g, b);
+}
+void qelMaterial::setBackDiffuseColor(float r, float g, float b, float a)
+{
+    set4(m_backDiffuse, r, g, b, a);
+}
+void qelMaterial::setBackDiffuseColor(const float* rgba)
+{
+    copy4(m_backDiffuse, rgba);
+}
+void qelMaterial::setBackSpecularColor(float r, float g, float b)
+{
+    set3(m_backSpecular, r, g, b);
+}
+void qelMaterial::setBackSpecularColor(float r, float g, float b, float a)
+{
+    set4(m_backSpecular, r, g, b, a);
+}
+void qelMaterial::setBackSpecularColor(const float* rgba)
+{
+    copy4(m_backSpecular, rgba);
+}
+void qelMaterial::setBackEmissionColor(float r, float g, float b)
+{
+    set3(m_backEmission, r, g, b);
+}
+void qelMaterial::setBackEmissionColor(float r, float g, float b, float a)
+{
+    set4(m_backEmission, r, g, b, a);
+}
+void qelMaterial::setBackEmissionColor(const float* rgba)
+{
+    copy4(m_backEmission, rgba);
+}
 
 void qelMaterial::setAlpha(float alpha)
 {
@@ -264,12 +448,14 @@ void qelMaterial::setAlpha(float alpha)
 
 void qelMaterial::setContrast(float factor)
 {
-    for (int i = 0; i < 3; ++i) m_frontDiffuse[i] *= factor;
+    for (int i = 0; i < 3; ++i)
+        m_frontDiffuse[i] *= factor;
 }
 
 void qelMaterial::setLabel(const std::string& label)
 {
-    if (&label != &m_label) m_label = label;
+    if (&label != &m_label)
+        m_label = label;
 }
 
 }  // namespace QVD

@@ -12,7 +12,8 @@ namespace QVD {
 
 bool qelPickerHandler::runPicker(qelGLCamera* camera, int x, int y, int size)
 {
-    if (!m_enabled || !camera) return false;
+    if (!m_enabled || !camera)
+        return false;
     qelPicker picker;
     picker.size = size;
     return donePicker(camera, &picker, x, y);
@@ -36,7 +37,8 @@ bool qelPickerHandler::execPicker(qelGLCamera* camera, qelPicker* picker, int x,
     picker->hits = 0;
     picker->id = 0;
     // Four entries per name must fit a GLsizei.
-    if (picker->size <= 0 || picker->size > INT_MAX / 4) return false;
+    if (picker->size <= 0 || picker->size > INT_MAX / 4)
+        return false;
 
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -74,7 +76,8 @@ bool qelPickerHandler::execPicker(qelGLCamera* camera, qelPicker* picker, int x,
     size_t at = 0;
     for (unsigned int i = 0; i < picker->hits; ++i) {
         // A record is (n, minimum depth, maximum depth, n names).
-        if (at + 3 > static_cast<size_t>(entries)) break;
+        if (at + 3 > static_cast<size_t>(entries))
+            break;
         const GLuint names = records[at];
         const GLuint minDepth = records[at + 1];
         const GLuint maxDepth = records[at + 2];
@@ -84,11 +87,13 @@ bool qelPickerHandler::execPicker(qelGLCamera* camera, qelPicker* picker, int x,
         if (minDepth <= best) {
             best = minDepth;
             picker->id = name;
-            if (maxDepth <= best) best = maxDepth;
+            if (maxDepth <= best)
+                best = maxDepth;
         }
         at += static_cast<size_t>(names) + 3;
     }
-    if (picker->id != 0) picker->depth = std::clamp(best / 4294967295.0, 0.0, 1.0);
+    if (picker->id != 0)
+        picker->depth = std::clamp(best / 4294967295.0, 0.0, 1.0);
 
     glPopName();
     glMatrixMode(GL_MODELVIEW);

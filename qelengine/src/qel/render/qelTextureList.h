@@ -6,7 +6,6 @@ namespace QVD {
 
 // Owning list of 2D textures.
 class qelTextureList : public qelList<qelTexture2D>
-{
-};
+{};
 
 }  // namespace QVD

@@ -13,7 +13,8 @@ void fitTextureImage(cv::Mat& image, int boxWidth, int boxHeight)
     const double fittedHeight = static_cast<double>(image.rows) / image.cols * boxWidth;
     cv::Size size(boxWidth, static_cast<int>(fittedHeight));
     if (boxHeight < fittedHeight)
-        size = cv::Size(static_cast<int>(static_cast<double>(image.cols) / image.rows * boxHeight), boxHeight);
+        size =
+            cv::Size(static_cast<int>(static_cast<double>(image.cols) / image.rows * boxHeight), boxHeight);
     // A very slim image can round one side down to 0, which cv::resize refuses.
     size.width = std::max(size.width, 1);
     size.height = std::max(size.height, 1);
@@ -65,7 +66,8 @@ void uploadTextureImage(GLenum target, const cv::Mat& image, bool bgr, bool allo
 qelTightPixelStore::qelTightPixelStore(Direction direction)
 {
     if (direction == Pack) {
-        const GLenum names[4] = {GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS};
+        const GLenum names[4] = {GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,
+                                 GL_PACK_SKIP_PIXELS};
         std::copy(names, names + 4, m_names);
     } else {
         const GLenum names[4] = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS,

@@ -26,7 +26,11 @@ void uploadTextureImage(GLenum target, const cv::Mat& image, bool bgr, bool allo
 class qelTightPixelStore
 {
 public:
-    enum Direction { Pack, Unpack };
+    enum Direction
+    {
+        Pack,
+        Unpack
+    };
     explicit qelTightPixelStore(Direction direction);
     ~qelTightPixelStore();
     qelTightPixelStore(const qelTightPixelStore&) = delete;

@@ -47,7 +47,8 @@ bool qelTrackball::computeAngleAxisOnSpin(int x, int y, float last[3], int width
 {
     float p[3];
     projectToHemiSphere(x, y, width, height, p);
-    if (p[0] == last[0] && p[1] == last[1] && p[2] == last[2]) return false;
+    if (p[0] == last[0] && p[1] == last[1] && p[2] == last[2])
+        return false;
     const float d[3] = {p[0] - last[0], p[1] - last[1], p[2] - last[2]};
     // A chord of length 2 across the hemisphere is half a turn.
     angle = 90.f * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -68,7 +69,8 @@ void qelTrackball::setSpinOnClick(int x, int y)
 
 void qelTrackball::setZoomOnClick(int x, int y)
 {
-    if (!m_zoomAllowed) return;
+    if (!m_zoomAllowed)
+        return;
     m_lastPos[0] = static_cast<float>(x);
     m_lastPos[1] = static_cast<float>(y);
     m_lastPos[2] = 0.f;
@@ -77,7 +79,8 @@ void qelTrackball::setZoomOnClick(int x, int y)
 
 void qelTrackball::setPanOnClick(int x, int y)
 {
-    if (!m_panAllowed) return;
+    if (!m_panAllowed)
+        return;
     m_lastPos[0] = static_cast<float>(x);
     m_lastPos[1] = static_cast<float>(y);
     m_lastPos[2] = 0.f;
@@ -86,10 +89,12 @@ void qelTrackball::setPanOnClick(int x, int y)
 
 void qelTrackball::updateTrackballOnSpin(int x, int y)
 {
-    if (!m_spinning || !m_spinAllowed) return;
+    if (!m_spinning || !m_spinAllowed)
+        return;
     float angle = 0.f;
     float axis[3];
-    if (!computeAngleAxisOnSpin(x, y, m_lastPos, m_windowWidth, m_windowHeight, angle, axis)) return;
+    if (!computeAngleAxisOnSpin(x, y, m_lastPos, m_windowWidth, m_windowHeight, angle, axis))
+        return;
     // The new rotation, given in view coordinates, turns the already rotated
     // scene about the pivot.
     glPushMatrix();
@@ -104,7 +109,8 @@ void qelTrackball::updateTrackballOnSpin(int x, int y)
 
 void qelTrackball::updateTrackballOnZoomIn(int x, int y)
 {
-    if (!m_zooming) return;
+    if (!m_zooming)
+        return;
     const float g = getGranularity(m_origin[2]);
     m_origin[2] -= (static_cast<float>(y) - m_lastPos[1]) / (g * m_zoomSpeed);
     clampDistance();
@@ -127,7 +133,8 @@ void qelTrackball::updateTrackballOnWheelDown()
 
 void qelTrackball::updateTrackballOnPan(int x, int y)
 {
-    if (!m_panning) return;
+    if (!m_panning)
+        return;
     const float k = 1.f / (getGranularity(m_origin[2]) * m_panSpeed);
     m_origin[0] += (static_cast<float>(x) - m_lastPos[0]) * k;
     m_origin[1] -= (static_cast<float>(y) - m_lastPos[1]) * k;
@@ -138,7 +145,8 @@ void qelTrackball::updateTrackballOnPan(int x, int y)
 
 void qelTrackball::clampDistance()
 {
-    if (m_origin[2] >= 0.f) m_origin[2] = kNearestDistance;
+    if (m_origin[2] >= 0.f)
+        m_origin[2] = kNearestDistance;
 }
 
 void qelTrackball::resetTrackball()
@@ -176,12 +184,30 @@ void qelTrackball::setTrackballMatrixTo(float angle, const float axis[3])
     setTrackballMatrixTo(angle, axis[0], axis[1], axis[2]);
 }
 
-void qelTrackball::setTopView() { setTrackballMatrixTo(90.f, 1.f, 0.f, 0.f); }
-void qelTrackball::setBottomView() { setTrackballMatrixTo(90.f, -1.f, 0.f, 0.f); }
-void qelTrackball::setLeftView() { setTrackballMatrixTo(90.f, 0.f, 1.f, 0.f); }
-void qelTrackball::setRightView() { setTrackballMatrixTo(90.f, 0.f, -1.f, 0.f); }
-void qelTrackball::setFrontView() { setTrackballMatrixTo(0.f, 0.f, 1.f, 0.f); }
-void qelTrackball::setBackView() { setTrackballMatrixTo(180.f, 0.f, 1.f, 0.f); }
+void qelTrackball::setTopView()
+{
+    setTrackballMatrixTo(90.f, 1.f, 0.f, 0.f);
+}
+void qelTrackball::setBottomView()
+{
+    setTrackballMatrixTo(90.f, -1.f, 0.f, 0.f);
+}
+void qelTrackball::setLeftView()
+{
+    setTrackballMatrixTo(90.f, 0.f, 1.f, 0.f);
+}
+void qelTrackball::setRightView()
+{
+    setTrackballMatrixTo(90.f, 0.f, -1.f, 0.f);
+}
+void qelTrackball::setFrontView()
+{
+    setTrackballMatrixTo(0.f, 0.f, 1.f, 0.f);
+}
+void qelTrackball::setBackView()
+{
+    setTrackballMatrixTo(180.f, 0.f, 1.f, 0.f);
+}
 
 void qelTrackball::readBackMatrix()
 {
@@ -190,13 +216,25 @@ void qelTrackball::readBackMatrix()
     matInvert(m_matrix, m_inverse);
 }
 
-void qelTrackball::updatePanningAndZooming() const { glTranslatef(m_origin[0], m_origin[1], m_origin[2]); }
+void qelTrackball::updatePanningAndZooming() const
+{
+    glTranslatef(m_origin[0], m_origin[1], m_origin[2]);
+}
 
-void qelTrackball::multiplyTrackballMatrix() const { glMultMatrixf(m_matrix); }
+void qelTrackball::multiplyTrackballMatrix() const
+{
+    glMultMatrixf(m_matrix);
+}
 
-void qelTrackball::multiplyInverseTrackballMatrix() const { glMultMatrixf(m_inverse); }
+void qelTrackball::multiplyInverseTrackballMatrix() const
+{
+    glMultMatrixf(m_inverse);
+}
 
-void qelTrackball::multiplyTransposeTrackballMatrix() const { glMultTransposeMatrixf(m_matrix); }
+void qelTrackball::multiplyTransposeTrackballMatrix() const
+{
+    glMultTransposeMatrixf(m_matrix);
+}
 
 void qelTrackball::multiplyInverseTransposeTrackballMatrix() const
 {
@@ -225,19 +263,27 @@ void qelTrackball::setOrigin(float x, float y, float z)
     m_origin[2] = z;
 }
 
-void qelTrackball::setOrigin(const float* xyz) { std::copy(xyz, xyz + 3, m_origin); }
+void qelTrackball::setOrigin(const float* xyz)
+{
+    std::copy(xyz, xyz + 3, m_origin);
+}
 
-void qelTrackball::setPivotOrigin(const float* xyz) { std::copy(xyz, xyz + 3, m_pivot); }
+void qelTrackball::setPivotOrigin(const float* xyz)
+{
+    std::copy(xyz, xyz + 3, m_pivot);
+}
 
 void qelTrackball::matIdentity(float m[16])
 {
-    for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.f : 0.f;
+    for (int i = 0; i < 16; ++i)
+        m[i] = (i % 5 == 0) ? 1.f : 0.f;
 }
 
 void qelTrackball::matTranspose(float dst[16], const float src[16])
 {
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) dst[r * 4 + c] = src[c * 4 + r];
+        for (int c = 0; c < 4; ++c)
+            dst[r * 4 + c] = src[c * 4 + r];
 }
 
 bool qelTrackball::matInvert(const float src[16], float dst[16])
@@ -248,20 +294,23 @@ bool qelTrackball::matInvert(const float src[16], float dst[16])
     for (int i = 0; i < 4; ++i) {
         int pivotRow = i;
         for (int j = i + 1; j < 4; ++j)
-            if (std::fabs(a[j * 4 + i]) > std::fabs(a[i * 4 + i])) pivotRow = j;
+            if (std::fabs(a[j * 4 + i]) > std::fabs(a[i * 4 + i]))
+                pivotRow = j;
         if (pivotRow != i)
             for (int k = 0; k < 4; ++k) {
                 std::swap(a[i * 4 + k], a[pivotRow * 4 + k]);
                 std::swap(dst[i * 4 + k], dst[pivotRow * 4 + k]);
             }
         const float pivot = a[i * 4 + i];
-        if (pivot == 0.f) return false;
+        if (pivot == 0.f)
+            return false;
         for (int k = 0; k < 4; ++k) {
             a[i * 4 + k] /= pivot;
             dst[i * 4 + k] /= pivot;
         }
         for (int j = 0; j < 4; ++j) {
-            if (j == i) continue;
+            if (j == i)
+                continue;
             const float f = a[j * 4 + i];
             for (int k = 0; k < 4; ++k) {
                 a[j * 4 + k] -= f * a[i * 4 + k];

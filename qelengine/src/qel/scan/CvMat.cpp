@@ -15,9 +15,11 @@ int getCvMatElementSize(int type)
 
 CvMat* createCvMat(int rows, int cols, int type)
 {
-    if (rows < 0 || cols < 0) throw std::invalid_argument("Non-positive width or height");
+    if (rows < 0 || cols < 0)
+        throw std::invalid_argument("Non-positive width or height");
     const long long step = static_cast<long long>(cols) * getCvMatElementSize(type);
-    if (step > INT_MAX) throw std::invalid_argument("Row too large");
+    if (step > INT_MAX)
+        throw std::invalid_argument("Row too large");
 
     auto* mat = new CvMat;
     mat->type = type & 0xFFF;
@@ -54,9 +56,10 @@ CvMat** createCvMatHolder(int rows, int cols, int type)
 
 void releaseCvMat(CvMat** holder)
 {
-    if (!holder) return;
+    if (!holder)
+        return;
     if (*holder) {
-        delete[] (*holder)->data;
+        delete[](*holder)->data;
         delete *holder;
     }
     delete holder;
@@ -64,9 +67,11 @@ void releaseCvMat(CvMat** holder)
 
 bool isCvMatUsable(CvMat** holder, int rows, int cols, int bytesPerPixel)
 {
-    if (!holder || !*holder) return false;
+    if (!holder || !*holder)
+        return false;
     const CvMat& m = **holder;
-    if (m.rows != rows || m.cols != cols || rows <= 0 || cols <= 0 || !m.data) return false;
+    if (m.rows != rows || m.cols != cols || rows <= 0 || cols <= 0 || !m.data)
+        return false;
     return static_cast<long long>(m.step) >= static_cast<long long>(cols) * bytesPerPixel;
 }
 

@@ -9,9 +9,9 @@ namespace QVD {
 
 struct CvMat
 {
-    int type = 0;                  // OpenCV type code, low 12 bits (depth and channels)
-    int step = 0;                  // bytes per row
-    unsigned char* data = nullptr; // rows * step + 4 bytes, not owned by the record itself
+    int type = 0;                   // OpenCV type code, low 12 bits (depth and channels)
+    int step = 0;                   // bytes per row
+    unsigned char* data = nullptr;  // rows * step + 4 bytes, not owned by the record itself
     int rows = 0;
     int cols = 0;
     // The implicit copy and move assignments copy all five fields and leave a moved-from

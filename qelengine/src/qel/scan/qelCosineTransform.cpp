@@ -51,7 +51,8 @@ void qelCosineTransform::transformRows(cv::Mat& lines, Pass& pass, double scale)
     }
     pass.oddStart.resize(static_cast<std::size_t>(lines.rows));
     const std::size_t needed = static_cast<std::size_t>(lines.rows) * m;
-    if (folded.size() < needed) folded.resize(needed);
+    if (folded.size() < needed)
+        folded.resize(needed);
     cv::Mat fold(lines.rows, m, CV_32F, folded.data());
     const double* sines = pass.sines.data();
     const double* cosines = pass.cosines.data();
@@ -91,10 +92,12 @@ void qelCosineTransform::transformRows(cv::Mat& lines, Pass& pass, double scale)
     });
 }
 
-bool qelCosineTransform::cosineTransform2D(float* data, int width, int height, CosineTransformDirection direction)
+bool qelCosineTransform::cosineTransform2D(float* data, int width, int height,
+                                           CosineTransformDirection direction)
 {
     auto usable = [](int size) { return size == 2 || (size > 2 && (size - 1) % 2 == 0); };
-    if (!data || !usable(width) || !usable(height)) return false;
+    if (!data || !usable(width) || !usable(height))
+        return false;
     const bool inverse = direction == CosineTransformDirection::Inverse;
     // transformRows gives Y: forward wants 2 Y, inverse Y / M.
     const double rowScale = inverse ? 1.0 / (width - 1) : 2.0;

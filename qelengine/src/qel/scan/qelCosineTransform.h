@@ -34,9 +34,9 @@ private:
     struct Pass
     {
         int m = 0;
-        std::vector<double> sines;    // sin(pi i / M), i < M / 2
-        std::vector<double> cosines;  // cos(pi i / M), i < M / 2
-        std::vector<double> oddStart; // Y[1] of each row
+        std::vector<double> sines;     // sin(pi i / M), i < M / 2
+        std::vector<double> cosines;   // cos(pi i / M), i < M / 2
+        std::vector<double> oddStart;  // Y[1] of each row
     };
 
     // Replaces every row of lines by its Y, times scale.

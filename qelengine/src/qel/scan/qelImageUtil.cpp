@@ -19,9 +19,8 @@ namespace QVD {
 
 namespace {
 
-const char* const kSupportedExtensions[] = {"jpg", "jpeg", "jpe", "jp2",  "png", "bmp",
-                                            "dib", "tif",  "tiff", "pgm", "pbm", "ppm",
-                                            "ras", "sr",   "webp", "gif", "dcm"};
+const char* const kSupportedExtensions[] = {"jpg", "jpeg", "jpe", "jp2", "png", "bmp",  "dib", "tif", "tiff",
+                                            "pgm", "pbm",  "ppm", "ras", "sr",  "webp", "gif", "dcm"};
 
 bool isEmptyImage(const cv::Mat& image)
 {
@@ -49,7 +48,8 @@ bool writeImage(const std::string& path, const cv::Mat& image, const std::vector
 unsigned char lowByte(double v)
 {
     const double t = std::trunc(v);
-    if (!std::isfinite(t) || std::fabs(t) >= 9.0e18) return 0;
+    if (!std::isfinite(t) || std::fabs(t) >= 9.0e18)
+        return 0;
     return static_cast<unsigned char>(static_cast<long long>(t) & 0xFF);
 }
 
@@ -64,7 +64,8 @@ bool isOddKernel(int k)
 
 bool qelImageUtil::isOpenCVSupportedImage(const std::string& path)
 {
-    if (path.empty()) return false;
+    if (path.empty())
+        return false;
     const std::string ext = qelStringUtil::convertToLower(qelStringUtil::extractFileExt(path));
     return std::any_of(std::begin(kSupportedExtensions), std::end(kSupportedExtensions),
                        [&](const char* e) { return ext == e; });
@@ -85,7 +86,8 @@ std::vector<std::string> qelImageUtil::getDirectoryFiles(const std::string& fold
 std::vector<std::string> qelImageUtil::getDirectoryImageFiles(const std::string& folder)
 {
     std::vector<std::string> files;
-    if (folder.empty()) return files;
+    if (folder.empty())
+        return files;
     for (const char* ext : kSupportedExtensions) {
         for (const std::string& e : {std::string(ext), qelStringUtil::convertToUpper(ext)}) {
             const std::vector<std::string> part = getDirectoryFiles(folder, e);
@@ -99,17 +101,19 @@ std::vector<std::string> qelImageUtil::getDirectoryImageFiles(const std::string&
 
 cv::Size qelImageUtil::getNewSizeKeepAspectRatio(int width, int height, int boxWidth, int boxHeight)
 {
-    if (width <= 0 || height <= 0) return {0, 0};
+    if (width <= 0 || height <= 0)
+        return {0, 0};
     const double fittedHeight = static_cast<double>(height) / width * boxWidth;
-    if (boxHeight >= fittedHeight) return {boxWidth, static_cast<int>(fittedHeight)};
+    if (boxHeight >= fittedHeight)
+        return {boxWidth, static_cast<int>(fittedHeight)};
     return {static_cast<int>(static_cast<double>(width) / height * boxHeight), boxHeight};
 }
 
-bool qelImageUtil::resizeImage(cv::Mat& image, int width, int height, bool keepAspectRatio,
-                               int interpolation)
+bool qelImageUtil::resizeImage(cv::Mat& image, int width, int height, bool keepAspectRatio, int interpolation)
 {
     cv::Mat resized;
-    if (!resizeImage(image, resized, width, height, keepAspectRatio, interpolation)) return false;
+    if (!resizeImage(image, resized, width, height, keepAspectRatio, interpolation))
+        return false;
     image = resized;
     return true;
 }
@@ -117,9 +121,11 @@ bool qelImageUtil::resizeImage(cv::Mat& image, int width, int height, bool keepA
 bool qelImageUtil::resizeImage(const cv::Mat& source, cv::Mat& target, int width, int height,
                                bool keepAspectRatio, int interpolation)
 {
-    if (isEmptyImage(source) || width < 1 || height < 1) return false;
+    if (isEmptyImage(source) || width < 1 || height < 1)
+        return false;
     cv::Size size(width, height);
-    if (keepAspectRatio) size = getNewSizeKeepAspectRatio(source.cols, source.rows, width, height);
+    if (keepAspectRatio)
+        size = getNewSizeKeepAspectRatio(source.cols, source.rows, width, height);
     // A very slim image can round one side down to 0, which cv::resize refuses.
     size.width = std::max(size.width, 1);
     size.height = std::max(size.height, 1);
@@ -130,10 +136,12 @@ bool qelImageUtil::resizeImage(const cv::Mat& source, cv::Mat& target, int width
 bool qelImageUtil::batchResize(const std::string& folderWithSeparator, int width, int height,
                                bool keepAspectRatio, int interpolation)
 {
-    if (folderWithSeparator.empty() || width < 1 || height < 1) return false;
+    if (folderWithSeparator.empty() || width < 1 || height < 1)
+        return false;
     const std::string folder = qelStringUtil::extractFilePath(folderWithSeparator);
     const std::vector<std::string> files = getDirectoryImageFiles(folder);
-    if (files.empty()) return false;
+    if (files.empty())
+        return false;
 
     const std::string outFolder = joinPath(folder, "resized");
     std::error_code ec;
@@ -143,7 +151,8 @@ bool qelImageUtil::batchResize(const std::string& folderWithSeparator, int width
     bool written = false;
     for (const std::string& file : files) {
         cv::Mat image = cv::imread(file, cv::IMREAD_UNCHANGED);
-        if (isEmptyImage(image)) continue;
+        if (isEmptyImage(image))
+            continue;
         if (image.depth() == CV_16U || image.depth() == CV_16S) {
             double minValue = 0.0, maxValue = 0.0;
             cv::minMaxLoc(image.reshape(1), &minValue, &maxValue);
@@ -153,8 +162,8 @@ bool qelImageUtil::batchResize(const std::string& folderWithSeparator, int width
         }
         cv::Mat resized;
         resizeImage(image, resized, width, height, keepAspectRatio, interpolation);
-        written = writeImage(joinPath(outFolder, qelStringUtil::extractFileNameWithExt(file)),
-                             resized, {cv::IMWRITE_PNG_COMPRESSION, 5});
+        written = writeImage(joinPath(outFolder, qelStringUtil::extractFileNameWithExt(file)), resized,
+                             {cv::IMWRITE_PNG_COMPRESSION, 5});
     }
     return written;
 }
@@ -170,9 +179,11 @@ std::vector<cv::Mat> qelImageUtil::splitChannels(const cv::Mat& image)
 
 cv::Mat qelImageUtil::mergeChannels(const std::vector<cv::Mat>& channels)
 {
-    if (channels.empty()) throw std::invalid_argument("invalid input mat.");
+    if (channels.empty())
+        throw std::invalid_argument("invalid input mat.");
     const cv::Mat& first = channels.front();
-    if (first.channels() > 1) throw std::invalid_argument("input 0 is not a 1 channel mat.");
+    if (first.channels() > 1)
+        throw std::invalid_argument("input 0 is not a 1 channel mat.");
     for (std::size_t i = 1; i < channels.size(); ++i) {
         const cv::Mat& c = channels[i];
         if (c.type() != first.type() || c.rows != first.rows || c.cols != first.cols)
@@ -188,7 +199,8 @@ cv::Mat qelImageUtil::mergeChannels(const std::vector<cv::Mat>& channels)
 cv::Mat qelImageUtil::getHistogramImage(const cv::Mat& histogram)
 {
     const bool isVector = histogram.rows == 1 || histogram.cols == 1;
-    if (isEmptyImage(histogram) || !isVector || histogram.type() != CV_32FC1) return {};
+    if (isEmptyImage(histogram) || !isVector || histogram.type() != CV_32FC1)
+        return {};
 
     const int width = 640, height = 512;
     cv::Mat canvas(height, width, CV_8UC3, cv::Scalar::all(0));
@@ -198,9 +210,7 @@ cv::Mat qelImageUtil::getHistogramImage(const cv::Mat& histogram)
     const int bins = static_cast<int>(values.total());
     const float binWidth = static_cast<float>(width) / bins;
     const float* v = values.ptr<float>();
-    auto point = [&](int k) {
-        return cv::Point(static_cast<int>(k * binWidth), height - cvRound(v[k]));
-    };
+    auto point = [&](int k) { return cv::Point(static_cast<int>(k * binWidth), height - cvRound(v[k])); };
     for (int k = 1; k < bins; ++k) {
         const cv::Scalar colour = k <= bins - 11 ? cv::Scalar(255, 255, 255) : cv::Scalar(255, 0, 0);
         cv::line(canvas, point(k - 1), point(k), colour, 2, cv::LINE_4);
@@ -210,19 +220,22 @@ cv::Mat qelImageUtil::getHistogramImage(const cv::Mat& histogram)
 
 cv::Mat qelImageUtil::getHistogramImage(const std::vector<cv::Mat>& images)
 {
-    if (images.empty()) return {};
+    if (images.empty())
+        return {};
     const int depth = images.front().depth();
     for (const cv::Mat& image : images)
-        if (isEmptyImage(image) || image.depth() != depth) return {};
-    if (depth != CV_8U && depth != CV_16U && depth != CV_32F) return {};
+        if (isEmptyImage(image) || image.depth() != depth)
+            return {};
+    if (depth != CV_8U && depth != CV_16U && depth != CV_32F)
+        return {};
 
     const int channels[] = {0};
     const int histSize[] = {256};
     const float range[] = {0.0f, 255.0f};
     const float* ranges[] = {range};
     cv::Mat histogram;
-    cv::calcHist(images.data(), static_cast<int>(images.size()), channels, cv::Mat(), histogram, 1,
-                 histSize, ranges, true, false);
+    cv::calcHist(images.data(), static_cast<int>(images.size()), channels, cv::Mat(), histogram, 1, histSize,
+                 ranges, true, false);
     return getHistogramImage(histogram);
 }
 
@@ -230,8 +243,10 @@ cv::Mat qelImageUtil::getHistogramImage(const std::vector<cv::Mat>& images)
 
 cv::Mat qelImageUtil::getRotatedImage(const cv::Mat& image, double angleDegrees, int interpolation)
 {
-    if (isEmptyImage(image)) return {};
-    if (angleDegrees == 0.0) return image;
+    if (isEmptyImage(image))
+        return {};
+    if (angleDegrees == 0.0)
+        return image;
     cv::Mat rotated;
     if (angleDegrees == 90.0) {
         cv::transpose(image, rotated);
@@ -266,19 +281,22 @@ std::vector<cv::Mat> qelImageUtil::import(const std::string& firstFile, int coun
                                           int readFlags)
 {
     std::vector<cv::Mat> images;
-    if (firstFile.empty() || count <= 0) return images;
+    if (firstFile.empty() || count <= 0)
+        return images;
 
     // The sequence's base name is the first file's base name without its number; names are
     // built by concatenation, so a "%" in a path is just a character.
     std::string base = qelStringUtil::extractFileNameWithoutExt(firstFile);
-    while (!base.empty() && std::isdigit(static_cast<unsigned char>(base.back()))) base.pop_back();
+    while (!base.empty() && std::isdigit(static_cast<unsigned char>(base.back())))
+        base.pop_back();
     const std::string prefix = joinPath(qelStringUtil::extractFilePath(firstFile), base);
     const std::string suffix = "." + qelStringUtil::extractFileExt(firstFile);
 
     for (int i = 0; i < count; ++i) {
-        cv::Mat image = cv::imread(prefix + std::to_string(static_cast<long long>(startNumber) + i) + suffix,
-                                   readFlags);
-        if (!isEmptyImage(image)) images.push_back(image);
+        cv::Mat image =
+            cv::imread(prefix + std::to_string(static_cast<long long>(startNumber) + i) + suffix, readFlags);
+        if (!isEmptyImage(image))
+            images.push_back(image);
     }
     return images;
 }
@@ -299,7 +317,8 @@ std::vector<cv::Mat> qelImageUtil::convertTo(const std::vector<cv::Mat>& images,
                         code == cv::COLOR_BGRA2GRAY || code == cv::COLOR_RGBA2GRAY;
     std::vector<cv::Mat> converted;
     for (const cv::Mat& image : images) {
-        if (isEmptyImage(image)) continue;
+        if (isEmptyImage(image))
+            continue;
         if (toGrey && image.channels() == 1) {
             converted.push_back(image.clone());
             continue;
@@ -315,16 +334,19 @@ std::vector<cv::Mat> qelImageUtil::convertTo(const std::vector<cv::Mat>& images,
 
 void qelImageUtil::show(const cv::Mat& image, const std::string& window, int width, int height)
 {
-    if (isEmptyImage(image)) return;
+    if (isEmptyImage(image))
+        return;
     cv::namedWindow(window, cv::WINDOW_AUTOSIZE);
-    if (width > 0 && height > 0) cv::resizeWindow(window, width, height);
+    if (width > 0 && height > 0)
+        cv::resizeWindow(window, width, height);
     cv::imshow(window, image);
 }
 
 void qelImageUtil::show(CvMat** map, const std::string& window, int width, int height)
 {
     const cv::Mat view = convertToMat(map);
-    if (isEmptyImage(view)) return;
+    if (isEmptyImage(view))
+        return;
     cv::Mat normalised;
     cv::normalize(view, normalised, 0.0, 1.0, cv::NORM_MINMAX);
     show(normalised, window, width, height);
@@ -332,21 +354,25 @@ void qelImageUtil::show(CvMat** map, const std::string& window, int width, int h
 
 bool qelImageUtil::showPlot(const cv::Mat& data, int, int, int, const std::string& window)
 {
-    if (isEmptyImage(data)) return false;
+    if (isEmptyImage(data))
+        return false;
     cv::Mat values;
     data.convertTo(values, CV_64F);
-    if (values.channels() != 1 || (values.rows != 1 && values.cols != 1)) return true;  // nothing to plot
+    if (values.channels() != 1 || (values.rows != 1 && values.cols != 1))
+        return true;  // nothing to plot
 
     double minValue = 0.0, maxValue = 0.0;
     cv::minMaxLoc(values, &minValue, &maxValue);
-    if (!std::isfinite(minValue) || !std::isfinite(maxValue)) return true;
+    if (!std::isfinite(minValue) || !std::isfinite(maxValue))
+        return true;
     cv::Ptr<cv::plot::Plot2d> plot = cv::plot::Plot2d::create(values);
     plot->setMinY(minValue);
     plot->setMaxY(maxValue > minValue ? maxValue : minValue + 1.0);
     plot->setPlotLineColor(cv::Scalar(0, 0, 255));
     cv::Mat image;
     plot->render(image);
-    if (isEmptyImage(image)) return true;
+    if (isEmptyImage(image))
+        return true;
     cv::putText(image, "Sin Curve", cv::Point(10, 20), cv::FONT_HERSHEY_SIMPLEX, 0.5,
                 cv::Scalar(255, 255, 255));
     cv::namedWindow(window, cv::WINDOW_AUTOSIZE);
@@ -354,13 +380,14 @@ bool qelImageUtil::showPlot(const cv::Mat& data, int, int, int, const std::strin
     return true;
 }
 
-bool qelImageUtil::showPlot(CvMat** map, int a, int b, int c, const std::string& window, int low,
-                            int high)
+bool qelImageUtil::showPlot(CvMat** map, int a, int b, int c, const std::string& window, int low, int high)
 {
-    if (!map || !*map) return false;
+    if (!map || !*map)
+        return false;
     const cv::Mat view = convertToMat(map);
     cv::Mat normalised;
-    if (!isEmptyImage(view)) cv::normalize(view, normalised, low, high, cv::NORM_MINMAX);
+    if (!isEmptyImage(view))
+        cv::normalize(view, normalised, low, high, cv::NORM_MINMAX);
     return showPlot(normalised, a, b, c, window);
 }
 
@@ -368,14 +395,16 @@ bool qelImageUtil::showPlot(CvMat** map, int a, int b, int c, const std::string&
 
 bool qelImageUtil::save(const cv::Mat& image, const std::string& path, const std::vector<int>& params)
 {
-    if (isEmptyImage(image)) return false;
+    if (isEmptyImage(image))
+        return false;
     return writeImage(path, image, params);
 }
 
-bool qelImageUtil::save(const std::vector<cv::Mat>& images, const std::string& basePath,
-                        int startNumber, const std::string& separator, const std::vector<int>& params)
+bool qelImageUtil::save(const std::vector<cv::Mat>& images, const std::string& basePath, int startNumber,
+                        const std::string& separator, const std::vector<int>& params)
 {
-    if (images.empty() || basePath.empty()) return false;
+    if (images.empty() || basePath.empty())
+        return false;
     const std::string prefix = joinPath(qelStringUtil::extractFilePath(basePath),
                                         qelStringUtil::extractFileNameWithoutExt(basePath)) +
                                separator;
@@ -383,7 +412,8 @@ bool qelImageUtil::save(const std::vector<cv::Mat>& images, const std::string& b
 
     bool allWritten = true;
     for (std::size_t i = 0; i < images.size(); ++i) {
-        if (isEmptyImage(images[i])) continue;  // keeps its number unused
+        if (isEmptyImage(images[i]))
+            continue;  // keeps its number unused
         const long long number = static_cast<long long>(startNumber) + static_cast<long long>(i);
         allWritten = writeImage(prefix + std::to_string(number) + suffix, images[i], params) && allWritten;
     }
@@ -393,7 +423,8 @@ bool qelImageUtil::save(const std::vector<cv::Mat>& images, const std::string& b
 bool qelImageUtil::save(CvMat** map, const std::string& path, const std::vector<int>& params)
 {
     const cv::Mat view = convertToMat(map);
-    if (isEmptyImage(view)) return false;
+    if (isEmptyImage(view))
+        return false;
     cv::Mat normalised;
     cv::normalize(view, normalised, 0.0, 255.0, cv::NORM_MINMAX);
     return save(normalised, path, params);
@@ -403,9 +434,11 @@ bool qelImageUtil::save(CvMat** map, const std::string& path, const std::vector<
 
 unsigned char* qelImageUtil::getRGBImageData(cv::Mat& image)
 {
-    if (isEmptyImage(image) || image.depth() != CV_8U) return nullptr;
+    if (isEmptyImage(image) || image.depth() != CV_8U)
+        return nullptr;
     const int channels = image.channels();
-    if (channels != 3 && channels != 4) return nullptr;
+    if (channels != 3 && channels != 4)
+        return nullptr;
 
     auto* rgb = new unsigned char[image.total() * channels];
     unsigned char* out = rgb;
@@ -415,7 +448,8 @@ unsigned char* qelImageUtil::getRGBImageData(cv::Mat& image)
             out[0] = in[2];
             out[1] = in[1];
             out[2] = in[0];
-            if (channels == 4) out[3] = in[3];
+            if (channels == 4)
+                out[3] = in[3];
         }
     }
     return rgb;
@@ -423,9 +457,11 @@ unsigned char* qelImageUtil::getRGBImageData(cv::Mat& image)
 
 void qelImageUtil::convertBGRToRGB(unsigned char* pixels, int width, int height, int channels)
 {
-    if (!pixels || width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return;
+    if (!pixels || width <= 0 || height <= 0 || (channels != 3 && channels != 4))
+        return;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    for (std::size_t i = 0; i < count; ++i, pixels += channels) std::swap(pixels[0], pixels[2]);
+    for (std::size_t i = 0; i < count; ++i, pixels += channels)
+        std::swap(pixels[0], pixels[2]);
 }
 
 void qelImageUtil::convertBGRToRGB(char* pixels, int width, int height, int channels)
@@ -435,64 +471,76 @@ void qelImageUtil::convertBGRToRGB(char* pixels, int width, int height, int chan
 
 void qelImageUtil::copyData(char* source, char* target, int width, int height, int channels)
 {
-    if (!source || !target || width <= 0 || height <= 0 || channels <= 0) return;
+    if (!source || !target || width <= 0 || height <= 0 || channels <= 0)
+        return;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (channels <= 4) {
         std::memcpy(target, source, count * static_cast<std::size_t>(channels));
         return;
     }
-    for (std::size_t i = 0; i < count; ++i) std::cout << "Not supported: channals: " << channels << '\n';
+    for (std::size_t i = 0; i < count; ++i)
+        std::cout << "Not supported: channals: " << channels << '\n';
 }
 
 // ---------------------------------------------------------------- phase-map bridges
 
 cv::Mat qelImageUtil::getImage8U(CvMat** map, int channels, float scale)
 {
-    if (!map || !*map || channels <= 0) return {};
+    if (!map || !*map || channels <= 0)
+        return {};
     const CvMat& m = **map;
     const int n = std::min(channels, 4);
-    if (!isCvMatUsable(map, m.rows, m.cols, n * static_cast<int>(sizeof(float)))) return {};
+    if (!isCvMatUsable(map, m.rows, m.cols, n * static_cast<int>(sizeof(float))))
+        return {};
 
     cv::Mat image(m.rows, m.cols, CV_MAKETYPE(CV_8U, n));
     const auto* values = reinterpret_cast<const float*>(m.data);
     for (int r = 0; r < m.rows; ++r) {
         unsigned char* out = image.ptr<unsigned char>(r);
         const float* in = values + static_cast<std::size_t>(r) * m.cols * n;
-        for (int k = 0; k < m.cols * n; ++k) out[k] = lowByte(static_cast<double>(scale * in[k]));
+        for (int k = 0; k < m.cols * n; ++k)
+            out[k] = lowByte(static_cast<double>(scale * in[k]));
     }
     return image;
 }
 
 void qelImageUtil::copyToCvMat(const cv::Mat& image, CvMat** map, float divisor)
 {
-    if (isEmptyImage(image) || !map || !*map || image.depth() != CV_8U) return;
+    if (isEmptyImage(image) || !map || !*map || image.depth() != CV_8U)
+        return;
     const int channels = image.channels();
-    if (channels != 1 && channels != 3 && channels != 4) return;
-    if (!isCvMatUsable(map, image.rows, image.cols, channels * static_cast<int>(sizeof(float)))) return;
+    if (channels != 1 && channels != 3 && channels != 4)
+        return;
+    if (!isCvMatUsable(map, image.rows, image.cols, channels * static_cast<int>(sizeof(float))))
+        return;
 
     auto* values = reinterpret_cast<float*>((*map)->data);
     for (int r = 0; r < image.rows; ++r) {
         const unsigned char* in = image.ptr<unsigned char>(r);
         float* out = values + static_cast<std::size_t>(r) * image.cols * channels;
-        for (int k = 0; k < image.cols * channels; ++k) out[k] = in[k] / divisor;
+        for (int k = 0; k < image.cols * channels; ++k)
+            out[k] = in[k] / divisor;
     }
 }
 
 cv::Mat qelImageUtil::convertToMat(CvMat** map)
 {
-    if (!map || !*map || !(*map)->data || (*map)->rows <= 0 || (*map)->cols <= 0) return {};
+    if (!map || !*map || !(*map)->data || (*map)->rows <= 0 || (*map)->cols <= 0)
+        return {};
     const CvMat& m = **map;
     return cv::Mat(m.rows, m.cols, m.type, m.data);
 }
 
 // ---------------------------------------------------------------- brightest pixels
 
-void qelImageUtil::thresholdBrightestPixels(const cv::Mat& image, bool channel0, bool channel1,
-                                            bool channel2, int threshold)
+void qelImageUtil::thresholdBrightestPixels(const cv::Mat& image, bool channel0, bool channel1, bool channel2,
+                                            int threshold)
 {
     const int channels = image.channels();
-    if (isEmptyImage(image) || image.depth() != CV_8U || (channels != 3 && channels != 4)) return;
-    if (!channel0 && !channel1 && !channel2) return;
+    if (isEmptyImage(image) || image.depth() != CV_8U || (channels != 3 && channels != 4))
+        return;
+    if (!channel0 && !channel1 && !channel2)
+        return;
     const int tested = channel0 ? 0 : channel1 ? 1 : 2;
     // The bright pixels of channel 0 are shown red, of channel 1 green, of channel 2 blue.
     const unsigned char mark[3][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};
@@ -502,7 +550,8 @@ void qelImageUtil::thresholdBrightestPixels(const cv::Mat& image, bool channel0,
         unsigned char* p = pixels.ptr<unsigned char>(r);
         for (int c = 0; c < pixels.cols; ++c, p += channels) {
             const bool bright = p[tested] >= threshold;
-            for (int k = 0; k < 3; ++k) p[k] = bright ? mark[tested][k] : 0;
+            for (int k = 0; k < 3; ++k)
+                p[k] = bright ? mark[tested][k] : 0;
         }
     }
 }
@@ -511,30 +560,34 @@ void qelImageUtil::thresholdBrightestPixels(const cv::Mat& image, bool channel0,
 
 void qelImageUtil::gaussianSmoothing(cv::Mat& image, int kernelSize)
 {
-    if (!isOddKernel(kernelSize) || isEmptyImage(image)) return;
+    if (!isOddKernel(kernelSize) || isEmptyImage(image))
+        return;
     cv::GaussianBlur(image, image, cv::Size(kernelSize, kernelSize), 0, 0, cv::BORDER_DEFAULT);
 }
 
 void qelImageUtil::medianSmoothing(cv::Mat& image, int kernelSize)
 {
-    if (!isOddKernel(kernelSize) || isEmptyImage(image)) return;
+    if (!isOddKernel(kernelSize) || isEmptyImage(image))
+        return;
     cv::medianBlur(image, image, kernelSize);
 }
 
 void qelImageUtil::blurSmoothing(cv::Mat& image, int kernelSize)
 {
-    if (!isOddKernel(kernelSize) || isEmptyImage(image)) return;
+    if (!isOddKernel(kernelSize) || isEmptyImage(image))
+        return;
     cv::blur(image, image, cv::Size(kernelSize, kernelSize), cv::Point(-1, -1), cv::BORDER_DEFAULT);
 }
 
 void qelImageUtil::bilateralSmoothing(cv::Mat& image, int kernelSize)
 {
     // The filter takes one- and three-channel images only.
-    if (!isOddKernel(kernelSize) || isEmptyImage(image)) return;
-    if (image.channels() != 1 && image.channels() != 3) return;
+    if (!isOddKernel(kernelSize) || isEmptyImage(image))
+        return;
+    if (image.channels() != 1 && image.channels() != 3)
+        return;
     cv::Mat filtered(image.size(), image.type());
-    cv::bilateralFilter(image, filtered, kernelSize, 2.0 * kernelSize, kernelSize / 2,
-                        cv::BORDER_CONSTANT);
+    cv::bilateralFilter(image, filtered, kernelSize, 2.0 * kernelSize, kernelSize / 2, cv::BORDER_CONSTANT);
     image = filtered;
 }
 
@@ -545,7 +598,8 @@ std::vector<cv::Mat> qelImageUtil::generateGrayCodePatterns(int width, int heigh
 {
     std::vector<cv::Mat> patterns;
     const int extent = codeColumns ? width : height;
-    if (extent < 2 || width < 1 || height < 1) return patterns;
+    if (extent < 2 || width < 1 || height < 1)
+        return patterns;
     const int count = static_cast<int>(std::ceil(std::log2(static_cast<float>(extent))));
 
     const cv::Vec3b white(255, 255, 255), black(0, 0, 0);
@@ -570,7 +624,8 @@ std::vector<cv::Mat> qelImageUtil::generateGrayCodePatterns(int width, int heigh
 cv::Mat qelImageUtil::getSinPattern(int width, int height, int pitch, float phase, float avgIntensity,
                                     float intensityModulation, bool vertical)
 {
-    if (width <= 0 || height <= 0 || pitch <= 0) return {};
+    if (width <= 0 || height <= 0 || pitch <= 0)
+        return {};
     cv::Mat pattern(height, width, CV_32FC1);
     std::vector<float> profile(static_cast<std::size_t>(pitch));
     float angle = 0.0f;
@@ -580,18 +635,19 @@ cv::Mat qelImageUtil::getSinPattern(int width, int height, int pitch, float phas
     }
     for (int r = 0; r < height; ++r) {
         float* row = pattern.ptr<float>(r);
-        for (int c = 0; c < width; ++c) row[c] = profile[(vertical ? c : r) % pitch];
+        for (int c = 0; c < width; ++c)
+            row[c] = profile[(vertical ? c : r) % pitch];
     }
     return pattern;
 }
 
 bool qelImageUtil::hasSameSize(const std::vector<cv::Mat>& images)
 {
-    if (images.size() < 2) return false;
+    if (images.size() < 2)
+        return false;
     const cv::Mat& first = images.front();
-    return std::all_of(images.begin(), images.end(), [&](const cv::Mat& m) {
-        return m.cols == first.cols && m.rows == first.rows;
-    });
+    return std::all_of(images.begin(), images.end(),
+                       [&](const cv::Mat& m) { return m.cols == first.cols && m.rows == first.rows; });
 }
 
 }  // namespace QVD

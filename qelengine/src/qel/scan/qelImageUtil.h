@@ -43,8 +43,7 @@ public:
     // Resizing. With the aspect ratio kept, the largest size of the image's proportions
     // that fits the box, one side equal to the box's.
     static cv::Size getNewSizeKeepAspectRatio(int width, int height, int boxWidth, int boxHeight);
-    static bool resizeImage(cv::Mat& image, int width, int height, bool keepAspectRatio,
-                            int interpolation);
+    static bool resizeImage(cv::Mat& image, int width, int height, bool keepAspectRatio, int interpolation);
     static bool resizeImage(const cv::Mat& source, cv::Mat& target, int width, int height,
                             bool keepAspectRatio, int interpolation);
     // Resizes every image of the folder part of folderWithSeparator (e.g. "photos/") into
@@ -81,8 +80,8 @@ public:
 
     // Saving; every form answers false when a file could not be written.
     static bool save(const cv::Mat& image, const std::string& path, const std::vector<int>& params);
-    static bool save(const std::vector<cv::Mat>& images, const std::string& basePath,
-                     int startNumber, const std::string& separator, const std::vector<int>& params);
+    static bool save(const std::vector<cv::Mat>& images, const std::string& basePath, int startNumber,
+                     const std::string& separator, const std::vector<int>& params);
     // Writes the map min-max normalised to 0..255.
     static bool save(CvMat** map, const std::string& path, const std::vector<int>& params);
 
@@ -107,8 +106,8 @@ public:
     // Rewrites an 8-bit 3- or 4-channel image in place (its buffer is shared): with the first
     // set switch's channel tested, pixels reaching the threshold become (0, 0, 255) for
     // channel 0, (0, 255, 0) for channel 1, (255, 0, 0) for channel 2, all others black.
-    static void thresholdBrightestPixels(const cv::Mat& image, bool channel0, bool channel1,
-                                         bool channel2, int threshold);
+    static void thresholdBrightestPixels(const cv::Mat& image, bool channel0, bool channel1, bool channel2,
+                                         int threshold);
 
     // In-place smoothing; nothing happens unless the kernel size is odd and at least 3.
     static void gaussianSmoothing(cv::Mat& image, int kernelSize);
@@ -122,8 +121,8 @@ public:
 
     // One sinusoidal fringe image (height x width, CV_32FC1) of the given phase in radians;
     // empty when a size or the pitch is not positive.
-    static cv::Mat getSinPattern(int width, int height, int pitch, float phase,
-                                 float avgIntensity, float intensityModulation, bool vertical);
+    static cv::Mat getSinPattern(int width, int height, int pitch, float phase, float avgIntensity,
+                                 float intensityModulation, bool vertical);
     // False for fewer than two images; else whether all share the first image's size.
     static bool hasSameSize(const std::vector<cv::Mat>& images);
 
@@ -137,14 +136,16 @@ private:
     {
         const unsigned char* p = pixel(m, x, y, N);
         cv::Vec<unsigned char, N> v;
-        for (int i = 0; i < N; ++i) v[i] = p[i];
+        for (int i = 0; i < N; ++i)
+            v[i] = p[i];
         return v;
     }
     template <int N>
     static void set(cv::Mat& m, int x, int y, const cv::Vec<unsigned char, N>& v)
     {
         unsigned char* p = pixel(m, x, y, N);
-        for (int i = 0; i < N; ++i) p[i] = v[i];
+        for (int i = 0; i < N; ++i)
+            p[i] = v[i];
     }
 };
 

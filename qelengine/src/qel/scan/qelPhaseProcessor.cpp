@@ -16,11 +16,14 @@ namespace {
 // From 3 to 12 images, all of the first one's non-zero size.
 bool isImageSetUsable(const std::vector<cv::Mat>& images)
 {
-    if (images.size() < 3 || images.size() > 12) return false;
+    if (images.size() < 3 || images.size() > 12)
+        return false;
     const cv::Size size = images.front().size();
-    if (size.width <= 0 || size.height <= 0) return false;
+    if (size.width <= 0 || size.height <= 0)
+        return false;
     for (const cv::Mat& image : images)
-        if (image.size() != size) return false;
+        if (image.size() != size)
+            return false;
     return true;
 }
 
@@ -41,17 +44,18 @@ struct NewMaps
     CvMat** quality = nullptr;
     ~NewMaps()
     {
-        for (CvMat** holder : {phase, unwrapMask, companionMask, marker, texture, quality}) releaseCvMat(holder);
+        for (CvMat** holder : {phase, unwrapMask, companionMask, marker, texture, quality})
+            releaseCvMat(holder);
     }
 };
 
-bool unwrap(int algorithm, NewMaps& maps, CvMat** marker, bool mark, int qualityTemplate, float convergenceLimit,
-            int thresholdEnabled)
+bool unwrap(int algorithm, NewMaps& maps, CvMat** marker, bool mark, int qualityTemplate,
+            float convergenceLimit, int thresholdEnabled)
 {
     switch (algorithm) {
     case 0:
-        return qelUnwrapPhase::qualityGuided(maps.phase, maps.unwrapMask, maps.companionMask, marker, maps.quality,
-                                             mark, 0.0f, 0.0f);
+        return qelUnwrapPhase::qualityGuided(maps.phase, maps.unwrapMask, maps.companionMask, marker,
+                                             maps.quality, mark, 0.0f, 0.0f);
     case 1:
         return unwrapPhasePCG(maps.phase, maps.unwrapMask, maps.companionMask, marker, maps.quality, mark,
                               qualityTemplate, convergenceLimit, thresholdEnabled);
@@ -67,12 +71,11 @@ qelPhaseProcessor::qelPhaseProcessor()
     : objectPhase(nullptr), objectUnwrapMask(nullptr), objectCompanionMask(nullptr), markerMap(nullptr),
       textureMap(nullptr), qualityMap(nullptr), referencePhase(nullptr), referenceUnwrapMask(nullptr),
       referenceCompanionMask(nullptr), residueThreshold(0.1f), rangeThreshold(0.02f), qualityTemplate(4),
-      thresholdEnabled(0), meshDensity(3), pitch(16.0f), projectorCameraDistance(463.0f), distanceOffset(0.0f),
-      projectorReferenceDistance(1000.0f), reserved(0.0f), targetReferenceWidth(480.0f),
-      targetReferenceHeight(360.0f), scale(1.0f, 1.0f, 1.0f), depthModel(3), algorithm(0), dropUnchanged(true),
-      meshFilterAngle(10.0f)
-{
-}
+      thresholdEnabled(0), meshDensity(3), pitch(16.0f), projectorCameraDistance(463.0f),
+      distanceOffset(0.0f), projectorReferenceDistance(1000.0f), reserved(0.0f), targetReferenceWidth(480.0f),
+      targetReferenceHeight(360.0f), scale(1.0f, 1.0f, 1.0f), depthModel(3), algorithm(0),
+      dropUnchanged(true), meshFilterAngle(10.0f)
+{}
 
 qelPhaseProcessor::~qelPhaseProcessor()
 {
@@ -111,11 +114,12 @@ bool qelPhaseProcessor::computeReferencePhase()
         maps.unwrapMask = createCvMatHolder(rows, cols, CV_32FC1);
         maps.companionMask = createCvMatHolder(rows, cols, CV_32FC1);
         maps.quality = createCvMatHolder(rows, cols, CV_32FC1);
-        if (!qelWrapPhase::execute(residueThreshold, rangeThreshold, referenceImages, maps.phase, maps.unwrapMask,
-                                   maps.companionMask, true, cv::Mat(), nullptr))
+        if (!qelWrapPhase::execute(residueThreshold, rangeThreshold, referenceImages, maps.phase,
+                                   maps.unwrapMask, maps.companionMask, true, cv::Mat(), nullptr))
             return false;
         // Marking off: the object's marker map is neither read nor written.
-        if (!unwrap(algorithm, maps, markerMap, false, 1, 0.0001f, 0)) return false;
+        if (!unwrap(algorithm, maps, markerMap, false, 1, 0.0001f, 0))
+            return false;
         releaseReferencePhase();
         referencePhase = maps.phase;
         referenceUnwrapMask = maps.unwrapMask;
@@ -136,7 +140,8 @@ bool qelPhaseProcessor::computeObjectPhase()
     faces.clear();
     vertexGrid.clear();
     if (!isImageSetUsable(objectImages)) {
-        std::fprintf(stderr, "Object not computed: %zu images of differing or empty sizes\n", objectImages.size());
+        std::fprintf(stderr, "Object not computed: %zu images of differing or empty sizes\n",
+                     objectImages.size());
         return false;
     }
     const int rows = objectImages.front().rows, cols = objectImages.front().cols;
@@ -148,17 +153,20 @@ bool qelPhaseProcessor::computeObjectPhase()
         maps.marker = createCvMatHolder(rows, cols, CV_32FC1);
         maps.texture = createCvMatHolder(rows, cols, CV_32FC3);
         maps.quality = createCvMatHolder(rows, cols, CV_32FC1);
-        if (!qelWrapPhase::execute(residueThreshold, rangeThreshold, objectImages, maps.phase, maps.unwrapMask,
-                                   maps.companionMask, false, objectImages.back(), maps.texture))
+        if (!qelWrapPhase::execute(residueThreshold, rangeThreshold, objectImages, maps.phase,
+                                   maps.unwrapMask, maps.companionMask, false, objectImages.back(),
+                                   maps.texture))
             return false;
-        if (!unwrap(algorithm, maps, maps.marker, true, qualityTemplate, 0.0f, thresholdEnabled)) return false;
+        if (!unwrap(algorithm, maps, maps.marker, true, qualityTemplate, 0.0f, thresholdEnabled))
+            return false;
         objectPhase = maps.phase;
         objectUnwrapMask = maps.unwrapMask;
         objectCompanionMask = maps.companionMask;
         markerMap = maps.marker;
         textureMap = maps.texture;
         qualityMap = maps.quality;
-        maps.phase = maps.unwrapMask = maps.companionMask = maps.marker = maps.texture = maps.quality = nullptr;
+        maps.phase = maps.unwrapMask = maps.companionMask = maps.marker = maps.texture = maps.quality =
+            nullptr;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "Object not computed: out of memory\n");
         return false;
@@ -182,30 +190,31 @@ bool qelPhaseProcessor::computeMesh()
     }
     const int rows = (*objectPhase)->rows, cols = (*objectPhase)->cols;
     if ((*referencePhase)->rows != rows || (*referencePhase)->cols != cols) {
-        std::fprintf(stderr, "No mesh: the object (%d x %d) and the reference (%d x %d) differ in size\n", cols, rows,
-                     (*referencePhase)->cols, (*referencePhase)->rows);
+        std::fprintf(stderr, "No mesh: the object (%d x %d) and the reference (%d x %d) differ in size\n",
+                     cols, rows, (*referencePhase)->cols, (*referencePhase)->rows);
         return false;
     }
     if (!qelPhaseToCoord::isCalibrationUsable(pitch, projectorCameraDistance, projectorReferenceDistance,
                                               targetReferenceWidth, targetReferenceHeight, rows, cols))
         return false;
     try {
-        vertexGrid.assign(static_cast<std::size_t>(rows), std::vector<int>(static_cast<std::size_t>(cols), 0));
+        vertexGrid.assign(static_cast<std::size_t>(rows),
+                          std::vector<int>(static_cast<std::size_t>(cols), 0));
         const int candidates =
             qelPhaseToCoord::getNumberOfVertices(vertexGrid, objectCompanionMask, markerMap, meshDensity);
         vertices.assign(static_cast<std::size_t>(candidates), Vector3<float>());
         colours.assign(static_cast<std::size_t>(candidates), Color4<float>());
         const int made = qelPhaseToCoord::calculateDepth(
-            vertices, colours, vertexGrid, objectPhase, textureMap, referencePhase, objectCompanionMask, markerMap,
-            pitch, projectorCameraDistance, distanceOffset, projectorReferenceDistance, reserved,
+            vertices, colours, vertexGrid, objectPhase, textureMap, referencePhase, objectCompanionMask,
+            markerMap, pitch, projectorCameraDistance, distanceOffset, projectorReferenceDistance, reserved,
             targetReferenceWidth, targetReferenceHeight, scale, depthModel, meshDensity, dropUnchanged);
         // Only the vertices made: rejected pixels must not leave vertices at the origin.
         vertices.resize(static_cast<std::size_t>(made));
         colours.resize(static_cast<std::size_t>(made));
         faces.assign(static_cast<std::size_t>(qelPhaseToCoord::getNumberOfFacesCCW(*markerMap, meshDensity)),
                      qelFaceIndices3<unsigned int>());
-        const int triangles = qelPhaseToCoord::getFacesCCW(vertexGrid, *markerMap, meshDensity,
-                                                           std::cos(meshFilterAngle * 0.017453f), vertices, faces);
+        const int triangles = qelPhaseToCoord::getFacesCCW(
+            vertexGrid, *markerMap, meshDensity, std::cos(meshFilterAngle * 0.017453f), vertices, faces);
         faces.resize(static_cast<std::size_t>(triangles));
     } catch (const std::bad_alloc&) {
         vertices.clear();

@@ -34,36 +34,42 @@ void forEachLatticePixel(int rows, int cols, int step, F f)
 
 bool gridFits(const qelPhaseToCoord::VertexGrid& grid, int rows, int cols)
 {
-    if (grid.size() != static_cast<std::size_t>(rows)) return false;
+    if (grid.size() != static_cast<std::size_t>(rows))
+        return false;
     for (const std::vector<int>& line : grid)
-        if (line.size() != static_cast<std::size_t>(cols)) return false;
+        if (line.size() != static_cast<std::size_t>(cols))
+            return false;
     return true;
 }
 
 // The marker record of the face functions: float when CV_32FC1, else double.
 bool markerRecordFits(const CvMat* marker)
 {
-    if (!marker || !marker->data || marker->rows <= 0 || marker->cols <= 0) return false;
+    if (!marker || !marker->data || marker->rows <= 0 || marker->cols <= 0)
+        return false;
     const long long bytes = marker->type == CV_32FC1 ? 4 : 8;
     return static_cast<long long>(marker->step) >= marker->cols * bytes;
 }
 
 bool markedAt(const CvMat& marker, std::size_t i)
 {
-    if (marker.type == CV_32FC1) return reinterpret_cast<const float*>(marker.data)[i] == kUnwrappedMarker;
+    if (marker.type == CV_32FC1)
+        return reinterpret_cast<const float*>(marker.data)[i] == kUnwrappedMarker;
     return reinterpret_cast<const double*>(marker.data)[i] == static_cast<double>(kUnwrappedMarker);
 }
 
 // Every angle of triangle (i, j, k) strictly between acos(limit) and 180 degrees minus it
 // (limit above 0).
-bool passesAngleFilter(const Vector3<float>& pi, const Vector3<float>& pj, const Vector3<float>& pk, float limit)
+bool passesAngleFilter(const Vector3<float>& pi, const Vector3<float>& pj, const Vector3<float>& pk,
+                       float limit)
 {
     const Vector3<float> u = (pi - pj).getNormalize();
     const Vector3<float> v = (pj - pk).getNormalize();
     const Vector3<float> w = (pk - pi).getNormalize();
     for (float cosine : {std::fabs(w.dot(u)), std::fabs(v.dot(u)), std::fabs(w.dot(v))}) {
         const float clamped = cosine <= 0.0001f ? 0.0001f : (cosine > 1.0f ? 1.0f : cosine);
-        if (!(clamped < limit)) return false;
+        if (!(clamped < limit))
+            return false;
     }
     return true;
 }
@@ -87,11 +93,15 @@ void forEachCandidate(const CvMat& marker, int step, F f)
             const int ar = static_cast<int>(row), ac = static_cast<int>(col);
             const int br = ar, bc = ac + step, cr = ar + step, cc = ac, dr = cr, dc = bc;
             if (va && vd) {
-                if (vb) f(dr, dc, ar, ac, br, bc);
-                if (vc) f(cr, cc, ar, ac, dr, dc);
+                if (vb)
+                    f(dr, dc, ar, ac, br, bc);
+                if (vc)
+                    f(cr, cc, ar, ac, dr, dc);
             } else if (vb && vc) {
-                if (va) f(cr, cc, ar, ac, br, bc);
-                if (vd) f(cr, cc, br, bc, dr, dc);
+                if (va)
+                    f(cr, cc, ar, ac, br, bc);
+                if (vd)
+                    f(cr, cc, br, bc, dr, dc);
             }
         }
 }
@@ -99,17 +109,20 @@ void forEachCandidate(const CvMat& marker, int step, F f)
 int getFaces(const qelPhaseToCoord::VertexGrid& grid, const CvMat* marker, int step, float cosineLimit,
              const Vertices& vertices, Faces& faces, bool clockwise)
 {
-    if (!markerRecordFits(marker) || step < 1) return 0;
+    if (!markerRecordFits(marker) || step < 1)
+        return 0;
     const int rows = marker->rows, cols = marker->cols;
     // No cell, or an angle limit no triangle can meet.
-    if (rows - step <= 0 || !(cosineLimit > 0.0f)) return 0;
+    if (rows - step <= 0 || !(cosineLimit > 0.0f))
+        return 0;
     if (!gridFits(grid, rows, cols)) {
         std::fprintf(stderr, "Faces refused: the vertex grid is not %d x %d\n", rows, cols);
         return 0;
     }
     const long long candidates = qelPhaseToCoord::getNumberOfFacesCCW(marker, step);
     if (static_cast<long long>(faces.size()) < candidates) {
-        std::fprintf(stderr, "Faces refused: room for %zu triangles, %lld candidates\n", faces.size(), candidates);
+        std::fprintf(stderr, "Faces refused: room for %zu triangles, %lld candidates\n", faces.size(),
+                     candidates);
         return 0;
     }
     // An index must name an image pixel and a vertex that exists.
@@ -120,10 +133,13 @@ int getFaces(const qelPhaseToCoord::VertexGrid& grid, const CvMat* marker, int s
         const unsigned int i = static_cast<unsigned int>(grid[r0][c0]);
         const unsigned int j = static_cast<unsigned int>(grid[r1][c1]);
         const unsigned int k = static_cast<unsigned int>(grid[r2][c2]);
-        if (i >= bound || j >= bound || k >= bound) return;
-        if (!passesAngleFilter(vertices[i], vertices[j], vertices[k], cosineLimit)) return;
+        if (i >= bound || j >= bound || k >= bound)
+            return;
+        if (!passesAngleFilter(vertices[i], vertices[j], vertices[k], cosineLimit))
+            return;
         // Clockwise keeps the first corner and swaps the other two: (d, b, a), (c, d, a), ...
-        faces[count++] = clockwise ? qelFaceIndices3<unsigned int>(i, k, j) : qelFaceIndices3<unsigned int>(i, j, k);
+        faces[count++] =
+            clockwise ? qelFaceIndices3<unsigned int>(i, k, j) : qelFaceIndices3<unsigned int>(i, j, k);
     });
     return count;
 }
@@ -131,8 +147,8 @@ int getFaces(const qelPhaseToCoord::VertexGrid& grid, const CvMat* marker, int s
 }  // namespace
 
 bool qelPhaseToCoord::isCalibrationUsable(float pitch, float projectorCameraDistance,
-                                          float projectorReferenceDistance, float targetWidth, float targetHeight,
-                                          int rows, int cols)
+                                          float projectorReferenceDistance, float targetWidth,
+                                          float targetHeight, int rows, int cols)
 {
     const struct
     {
@@ -150,7 +166,8 @@ bool qelPhaseToCoord::isCalibrationUsable(float pitch, float projectorCameraDist
             return false;
         }
     if (rows < 2 || cols < 2) {
-        std::fprintf(stderr, "Depth refused: the phase maps need at least 2 rows and 2 columns (they are %d x %d)\n",
+        std::fprintf(stderr,
+                     "Depth refused: the phase maps need at least 2 rows and 2 columns (they are %d x %d)\n",
                      rows, cols);
         return false;
     }
@@ -159,29 +176,36 @@ bool qelPhaseToCoord::isCalibrationUsable(float pitch, float projectorCameraDist
 
 int qelPhaseToCoord::getNumberOfVertices(VertexGrid& grid, CvMat** mask, CvMat** marker, int step)
 {
-    if (!marker || !*marker || step < 1) return 0;
+    if (!marker || !*marker || step < 1)
+        return 0;
     const int rows = (*marker)->rows, cols = (*marker)->cols;
-    if (!isCvMatUsable(marker, rows, cols, 4) || !isCvMatUsable(mask, rows, cols, 1) || !gridFits(grid, rows, cols))
+    if (!isCvMatUsable(marker, rows, cols, 4) || !isCvMatUsable(mask, rows, cols, 1) ||
+        !gridFits(grid, rows, cols))
         return 0;
     const unsigned char* maskData = (*mask)->data;
     const float* markerData = floats(marker);
     int count = 0;
     forEachLatticePixel(rows, cols, step, [&](int row, int col, std::size_t p) {
-        if (maskData[p] == 0 && markerData[p] == kUnwrappedMarker) grid[row][col] = count++;
+        if (maskData[p] == 0 && markerData[p] == kUnwrappedMarker)
+            grid[row][col] = count++;
     });
     return count;
 }
 
-int qelPhaseToCoord::calculateDepth(std::vector<Vector3<float>>& vertices, std::vector<Color4<float>>& colours,
-                                    VertexGrid& grid, CvMat** objectPhase, CvMat** texture, CvMat** referencePhase,
-                                    CvMat** mask, CvMat** marker, float pitch, float D, float c, float L, float,
-                                    float W, float H, const Vector3<float> scale, int model, int step, bool drop)
+int qelPhaseToCoord::calculateDepth(std::vector<Vector3<float>>& vertices,
+                                    std::vector<Color4<float>>& colours, VertexGrid& grid,
+                                    CvMat** objectPhase, CvMat** texture, CvMat** referencePhase,
+                                    CvMat** mask, CvMat** marker, float pitch, float D, float c, float L,
+                                    float, float W, float H, const Vector3<float> scale, int model, int step,
+                                    bool drop)
 {
-    if (!objectPhase || !*objectPhase || !referencePhase || !*referencePhase) return 0;
+    if (!objectPhase || !*objectPhase || !referencePhase || !*referencePhase)
+        return 0;
     const int rows = (*objectPhase)->rows, cols = (*objectPhase)->cols;
-    if (step < 1 || !isCvMatUsable(objectPhase, rows, cols, 4) || !isCvMatUsable(referencePhase, rows, cols, 4) ||
-        !isCvMatUsable(mask, rows, cols, 1) || !isCvMatUsable(marker, rows, cols, 4) ||
-        (texture && !isCvMatUsable(texture, rows, cols, 12)) || !gridFits(grid, rows, cols)) {
+    if (step < 1 || !isCvMatUsable(objectPhase, rows, cols, 4) ||
+        !isCvMatUsable(referencePhase, rows, cols, 4) || !isCvMatUsable(mask, rows, cols, 1) ||
+        !isCvMatUsable(marker, rows, cols, 4) || (texture && !isCvMatUsable(texture, rows, cols, 12)) ||
+        !gridFits(grid, rows, cols)) {
         std::fprintf(stderr, "Depth refused: the maps, the vertex grid or the step do not fit together\n");
         return 0;
     }
@@ -189,7 +213,8 @@ int qelPhaseToCoord::calculateDepth(std::vector<Vector3<float>>& vertices, std::
         std::fprintf(stderr, "Depth refused: unknown depth model %d\n", model);
         return 0;
     }
-    if (!isCalibrationUsable(pitch, D, L, W, H, rows, cols)) return 0;
+    if (!isCalibrationUsable(pitch, D, L, W, H, rows, cols))
+        return 0;
 
     const float* object = floats(objectPhase);
     const float* reference = floats(referencePhase);
@@ -200,7 +225,8 @@ int qelPhaseToCoord::calculateDepth(std::vector<Vector3<float>>& vertices, std::
 
     std::size_t candidates = 0;
     forEachLatticePixel(rows, cols, step, [&](int, int, std::size_t p) {
-        if (maskData[p] == 0 && markerData[p] == kUnwrappedMarker) ++candidates;
+        if (maskData[p] == 0 && markerData[p] == kUnwrappedMarker)
+            ++candidates;
     });
     if (vertices.size() < candidates || (withColours && colours.size() < candidates)) {
         std::fprintf(stderr, "Depth refused: room for %zu vertices, %zu pixels to convert\n",
@@ -219,12 +245,14 @@ int qelPhaseToCoord::calculateDepth(std::vector<Vector3<float>>& vertices, std::
 
     int count = 0;
     forEachLatticePixel(rows, cols, step, [&](int row, int col, std::size_t p) {
-        if (maskData[p] != 0 || markerData[p] != kUnwrappedMarker) return;
+        if (maskData[p] != 0 || markerData[p] != kUnwrappedMarker)
+            return;
         const float phiO = object[p];
         const float phiR = reference[p];
         const float phiC = reference[static_cast<std::size_t>(row) * cols + c0];
         float R = phiR - phiO;
-        if (R > -0.00001f && R < 0.00001f) R = 0.0f;
+        if (R > -0.00001f && R < 0.00001f)
+            R = 0.0f;
         const float V = U * R;
         const float X0 = (static_cast<float>(col) - cx) * dx;
         float Y = (static_cast<float>(row) - cy) * dy;
@@ -248,8 +276,10 @@ int qelPhaseToCoord::calculateDepth(std::vector<Vector3<float>>& vertices, std::
         case 4: {
             const float F = V / sinA;
             float S = (phiO - phiC) * U;
-            if (S < 0.0f) S = (S * 9.6f * F / (L - F) + F * tanA - V + phiO - phiC) * U;
-            if (S > 0.0f) S = (F * tanA - S * 5.7f * F / (L - F) - V + phiO - phiC) * U;
+            if (S < 0.0f)
+                S = (S * 9.6f * F / (L - F) + F * tanA - V + phiO - phiC) * U;
+            if (S > 0.0f)
+                S = (F * tanA - S * 5.7f * F / (L - F) - V + phiO - phiC) * U;
             z = F;
             X = S;
             break;
@@ -288,27 +318,31 @@ int qelPhaseToCoord::calculateDepth(std::vector<Vector3<float>>& vertices, std::
         }
         vertices[count] = Vector3<float>(X, Y, z);
         if (withColours)
-            colours[count] = Color4<float>(textureData[3 * p], textureData[3 * p + 1], textureData[3 * p + 2], 1.0f);
+            colours[count] =
+                Color4<float>(textureData[3 * p], textureData[3 * p + 1], textureData[3 * p + 2], 1.0f);
         grid[row][col] = count;
         ++count;
     });
     return count;
 }
 
-int qelPhaseToCoord::calculateDepth(std::vector<Vector3<float>>& vertices, std::vector<Color4<float>>& colours,
-                                    VertexGrid& grid, CvMat** phase, CvMat** texture, CvMat** mask, CvMat** marker,
-                                    bool alongColumns, float W, float H, float ramp, float factor, int step)
+int qelPhaseToCoord::calculateDepth(std::vector<Vector3<float>>& vertices,
+                                    std::vector<Color4<float>>& colours, VertexGrid& grid, CvMat** phase,
+                                    CvMat** texture, CvMat** mask, CvMat** marker, bool alongColumns, float W,
+                                    float H, float ramp, float factor, int step)
 {
-    if (!phase || !*phase) return 0;
+    if (!phase || !*phase)
+        return 0;
     const int rows = (*phase)->rows, cols = (*phase)->cols;
     if (step < 1 || !isCvMatUsable(phase, rows, cols, 4) || !isCvMatUsable(texture, rows, cols, 12) ||
-        !isCvMatUsable(mask, rows, cols, 1) || !isCvMatUsable(marker, rows, cols, 4) || !gridFits(grid, rows, cols)) {
+        !isCvMatUsable(mask, rows, cols, 1) || !isCvMatUsable(marker, rows, cols, 4) ||
+        !gridFits(grid, rows, cols)) {
         std::fprintf(stderr, "Depth refused: the maps, the vertex grid or the step do not fit together\n");
         return 0;
     }
     if (rows < 2 || cols < 2 || !std::isfinite(W) || !std::isfinite(H)) {
-        std::fprintf(stderr, "Depth refused: %d x %d maps of a %g x %g target\n", rows, cols, static_cast<double>(W),
-                     static_cast<double>(H));
+        std::fprintf(stderr, "Depth refused: %d x %d maps of a %g x %g target\n", rows, cols,
+                     static_cast<double>(W), static_cast<double>(H));
         return 0;
     }
     const float* phaseData = floats(phase);
@@ -319,7 +353,8 @@ int qelPhaseToCoord::calculateDepth(std::vector<Vector3<float>>& vertices, std::
 
     std::size_t candidates = 0;
     forEachLatticePixel(rows, cols, step, [&](int, int, std::size_t p) {
-        if (maskData[p] == 0 && markerData[p] == kUnwrappedMarker) ++candidates;
+        if (maskData[p] == 0 && markerData[p] == kUnwrappedMarker)
+            ++candidates;
     });
     if (vertices.size() < candidates || (withColours && colours.size() < candidates)) {
         std::fprintf(stderr, "Depth refused: room for %zu vertices, %zu pixels to convert\n", vertices.size(),
@@ -331,16 +366,19 @@ int qelPhaseToCoord::calculateDepth(std::vector<Vector3<float>>& vertices, std::
     const float dy = H / static_cast<float>(rows - 1);
     int count = 0;
     forEachLatticePixel(rows, cols, step, [&](int row, int col, std::size_t p) {
-        if (maskData[p] != 0 || markerData[p] != kUnwrappedMarker) return;
+        if (maskData[p] != 0 || markerData[p] != kUnwrappedMarker)
+            return;
         float z;
         if (alongColumns)
             z = (phaseData[p] - (static_cast<float>(col) / static_cast<float>(cols)) * ramp) * factor;
         else
             z = (phaseData[p] - (0.5f - static_cast<float>(row - rows / 2) / ramp)) * factor;
-        if (z > -0.00001f && z < 0.00001f) z = 0.0f;
+        if (z > -0.00001f && z < 0.00001f)
+            z = 0.0f;
         vertices[count] = Vector3<float>(static_cast<float>(col) * dx, static_cast<float>(row) * dy, z);
         if (withColours)
-            colours[count] = Color4<float>(textureData[3 * p], textureData[3 * p + 1], textureData[3 * p + 2], 1.0f);
+            colours[count] =
+                Color4<float>(textureData[3 * p], textureData[3 * p + 1], textureData[3 * p + 2], 1.0f);
         grid[row][col] = count;
         ++count;
     });
@@ -363,7 +401,8 @@ int qelPhaseToCoord::getFacesCW(const VertexGrid& grid, const CvMat* marker, int
 
 int qelPhaseToCoord::getNumberOfFacesCCW(const CvMat* marker, int step)
 {
-    if (!markerRecordFits(marker) || step < 1 || marker->rows - step <= 0) return 0;
+    if (!markerRecordFits(marker) || step < 1 || marker->rows - step <= 0)
+        return 0;
     int count = 0;
     forEachCandidate(*marker, step, [&](int, int, int, int, int, int) { ++count; });
     return count;
@@ -371,10 +410,13 @@ int qelPhaseToCoord::getNumberOfFacesCCW(const CvMat* marker, int step)
 
 void qelPhaseToCoord::updateTexture(const cv::Mat image, CvMat** texture)
 {
-    if (!image.data || image.empty() || !texture || !*texture) return;
+    if (!image.data || image.empty() || !texture || !*texture)
+        return;
     const int rows = (*texture)->rows, cols = (*texture)->cols;
-    if (image.rows != rows || image.cols != cols || rows <= 0) return;
-    if (image.type() != CV_8UC3 || !image.isContinuous() || !isCvMatUsable(texture, rows, cols, 12)) return;
+    if (image.rows != rows || image.cols != cols || rows <= 0)
+        return;
+    if (image.type() != CV_8UC3 || !image.isContinuous() || !isCvMatUsable(texture, rows, cols, 12))
+        return;
     float* t = reinterpret_cast<float*>((*texture)->data);
     const unsigned char* bgr = image.data;
     const std::size_t pixels = static_cast<std::size_t>(rows) * cols;
@@ -386,9 +428,11 @@ void qelPhaseToCoord::updateTexture(const cv::Mat image, CvMat** texture)
 }
 
 bool qelPhaseToCoord::saveVerticesToDisk(std::ostream& out, CvMat** mask, CvMat** marker,
-                                         const std::vector<Vector3<float>>& vertices, int step, CvMat** texture)
+                                         const std::vector<Vector3<float>>& vertices, int step,
+                                         CvMat** texture)
 {
-    if (!marker || !*marker || step < 1) return false;
+    if (!marker || !*marker || step < 1)
+        return false;
     const int rows = (*marker)->rows, cols = (*marker)->cols;
     if (!isCvMatUsable(marker, rows, cols, 4) || !isCvMatUsable(mask, rows, cols, 1) ||
         (texture && !isCvMatUsable(texture, rows, cols, 12)))
@@ -397,15 +441,18 @@ bool qelPhaseToCoord::saveVerticesToDisk(std::ostream& out, CvMat** mask, CvMat*
     const float* markerData = floats(marker);
     std::size_t used = 0;
     forEachLatticePixel(rows, cols, step, [&](int, int, std::size_t p) {
-        if (maskData[p] == 0 && markerData[p] == kUnwrappedMarker) ++used;
+        if (maskData[p] == 0 && markerData[p] == kUnwrappedMarker)
+            ++used;
     });
-    if (vertices.size() < used) return false;
+    if (vertices.size() < used)
+        return false;
 
     const float* textureData = texture ? floats(texture) : nullptr;
     std::size_t k = 0;
     out << std::fixed << std::setprecision(6);
     forEachLatticePixel(rows, cols, step, [&](int, int, std::size_t p) {
-        if (maskData[p] != 0 || markerData[p] != kUnwrappedMarker) return;
+        if (maskData[p] != 0 || markerData[p] != kUnwrappedMarker)
+            return;
         const Vector3<float>& v = vertices[k++];
         out << static_cast<double>(v.x) << ' ' << static_cast<double>(v.y) << ' ' << static_cast<double>(v.z);
         if (textureData)
@@ -417,9 +464,11 @@ bool qelPhaseToCoord::saveVerticesToDisk(std::ostream& out, CvMat** mask, CvMat*
     return true;
 }
 
-void qelPhaseToCoord::saveFacesToDiskCCW(std::ostream& out, const VertexGrid& grid, const CvMat* marker, int step)
+void qelPhaseToCoord::saveFacesToDiskCCW(std::ostream& out, const VertexGrid& grid, const CvMat* marker,
+                                         int step)
 {
-    if (!markerRecordFits(marker) || step < 1 || !gridFits(grid, marker->rows, marker->cols)) return;
+    if (!markerRecordFits(marker) || step < 1 || !gridFits(grid, marker->rows, marker->cols))
+        return;
     forEachCandidate(*marker, step, [&](int r0, int c0, int r1, int c1, int r2, int c2) {
         out << "3 " << grid[r0][c0] << ' ' << grid[r1][c1] << ' ' << grid[r2][c2] << '\n';
     });
@@ -439,7 +488,8 @@ bool qelPhaseToCoord::saveToDiskCCW(const std::string& path, const std::vector<V
     const int faceCount = withFaces && marker ? getNumberOfFacesCCW(*marker, step) : 0;
 
     std::ofstream out(path);
-    if (!out) return false;
+    if (!out)
+        return false;
     // The file format wants '.' decimals whatever the user's locale.
     out.imbue(std::locale::classic());
     out << "ply\n"
@@ -456,8 +506,10 @@ bool qelPhaseToCoord::saveToDiskCCW(const std::string& path, const std::vector<V
     out << "element face " << faceCount << '\n'
         << "property list uchar int vertex_indices\n"
         << "end_header\n";
-    if (vertexCount > 0) saveVerticesToDisk(out, mask, marker, vertices, step, texture);
-    if (withFaces && marker) saveFacesToDiskCCW(out, grid, *marker, step);
+    if (vertexCount > 0)
+        saveVerticesToDisk(out, mask, marker, vertices, step, texture);
+    if (withFaces && marker)
+        saveFacesToDiskCCW(out, grid, *marker, step);
     return true;
 }
 

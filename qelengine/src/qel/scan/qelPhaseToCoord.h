@@ -36,8 +36,9 @@ public:
 
     // The calibration under which depth means something: pitch, D, L, W and H positive and
     // finite, at least two rows and two columns. Prints why otherwise.
-    static bool isCalibrationUsable(float pitch, float projectorCameraDistance, float projectorReferenceDistance,
-                                    float targetWidth, float targetHeight, int rows, int cols);
+    static bool isCalibrationUsable(float pitch, float projectorCameraDistance,
+                                    float projectorReferenceDistance, float targetWidth, float targetHeight,
+                                    int rows, int cols);
 
     // Counts the lattice pixels with mask 0 and marker 4001.0 and writes their running
     // index into the grid. 0 without a marker map.
@@ -59,8 +60,8 @@ public:
     // else 0.5 - (row - rows / 2) / ramp), times factor. Vertices at (col dx, row dy, z).
     static int calculateDepth(std::vector<Vector3<float>>& vertices, std::vector<Color4<float>>& colours,
                               VertexGrid& grid, CvMat** phase, CvMat** texture, CvMat** mask, CvMat** marker,
-                              bool alongColumns, float targetWidth, float targetHeight, float ramp, float factor,
-                              int step);
+                              bool alongColumns, float targetWidth, float targetHeight, float ramp,
+                              float factor, int step);
 
     // Two triangles per lattice cell whose corners are marked, counter-clockwise in the
     // image, kept when every angle lies strictly between acos(cosineLimit) and 180 degrees
@@ -87,8 +88,8 @@ public:
     static void saveFacesToDiskCCW(std::ostream& out, const VertexGrid& grid, const CvMat* marker, int step);
     // Writes the whole ASCII PLY file. False when the input does not fit (no file is
     // written then) or the file cannot be opened.
-    static bool saveToDiskCCW(const std::string& path, const std::vector<Vector3<float>>& vertices, CvMat** mask,
-                              CvMat** marker, int step, CvMat** texture, bool withFaces);
+    static bool saveToDiskCCW(const std::string& path, const std::vector<Vector3<float>>& vertices,
+                              CvMat** mask, CvMat** marker, int step, CvMat** texture, bool withFaces);
 };
 
 }  // namespace QVD

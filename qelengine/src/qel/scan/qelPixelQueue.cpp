@@ -14,9 +14,11 @@ void qelPixelQueue::PQInit(pixelQueue* queue, long capacity)
 
 int qelPixelQueue::PQAdd(pixelQueue* queue, cv::Point point)
 {
-    if (queue->count >= queue->capacity) return 0;
+    if (queue->count >= queue->capacity)
+        return 0;
     auto* node = new (std::nothrow) pixelQueueNode{point.x, point.y, nullptr};
-    if (!node) return 0;
+    if (!node)
+        return 0;
     ++queue->count;
     if (queue->tail)
         queue->tail->next = node;
@@ -29,12 +31,14 @@ int qelPixelQueue::PQAdd(pixelQueue* queue, cv::Point point)
 int qelPixelQueue::PQRemove(pixelQueue* queue, cv::Point* point)
 {
     pixelQueueNode* node = queue->head;
-    if (!node) return 0;
+    if (!node)
+        return 0;
     *point = cv::Point(node->x, node->y);
     --queue->count;
     queue->head = node->next;
     delete node;
-    if (queue->count == 0) queue->tail = nullptr;
+    if (queue->count == 0)
+        queue->tail = nullptr;
     return 1;
 }
 

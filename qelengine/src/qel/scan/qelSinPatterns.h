@@ -52,11 +52,11 @@ private:
     std::vector<cv::Mat> images;  // CV_32FC1, in creation order
     int width = 512;
     int height = 512;
-    int pitch = 32;                 // fringe period in pixels
-    float shift = 0.0f;             // phase step in radians of the 1-, 5- and 7-image sets
+    int pitch = 32;      // fringe period in pixels
+    float shift = 0.0f;  // phase step in radians of the 1-, 5- and 7-image sets
     float avgIntensity = 127.5f;
     float intensityModulation = 127.5f;
-    bool vertical = true;           // intensity varies along the columns
+    bool vertical = true;  // intensity varies along the columns
 };
 
 }  // namespace QVD

@@ -85,7 +85,8 @@ void computeQuality(const std::vector<float>& w, int rows, int cols, std::vector
             d[i] = wrapPhaseDifference(w[i + cols] - w[i]);
         }
     localVariance(d, rows, cols, vy);
-    for (std::size_t i = 0; i < n; ++i) quality[i] = 1.0f / (vx[i] + vy[i] + 1.0f);
+    for (std::size_t i = 0; i < n; ++i)
+        quality[i] = 1.0f / (vx[i] + vy[i] + 1.0f);
 }
 
 // Frontier order in one integer: quality first (the bits of a non-negative float order
@@ -101,7 +102,8 @@ FrontierEntry makeFrontierEntry(float quality, std::uint32_t order, std::uint32_
 {
     // NaN and non-positive qualities (never produced for finite phase) go last.
     std::uint32_t bits = 0;
-    if (quality > 0.0f) std::memcpy(&bits, &quality, sizeof bits);
+    if (quality > 0.0f)
+        std::memcpy(&bits, &quality, sizeof bits);
     return {(static_cast<std::uint64_t>(bits) << 32) | (0xFFFFFFFFu - order), index};
 }
 
@@ -115,16 +117,20 @@ float qelUnwrapPhase::calculatePhaseGradient(float a, float b)
 bool qelUnwrapPhase::qualityGuided(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
                                    CvMat** markerMap, CvMat** qualityMap, bool mark, float, float)
 {
-    if (!phase || !*phase) return false;
+    if (!phase || !*phase)
+        return false;
     const int rows = (*phase)->rows, cols = (*phase)->cols;
     if (!isCvMatUsable(phase, rows, cols, sizeof(float)) || !isCvMatUsable(unwrapMask, rows, cols, 1) ||
         !isCvMatUsable(companionMask, rows, cols, 1))
         return false;
-    if (mark && !isCvMatUsable(markerMap, rows, cols, sizeof(float))) return false;
-    if (qualityMap && !isCvMatUsable(qualityMap, rows, cols, sizeof(float))) return false;
+    if (mark && !isCvMatUsable(markerMap, rows, cols, sizeof(float)))
+        return false;
+    if (qualityMap && !isCvMatUsable(qualityMap, rows, cols, sizeof(float)))
+        return false;
 
     const std::size_t n = static_cast<std::size_t>(rows) * cols;
-    if (n > 0xFFFFFFFFu) return false;  // pixel indices and insertion counts are 32-bit
+    if (n > 0xFFFFFFFFu)
+        return false;  // pixel indices and insertion counts are 32-bit
     const std::vector<float> w(floats(phase), floats(phase) + n);
     std::vector<unsigned char> m((*unwrapMask)->data, (*unwrapMask)->data + n);
     std::vector<unsigned char> m2((*companionMask)->data, (*companionMask)->data + n);
@@ -149,13 +155,16 @@ bool qelUnwrapPhase::qualityGuided(CvMat** phase, CvMat** unwrapMask, CvMat** co
         const bool inside[4] = {col > 0, col + 1 < cols, row > 0, row + 1 < rows};
         const std::ptrdiff_t offset[4] = {-1, 1, -cols, cols};
         for (int j = 0; j < 4; ++j) {
-            if (!inside[j]) continue;
+            if (!inside[j])
+                continue;
             const std::size_t nb = p + offset[j];
-            if (visited[nb] || m[nb] == 0) continue;
+            if (visited[nb] || m[nb] == 0)
+                continue;
             u[nb] = u[p] + wrapPhaseDifference(w[nb] - w[p]);
             m[nb] = 0;
             m2[nb] = 0;
-            if (mark) k[nb] = kUnwrappedMarker;
+            if (mark)
+                k[nb] = kUnwrappedMarker;
             push(nb);
         }
     }
@@ -169,8 +178,10 @@ bool qelUnwrapPhase::qualityGuided(CvMat** phase, CvMat** unwrapMask, CvMat** co
         unwrapOut[i] = zeroQuality ? 0 : m[i];
         companionOut[i] = zeroQuality ? 0 : m2[i];
     }
-    if (qualityMap) std::memcpy(floats(qualityMap), q.data(), n * sizeof(float));
-    if (mark) std::memcpy(floats(markerMap), k.data(), n * sizeof(float));
+    if (qualityMap)
+        std::memcpy(floats(qualityMap), q.data(), n * sizeof(float));
+    if (mark)
+        std::memcpy(floats(markerMap), k.data(), n * sizeof(float));
     return true;
 }
 
@@ -178,17 +189,18 @@ void qelUnwrapPhase::calculateResidues(int row, int col, CvMat** phase, CvMat** 
                                        float gradientLimit, float residueLimit)
 {
     const int rows = (*phase)->rows, cols = (*phase)->cols;
-    if (row < 1 || row >= rows - 1 || col < 1 || col >= cols - 1) return;
+    if (row < 1 || row >= rows - 1 || col < 1 || col >= cols - 1)
+        return;
     const std::size_t i = static_cast<std::size_t>(row) * cols + col;
     unsigned char* mask = (*unwrapMask)->data;
-    if (mask[i] == 0) return;
+    if (mask[i] == 0)
+        return;
     float* p = floats(phase);
 
     // The loop around the 2 x 2 block sums to 0 for consistent phase.
-    const float loop = calculatePhaseGradient(p[i + 1], p[i]) +
-                       calculatePhaseGradient(p[i + cols + 1], p[i + 1]) +
-                       calculatePhaseGradient(p[i + cols], p[i + cols + 1]) +
-                       calculatePhaseGradient(p[i], p[i + cols]);
+    const float loop =
+        calculatePhaseGradient(p[i + 1], p[i]) + calculatePhaseGradient(p[i + cols + 1], p[i + 1]) +
+        calculatePhaseGradient(p[i + cols], p[i + cols + 1]) + calculatePhaseGradient(p[i], p[i + cols]);
     if (loop > residueLimit || loop < -residueLimit)
         mask[i] = mask[i + 1] = mask[i + cols] = mask[i + cols + 1] = 0;
 
@@ -220,7 +232,8 @@ CvMat* qelUnwrapPhase::calculateFastBlurFloodFill(CvMat* image, CvMat* mask, int
     for (int r = radius; r < rows - radius; ++r)
         for (int c = radius; c < cols - radius; ++c) {
             const std::size_t i = static_cast<std::size_t>(r) * cols + c;
-            if (mask->data[i] == 0) continue;
+            if (mask->data[i] == 0)
+                continue;
             out[i] = static_cast<std::int32_t>(T(r + radius, c + radius) - T(r - radius, c + radius) +
                                                T(r - radius, c - radius) - T(r + radius, c - radius));
         }
@@ -238,7 +251,8 @@ cv::Point qelUnwrapPhase::getStartPointFloodFill(CvMat* phase, CvMat* unwrapMask
         for (int c = 0; c < cols; ++c) {
             calculateResidues(r, c, &phase, &unwrapMask, gradientLimit, residueLimit);
             const std::size_t i = static_cast<std::size_t>(r) * cols + c;
-            if (count[i] > count[best]) best = i;
+            if (count[i] > count[best])
+                best = i;
         }
     delete[] counts->data;
     delete counts;
@@ -246,35 +260,40 @@ cv::Point qelUnwrapPhase::getStartPointFloodFill(CvMat* phase, CvMat* unwrapMask
 }
 
 void qelUnwrapPhase::unwrapFloodFill(pixelQueue* queue, CvMat** phase, CvMat** unwrapMask,
-                                     CvMat** companionMask, CvMat** markerMap, bool mark,
-                                     float reference, int row, int col)
+                                     CvMat** companionMask, CvMat** markerMap, bool mark, float reference,
+                                     int row, int col)
 {
     const std::size_t i = static_cast<std::size_t>(row) * (*phase)->cols + col;
-    if ((*unwrapMask)->data[i] == 0) return;
+    if ((*unwrapMask)->data[i] == 0)
+        return;
     float* p = floats(phase);
     p[i] = reference + wrapPhaseDifference(p[i] - (reference - std::floor(reference)));
     (*unwrapMask)->data[i] = 0;
     (*companionMask)->data[i] = 0;
-    if (mark) floats(markerMap)[i] = kUnwrappedMarker;
+    if (mark)
+        floats(markerMap)[i] = kUnwrappedMarker;
     // A full queue refuses the point: it stays unwrapped, but no path continues from it.
     qelPixelQueue::PQAdd(queue, cv::Point(col, row));
 }
 
-bool qelUnwrapPhase::floodFill(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                               CvMat** markerMap, bool mark, float gradientLimit, float residueLimit)
+bool qelUnwrapPhase::floodFill(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, CvMat** markerMap,
+                               bool mark, float gradientLimit, float residueLimit)
 {
-    if (!phase || !*phase) return false;
+    if (!phase || !*phase)
+        return false;
     const int rows = (*phase)->rows, cols = (*phase)->cols;
     if (!isCvMatUsable(phase, rows, cols, sizeof(float)) || !isCvMatUsable(unwrapMask, rows, cols, 1) ||
         !isCvMatUsable(companionMask, rows, cols, 1))
         return false;
-    if (mark && !isCvMatUsable(markerMap, rows, cols, sizeof(float))) return false;
+    if (mark && !isCvMatUsable(markerMap, rows, cols, sizeof(float)))
+        return false;
 
     pixelQueue queue;
     qelPixelQueue::PQInit(&queue, 32000);
     const cv::Point start = getStartPointFloodFill(*phase, *unwrapMask, gradientLimit, residueLimit);
     const std::size_t n = static_cast<std::size_t>(rows) * cols;
-    if (mark) std::fill(floats(markerMap), floats(markerMap) + n, 0.0f);
+    if (mark)
+        std::fill(floats(markerMap), floats(markerMap) + n, 0.0f);
 
     float* p = floats(phase);
     unwrapFloodFill(&queue, phase, unwrapMask, companionMask, markerMap, mark,
@@ -283,43 +302,48 @@ bool qelUnwrapPhase::floodFill(CvMat** phase, CvMat** unwrapMask, CvMat** compan
     while (qelPixelQueue::PQRemove(&queue, &point)) {
         const float reference = p[static_cast<std::size_t>(point.y) * cols + point.x];
         if (point.y > 0)
-            unwrapFloodFill(&queue, phase, unwrapMask, companionMask, markerMap, mark, reference,
-                            point.y - 1, point.x);
+            unwrapFloodFill(&queue, phase, unwrapMask, companionMask, markerMap, mark, reference, point.y - 1,
+                            point.x);
         if (point.y + 1 < rows)
-            unwrapFloodFill(&queue, phase, unwrapMask, companionMask, markerMap, mark, reference,
-                            point.y + 1, point.x);
+            unwrapFloodFill(&queue, phase, unwrapMask, companionMask, markerMap, mark, reference, point.y + 1,
+                            point.x);
         if (point.x > 0)
-            unwrapFloodFill(&queue, phase, unwrapMask, companionMask, markerMap, mark, reference,
-                            point.y, point.x - 1);
+            unwrapFloodFill(&queue, phase, unwrapMask, companionMask, markerMap, mark, reference, point.y,
+                            point.x - 1);
         if (point.x + 1 < cols)
-            unwrapFloodFill(&queue, phase, unwrapMask, companionMask, markerMap, mark, reference,
-                            point.y, point.x + 1);
+            unwrapFloodFill(&queue, phase, unwrapMask, companionMask, markerMap, mark, reference, point.y,
+                            point.x + 1);
     }
     return true;
 }
 
-bool qelUnwrapPhase::leftToRight(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                                 CvMat** markerMap, bool mark, float, float)
+bool qelUnwrapPhase::leftToRight(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, CvMat** markerMap,
+                                 bool mark, float, float)
 {
-    if (!phase || !*phase) return false;
+    if (!phase || !*phase)
+        return false;
     const int rows = (*phase)->rows, cols = (*phase)->cols;
     if (!isCvMatUsable(phase, rows, cols, sizeof(float)) || !isCvMatUsable(unwrapMask, rows, cols, 1) ||
         !isCvMatUsable(companionMask, rows, cols, 1))
         return false;
-    if (mark && !isCvMatUsable(markerMap, rows, cols, sizeof(float))) return false;
+    if (mark && !isCvMatUsable(markerMap, rows, cols, sizeof(float)))
+        return false;
 
     float* p = floats(phase);
     unsigned char* mask = (*unwrapMask)->data;
     unsigned char* companion = (*companionMask)->data;
-    if (mark) std::fill(floats(markerMap), floats(markerMap) + static_cast<std::size_t>(rows) * cols, 0.0f);
+    if (mark)
+        std::fill(floats(markerMap), floats(markerMap) + static_cast<std::size_t>(rows) * cols, 0.0f);
     for (int r = 1; r < rows; ++r)
         for (int c = 1; c < cols; ++c) {
             const std::size_t i = static_cast<std::size_t>(r) * cols + c;
-            if (mask[i] == 0) continue;
+            if (mask[i] == 0)
+                continue;
             const float left = p[i - 1];
             p[i] = left + wrapPhaseDifference(p[i] - (left - std::floor(left)));
             mask[i] = companion[i] = 0;
-            if (mark) floats(markerMap)[i] = 1.0f;
+            if (mark)
+                floats(markerMap)[i] = 1.0f;
         }
     return true;
 }

@@ -24,30 +24,29 @@ public:
     // pixel of highest quality (earliest inserted among equals); pixels no path reaches end
     // at 0.0. The quality map (may be null) receives 1 / (1 + local variances of the
     // wrapped differences). The two floats are not used.
-    static bool qualityGuided(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                              CvMat** markerMap, CvMat** qualityMap, bool mark, float, float);
+    static bool qualityGuided(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, CvMat** markerMap,
+                              CvMat** qualityMap, bool mark, float, float);
     // Masks residues (|loop sum| > residueLimit) and steep pixels (|gradient| > gradientLimit),
     // then unwraps breadth-first from the pixel with the most valid pixels in its
     // 128 x 128 box.
-    static bool floodFill(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                          CvMat** markerMap, bool mark, float gradientLimit, float residueLimit);
+    static bool floodFill(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, CvMat** markerMap,
+                          bool mark, float gradientLimit, float residueLimit);
     // Unwraps each row from its second column against the pixel to the left; row 0 and
     // column 0 stay as they are; marks with 1.0. The two floats are not used.
-    static bool leftToRight(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                            CvMat** markerMap, bool mark, float, float);
+    static bool leftToRight(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, CvMat** markerMap,
+                            bool mark, float, float);
 
 private:
     static float calculatePhaseGradient(float a, float b);
-    static void calculateResidues(int row, int col, CvMat** phase, CvMat** unwrapMask,
-                                  float gradientLimit, float residueLimit);
+    static void calculateResidues(int row, int col, CvMat** phase, CvMat** unwrapMask, float gradientLimit,
+                                  float residueLimit);
     // Box sums of the image bytes over (2 radius) x (2 radius) at valid mask pixels at
     // least radius from the border, 0 elsewhere; the caller releases the map.
     static CvMat* calculateFastBlurFloodFill(CvMat* image, CvMat* mask, int radius);
     static cv::Point getStartPointFloodFill(CvMat* phase, CvMat* unwrapMask, float gradientLimit,
                                             float residueLimit);
-    static void unwrapFloodFill(pixelQueue* queue, CvMat** phase, CvMat** unwrapMask,
-                                CvMat** companionMask, CvMat** markerMap, bool mark,
-                                float reference, int row, int col);
+    static void unwrapFloodFill(pixelQueue* queue, CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
+                                CvMat** markerMap, bool mark, float reference, int row, int col);
 };
 
 }  // namespace QVD

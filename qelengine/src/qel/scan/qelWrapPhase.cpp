@@ -21,7 +21,8 @@ struct PixelPhase
 float atanCycles(float y, float x)
 {
     // x = 0 would make the quadrant of atan2 depend on the sign of a zero.
-    if (x == 0.0f) x = 0.00001f;
+    if (x == 0.0f)
+        x = 0.00001f;
     return std::atan2(y, x) / kTwoPi;
 }
 
@@ -40,7 +41,8 @@ bool checkInputs(int frames, const std::vector<cv::Mat>& images, CvMat** phase, 
         return fail("Phase wrapping needs " + std::to_string(frames) + " images, got " +
                     std::to_string(images.size()) + ".");
     const int rows = images[0].rows, cols = images[0].cols;
-    if (rows <= 0 || cols <= 0) return fail("Phase wrapping got an empty image.");
+    if (rows <= 0 || cols <= 0)
+        return fail("Phase wrapping got an empty image.");
     for (int k = 0; k < frames; ++k) {
         if (images[k].type() != CV_8UC1)
             return fail("Phase wrapping needs 8-bit one-channel images; image " + std::to_string(k) +
@@ -67,8 +69,8 @@ bool checkInputs(int frames, const std::vector<cv::Mat>& images, CvMat** phase, 
 
 template <int N, class Formula>
 bool runStep(bool inclusiveResidue, float residueThreshold, float rangeThreshold,
-             const std::vector<cv::Mat>& images, CvMat** phase, CvMat** unwrapMask,
-             CvMat** companionMask, const cv::Mat& texture, CvMat** textureMap, Formula formula)
+             const std::vector<cv::Mat>& images, CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
+             const cv::Mat& texture, CvMat** textureMap, Formula formula)
 {
     bool writeTexture = false;
     if (!checkInputs(N, images, phase, unwrapMask, companionMask, texture, textureMap, writeTexture))
@@ -84,11 +86,13 @@ bool runStep(bool inclusiveResidue, float residueThreshold, float rangeThreshold
     const unsigned char* rowOf[N];
     float I[N];
     for (int r = 0; r < rows; ++r) {
-        for (int k = 0; k < N; ++k) rowOf[k] = images[k].ptr<unsigned char>(r);
+        for (int k = 0; k < N; ++k)
+            rowOf[k] = images[k].ptr<unsigned char>(r);
         const unsigned char* textureRow = writeTexture ? texture.ptr<unsigned char>(r) : nullptr;
         for (int c = 0; c < cols; ++c) {
             const std::size_t p = static_cast<std::size_t>(r) * cols + c;
-            for (int k = 0; k < N; ++k) I[k] = rowOf[k][c] / 255.0f;
+            for (int k = 0; k < N; ++k)
+                I[k] = rowOf[k][c] / 255.0f;
             const PixelPhase result = formula(I);
             phaseOut[p] = result.phase;
             // Written so that a NaN measure gives unwrap mask 1 and companion mask 0.
@@ -122,17 +126,17 @@ bool qelWrapPhase::execute(float residueThreshold, float rangeThreshold, const s
     const cv::Mat& textureImage = noTextureImage || images.empty() ? texture : images.back();
     switch (frames) {
     case 3:
-        return step3(residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask,
-                     textureImage, textureMap);
+        return step3(residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask, textureImage,
+                     textureMap);
     case 4:
-        return step4(residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask,
-                     textureImage, textureMap);
+        return step4(residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask, textureImage,
+                     textureMap);
     case 5:
-        return step5(residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask,
-                     textureImage, textureMap);
+        return step5(residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask, textureImage,
+                     textureMap);
     case 7:
-        return step7(residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask,
-                     textureImage, textureMap);
+        return step7(residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask, textureImage,
+                     textureMap);
     case 11:
         return step11(residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask,
                       textureImage, textureMap);
@@ -143,8 +147,8 @@ bool qelWrapPhase::execute(float residueThreshold, float rangeThreshold, const s
 }
 
 bool qelWrapPhase::step3(float residueThreshold, float rangeThreshold, const std::vector<cv::Mat>& images,
-                         CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                         const cv::Mat& texture, CvMat** textureMap)
+                         CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, const cv::Mat& texture,
+                         CvMat** textureMap)
 {
     return runStep<3>(true, residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask,
                       texture, textureMap, [](const float* I) {
@@ -158,8 +162,8 @@ bool qelWrapPhase::step3(float residueThreshold, float rangeThreshold, const std
 }
 
 bool qelWrapPhase::step4(float residueThreshold, float rangeThreshold, const std::vector<cv::Mat>& images,
-                         CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                         const cv::Mat& texture, CvMat** textureMap)
+                         CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, const cv::Mat& texture,
+                         CvMat** textureMap)
 {
     return runStep<4>(false, residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask,
                       texture, textureMap, [](const float* I) {
@@ -171,8 +175,8 @@ bool qelWrapPhase::step4(float residueThreshold, float rangeThreshold, const std
 }
 
 bool qelWrapPhase::step5(float residueThreshold, float rangeThreshold, const std::vector<cv::Mat>& images,
-                         CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                         const cv::Mat& texture, CvMat** textureMap)
+                         CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, const cv::Mat& texture,
+                         CvMat** textureMap)
 {
     return runStep<5>(false, residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask,
                       texture, textureMap, [](const float* I) {
@@ -186,8 +190,8 @@ bool qelWrapPhase::step5(float residueThreshold, float rangeThreshold, const std
 }
 
 bool qelWrapPhase::step7(float residueThreshold, float rangeThreshold, const std::vector<cv::Mat>& images,
-                         CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                         const cv::Mat& texture, CvMat** textureMap)
+                         CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, const cv::Mat& texture,
+                         CvMat** textureMap)
 {
     return runStep<7>(false, residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask,
                       texture, textureMap, [](const float* I) {
@@ -195,14 +199,15 @@ bool qelWrapPhase::step7(float residueThreshold, float rangeThreshold, const std
                           const float y = 4 * odd;
                           const float x = 7 * I[2] - I[0] - 7 * I[4] + I[6];
                           const float S = std::sqrt(16 * odd * odd + x * x);
-                          const float sum = I[0] + 4 * I[1] + 7 * I[2] + 8 * I[3] + 7 * I[4] + 4 * I[5] + I[6];
+                          const float sum =
+                              I[0] + 4 * I[1] + 7 * I[2] + 8 * I[3] + 7 * I[4] + 4 * I[5] + I[6];
                           return PixelPhase{atanCycles(y, x), 2 * S, 2 * S / sum};
                       });
 }
 
 bool qelWrapPhase::step11(float residueThreshold, float rangeThreshold, const std::vector<cv::Mat>& images,
-                          CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                          const cv::Mat& texture, CvMat** textureMap)
+                          CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, const cv::Mat& texture,
+                          CvMat** textureMap)
 {
     return runStep<11>(false, residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask,
                        texture, textureMap, [](const float* I) {
@@ -214,39 +219,43 @@ bool qelWrapPhase::step11(float residueThreshold, float rangeThreshold, const st
                            const float odd = I[1] - 7 * I[3] + 7 * I[5] - I[7];
                            const float S = std::sqrt(16 * even * even + odd * odd);
                            float sum = 0.0f;
-                           for (int k = 0; k < 11; ++k) sum += I[k];
+                           for (int k = 0; k < 11; ++k)
+                               sum += I[k];
                            return PixelPhase{atanCycles(y, x), 2 * S, 2 * S / sum};
                        });
 }
 
-bool qelWrapPhase::step4Carre(float residueThreshold, float rangeThreshold, const std::vector<cv::Mat>& images,
-                              CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                              const cv::Mat& texture, CvMat** textureMap)
+bool qelWrapPhase::step4Carre(float residueThreshold, float rangeThreshold,
+                              const std::vector<cv::Mat>& images, CvMat** phase, CvMat** unwrapMask,
+                              CvMat** companionMask, const cv::Mat& texture, CvMat** textureMap)
 {
     return runStep<4>(false, residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask,
                       texture, textureMap, [](const float* I) {
-                          const float A = 0.5f * std::sqrt((I[0] - I[2]) * (I[0] - I[2]) +
-                                                           (I[3] - I[1]) * (I[3] - I[1]));
+                          const float A =
+                              0.5f * std::sqrt((I[0] - I[2]) * (I[0] - I[2]) + (I[3] - I[1]) * (I[3] - I[1]));
                           const float d03 = I[0] - I[3], d12 = I[1] - I[2];
                           const float v = std::fabs(3 * d12 - d03) * std::fabs(d03 + d12);
                           const float x = (I[1] + I[2]) - (I[0] + I[3]);
-                          float phase = (v == 0.0f && x == 0.0f)
-                                            ? 0.0f
-                                            : std::atan2(std::sqrt(v), x) / kTwoPi;
-                          if (d12 < 0) phase = -phase;
+                          float phase =
+                              (v == 0.0f && x == 0.0f) ? 0.0f : std::atan2(std::sqrt(v), x) / kTwoPi;
+                          if (d12 < 0)
+                              phase = -phase;
                           return PixelPhase{phase, A, A / (I[0] + I[1] + I[2] + I[3])};
                       });
 }
 
 cv::Mat qelWrapPhase::getPhase(const std::vector<cv::Mat>& images)
 {
-    if (images.size() < 3) return {};
+    if (images.size() < 3)
+        return {};
     const cv::Size size = images[0].size();
     for (int k = 0; k < 3; ++k)
-        if (images[k].empty() || images[k].channels() != 1 || images[k].size() != size) return {};
+        if (images[k].empty() || images[k].channels() != 1 || images[k].size() != size)
+            return {};
 
     cv::Mat I[3];
-    for (int k = 0; k < 3; ++k) images[k].convertTo(I[k], CV_32F);
+    for (int k = 0; k < 3; ++k)
+        images[k].convertTo(I[k], CV_32F);
     const cv::Mat x = 2 * I[1] - I[0] - I[2];
     const cv::Mat y = 1.7320508f * (I[0] - I[2]);
     cv::Mat phase;

@@ -31,24 +31,24 @@ public:
     // textureMap is not null and texture is not empty. step5 and step11 give the phase plus
     // half a cycle (reference and object alike, so phase differences are unaffected).
     static bool step3(float residueThreshold, float rangeThreshold, const std::vector<cv::Mat>& images,
-                      CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                      const cv::Mat& texture, CvMat** textureMap);
+                      CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, const cv::Mat& texture,
+                      CvMat** textureMap);
     static bool step4(float residueThreshold, float rangeThreshold, const std::vector<cv::Mat>& images,
-                      CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                      const cv::Mat& texture, CvMat** textureMap);
+                      CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, const cv::Mat& texture,
+                      CvMat** textureMap);
     static bool step5(float residueThreshold, float rangeThreshold, const std::vector<cv::Mat>& images,
-                      CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                      const cv::Mat& texture, CvMat** textureMap);
+                      CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, const cv::Mat& texture,
+                      CvMat** textureMap);
     static bool step7(float residueThreshold, float rangeThreshold, const std::vector<cv::Mat>& images,
-                      CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                      const cv::Mat& texture, CvMat** textureMap);
+                      CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, const cv::Mat& texture,
+                      CvMat** textureMap);
     static bool step11(float residueThreshold, float rangeThreshold, const std::vector<cv::Mat>& images,
-                       CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                       const cv::Mat& texture, CvMat** textureMap);
+                       CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, const cv::Mat& texture,
+                       CvMat** textureMap);
     // Carré's four-frame step for equal phase steps of any size.
     static bool step4Carre(float residueThreshold, float rangeThreshold, const std::vector<cv::Mat>& images,
-                           CvMat** phase, CvMat** unwrapMask, CvMat** companionMask,
-                           const cv::Mat& texture, CvMat** textureMap);
+                           CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, const cv::Mat& texture,
+                           CvMat** textureMap);
 
     // Three-frame phase in radians (0 to 2 pi) of one-channel images, CV_32FC1; empty for
     // fewer than three images or images that are not one-channel of one size.

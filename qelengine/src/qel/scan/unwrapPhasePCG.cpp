@@ -46,7 +46,8 @@ struct Region
 long long paddedSize(int n)
 {
     long long p = 1;
-    while (p + 1 < n) p *= 2;
+    while (p + 1 < n)
+        p *= 2;
     return p + 1;
 }
 
@@ -55,10 +56,12 @@ void growExcludedBorder(Bytes& flags, int width, int height)
 {
     cv::Mat excluded(height, width, CV_8U), grown;
     const std::size_t pixels = flags.size();
-    for (std::size_t i = 0; i < pixels; ++i) excluded.data[i] = flags[i] & kExcluded;
+    for (std::size_t i = 0; i < pixels; ++i)
+        excluded.data[i] = flags[i] & kExcluded;
     // The default border of dilation never wins, so the window is cut at the image edge.
     cv::dilate(excluded, grown, cv::Mat::ones(3, 3, CV_8U));
-    for (std::size_t i = 0; i < pixels; ++i) flags[i] |= grown.data[i];
+    for (std::size_t i = 0; i < pixels; ++i)
+        flags[i] |= grown.data[i];
 }
 
 // Working images of the gradient quality, laid over scratch arrays of at least W x H floats
@@ -79,7 +82,8 @@ void accumulateGradient(GradientScratch& s, const Bytes& flags, int templateSize
     const std::size_t pixels = flags.size();
     const float* d = s.gradient.ptr<float>();
     float* magnitude = s.magnitude.ptr<float>();
-    for (std::size_t i = 0; i < pixels; ++i) magnitude[i] = (flags[i] & kExcluded) ? 0.0f : std::fabs(d[i]);
+    for (std::size_t i = 0; i < pixels; ++i)
+        magnitude[i] = (flags[i] & kExcluded) ? 0.0f : std::fabs(d[i]);
     const cv::Mat* term = &s.magnitude;
     if (templateSize >= 3) {
         const int b = templateSize / 2;
@@ -106,7 +110,8 @@ void calculateMaxPhaseGradientQuality(Floats& w, const Floats& psi, const Bytes&
     for (int row = 0; row < height; ++row) {
         const float* p = psi.data() + g.at(row, 0);
         float* d = s.gradient.ptr<float>(row);
-        for (int col = 0; col + 1 < width; ++col) d[col] = wrapPhaseDifference(p[col + 1] - p[col]);
+        for (int col = 0; col + 1 < width; ++col)
+            d[col] = wrapPhaseDifference(p[col + 1] - p[col]);
         // The last column looks back.
         d[width - 1] = width > 1 ? wrapPhaseDifference(p[width - 2] - p[width - 1]) : 0.0f;
     }
@@ -119,7 +124,8 @@ void calculateMaxPhaseGradientQuality(Floats& w, const Floats& psi, const Bytes&
         // The last row looks back.
         const float* q = row + 1 < height ? p + g.stride : (row > 0 ? p - g.stride : p);
         float* d = s.gradient.ptr<float>(row);
-        for (int col = 0; col < width; ++col) d[col] = wrapPhaseDifference(q[col] - p[col]);
+        for (int col = 0; col < width; ++col)
+            d[col] = wrapPhaseDifference(q[col] - p[col]);
     }
     std::printf("Extracting dy max's\n");
     accumulateGradient(s, flags, templateSize, false);
@@ -130,7 +136,8 @@ void calculateMaxPhaseGradientQuality(Floats& w, const Floats& psi, const Bytes&
     float minG = 0.0f, maxG = 0.0f;
     bool any = false;
     for (std::size_t i = 0; i < pixels; ++i) {
-        if (flags[i] & kExcluded) continue;
+        if (flags[i] & kExcluded)
+            continue;
         minG = any ? std::min(minG, quality[i]) : quality[i];
         maxG = any ? std::max(maxG, quality[i]) : quality[i];
         any = true;
@@ -149,7 +156,8 @@ void calculateMaxPhaseGradientQuality(Floats& w, const Floats& psi, const Bytes&
         for (int col = 0; col < width; ++col) {
             float v = 0.0f;
             if (!(flags[base + col] & kExcluded))
-                v = span > 0.0 ? static_cast<float>(1.0 - (1.0 - kMinimumWeight) * (quality[base + col] - minG) / span)
+                v = span > 0.0 ? static_cast<float>(1.0 - (1.0 - kMinimumWeight) *
+                                                              (quality[base + col] - minG) / span)
                                : 1.0f;
             out[col] = v;
         }
@@ -166,7 +174,8 @@ std::vector<long long> buildHistogram(Floats& w, const Bytes& flags, const Regio
     bool any = false;
     for (int row = 0; row < g.height; ++row)
         for (int col = 0; col < g.width; ++col) {
-            if (flags[static_cast<std::size_t>(row) * g.width + col] & kExcluded) continue;
+            if (flags[static_cast<std::size_t>(row) * g.width + col] & kExcluded)
+                continue;
             float& v = w[g.at(row, col)];
             if (!warned && (v < -0.00001f || v > 1.00001f)) {
                 std::printf("WARNING: Quality values must be between 0 and 1!\n");
@@ -198,7 +207,8 @@ int binAtPercent(const std::vector<long long>& histogram, long long counted, dou
     long long running = 0;
     for (int bin = 0; bin < kHistogramBins; ++bin) {
         running += histogram[bin];
-        if (100.0 * running >= percent * counted) return bin;
+        if (100.0 * running >= percent * counted)
+            return bin;
     }
     return kHistogramBins - 1;
 }
@@ -210,22 +220,25 @@ void applyQualityThreshold(Floats& w, const Bytes& flags, const Region& g)
     long long counted = 0;
     for (int row = 0; row < g.height; ++row)
         for (int col = 0; col < g.width; ++col)
-            if (!(flags[static_cast<std::size_t>(row) * g.width + col] & kExcluded)) ++counted;
-    if (counted == 0) return;
+            if (!(flags[static_cast<std::size_t>(row) * g.width + col] & kExcluded))
+                ++counted;
+    if (counted == 0)
+        return;
     auto forCounted = [&](auto&& apply) {
         for (int row = 0; row < g.height; ++row)
             for (int col = 0; col < g.width; ++col)
-                if (!(flags[static_cast<std::size_t>(row) * g.width + col] & kExcluded)) apply(w[g.at(row, col)]);
+                if (!(flags[static_cast<std::size_t>(row) * g.width + col] & kExcluded))
+                    apply(w[g.at(row, col)]);
     };
 
     std::printf("Computing histogram, equalizing & applying threshold\n");
     std::vector<long long> histogram = buildHistogram(w, flags, g, counted);
     const double lo = binAtPercent(histogram, counted, 5.0) / static_cast<double>(kHistogramBins);
     double hi = binAtPercent(histogram, counted, 95.0) / static_cast<double>(kHistogramBins);
-    if (lo >= hi) hi = lo + 0.0001;
-    forCounted([&](float& v) {
-        v = v < lo ? 0.0f : (v > hi ? 1.0f : static_cast<float>((v - lo) / (hi - lo)));
-    });
+    if (lo >= hi)
+        hi = lo + 0.0001;
+    forCounted(
+        [&](float& v) { v = v < lo ? 0.0f : (v > hi ? 1.0f : static_cast<float>((v - lo) / (hi - lo))); });
 
     std::printf("Stretching histogram...\n");
     histogram = buildHistogram(w, flags, g, counted);
@@ -247,7 +260,8 @@ void applyQualityThreshold(Floats& w, const Bytes& flags, const Region& g)
             } else if (h[i] > h[i - 1] + 0.5) {
                 std::printf("Uphill at %d\n", i);
                 percent = 0.0;
-                for (int j = 0; j < i; ++j) percent += h[j];
+                for (int j = 0; j < i; ++j)
+                    percent += h[j];
                 break;
             }
         }
@@ -258,14 +272,16 @@ void applyQualityThreshold(Floats& w, const Bytes& flags, const Region& g)
         std::printf("Setting thresh at 50%%.\n");
         percent = 50.0;
     }
-    const double threshold =
-        std::min((binAtPercent(histogram, counted, percent) + 1) / static_cast<double>(kHistogramBins), 0.9999);
-    if (found) std::printf("Found trough.  Setting threshold to %g (%g%%).\n", threshold, percent);
+    const double threshold = std::min(
+        (binAtPercent(histogram, counted, percent) + 1) / static_cast<double>(kHistogramBins), 0.9999);
+    if (found)
+        std::printf("Found trough.  Setting threshold to %g (%g%%).\n", threshold, percent);
     std::printf("Threshold = %lf\n", threshold);
     long long zeros = 0;
     forCounted([&](float& v) {
         v = v < threshold ? 0.0f : 1.0f;
-        if (v == 0.0f) ++zeros;
+        if (v == 0.0f)
+            ++zeros;
     });
     std::printf("%lg percent of the weights are now zero-weights\n", 100.0 * zeros / counted);
 }
@@ -312,7 +328,8 @@ public:
         borders += cv::sum(a.col(0))[0] + cv::sum(a.col(last))[0];
         double corners = 0.0;
         for (int row : {0, height - 1})
-            for (int col : {0, last}) corners += a.at<float>(row, col);
+            for (int col : {0, last})
+                corners += a.at<float>(row, col);
         return (cv::sum(a)[0] - 0.5 * borders + 0.25 * corners) / ((height - 1.0) * (width - 1.0));
     }
 
@@ -370,8 +387,8 @@ bool solvePoissonDCT(qelCosineTransform& transform, cv::Mat& z, const cv::Mat& i
 // Poisson solver; phi ends with mean 0. False only when the cosine transform lacks memory.
 // The search direction keeps its mean: a constant changes neither A p nor the H-weighted
 // inner products, and phi's mean is removed at the end; DELTA still reports p without it.
-bool solvePCG(Floats& residual, Floats& scratch, Floats& direction, Floats& solution, const LinearSystem& system,
-              double convergenceLimit)
+bool solvePCG(Floats& residual, Floats& scratch, Floats& direction, Floats& solution,
+              const LinearSystem& system, double convergenceLimit)
 {
     const int width = system.width, height = system.height;
     cv::Mat r(height, width, CV_32F, residual.data());
@@ -390,18 +407,21 @@ bool solvePCG(Floats& residual, Floats& scratch, Floats& direction, Floats& solu
     }
     inverseEigenvalues.at<float>(0, 0) = 0.0f;
     // A zero right-hand side (consistent constant phase) is solved by phi = 0.
-    if (!(r0 > 0.0) || !std::isfinite(r0)) return true;
+    if (!(r0 > 0.0) || !std::isfinite(r0))
+        return true;
 
     qelCosineTransform transform;
     double betaPrevious = 0.0;
     for (int t = 0; t < kMaxIterations; ++t) {
         cv::subtract(r, system.weightedMean(r), r);
         r.copyTo(z);
-        if (!solvePoissonDCT(transform, z, inverseEigenvalues)) return false;
+        if (!solvePoissonDCT(transform, z, inverseEigenvalues))
+            return false;
         const double beta = system.weightedDot(r, z);
         std::printf("beta = %lf\n", beta);
         // beta 0: the residual left nothing to correct.
-        if (!(beta != 0.0) || !std::isfinite(beta)) break;
+        if (!(beta != 0.0) || !std::isfinite(beta))
+            break;
         if (t == 0)
             z.copyTo(p);
         else
@@ -409,7 +429,8 @@ bool solvePCG(Floats& residual, Floats& scratch, Floats& direction, Floats& solu
         betaPrevious = beta;
         system.applyOperator(p.ptr<float>(), z.ptr<float>());
         const double pz = system.weightedDot(p, z);
-        if (!(pz != 0.0) || !std::isfinite(beta / pz)) break;
+        if (!(pz != 0.0) || !std::isfinite(beta / pz))
+            break;
         const double alpha = beta / pz;
         std::printf("alpha = %lf\n", alpha);
         cv::scaleAdd(z, -alpha, r, r);
@@ -444,7 +465,8 @@ std::size_t markResultRegion(const Bytes& usable, int width, int height, Bytes& 
         seen[start] = 1;
         for (std::size_t head = 0; head < queue.size(); ++head) {
             const std::size_t i = queue[head];
-            if (stop(i)) return i;
+            if (stop(i))
+                return i;
             const int row = static_cast<int>(i / width), col = static_cast<int>(i % width);
             const std::size_t next[4] = {col > 0 ? i - 1 : i, col + 1 < width ? i + 1 : i,
                                          row > 0 ? i - width : i, row + 1 < height ? i + width : i};
@@ -462,7 +484,9 @@ std::size_t markResultRegion(const Bytes& usable, int width, int height, Bytes& 
     const std::size_t anchor = search(
         centre, seen, [](std::size_t) { return true; }, [&](std::size_t i) { return usable[i] != 0; });
     if (anchor < pixels)
-        search(anchor, inResult, [&](std::size_t i) { return usable[i] != 0; }, [](std::size_t) { return false; });
+        search(
+            anchor, inResult, [&](std::size_t i) { return usable[i] != 0; },
+            [](std::size_t) { return false; });
     return anchor;
 }
 
@@ -477,13 +501,16 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
                     CvMat** weightMap, bool mark, int qualityTemplateSize, float convergenceLimit,
                     int thresholdEnabled)
 {
-    if (!phase || !*phase) return false;
+    if (!phase || !*phase)
+        return false;
     const int rows = (*phase)->rows, cols = (*phase)->cols;
     if (!isCvMatUsable(phase, rows, cols, 4) || !isCvMatUsable(unwrapMask, rows, cols, 1) ||
         !isCvMatUsable(companionMask, rows, cols, 1))
         return false;
-    if (mark && !isCvMatUsable(markerMap, rows, cols, 4)) return false;
-    if (weightMap && !isCvMatUsable(weightMap, rows, cols, 4)) return false;
+    if (mark && !isCvMatUsable(markerMap, rows, cols, 4))
+        return false;
+    if (weightMap && !isCvMatUsable(weightMap, rows, cols, 4))
+        return false;
 
     const int width = cols, height = rows;
     const long long paddedWidth = paddedSize(width), paddedHeight = paddedSize(height);
@@ -492,7 +519,8 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
                     static_cast<int>(std::min<long long>(paddedWidth, INT_MAX)),
                     static_cast<int>(std::min<long long>(paddedHeight, INT_MAX)));
     // Pixel indices of the result search are 32-bit.
-    if (static_cast<long long>(width) * height > 0xFFFFFFFFLL || paddedWidth > INT_MAX || paddedHeight > INT_MAX ||
+    if (static_cast<long long>(width) * height > 0xFFFFFFFFLL || paddedWidth > INT_MAX ||
+        paddedHeight > INT_MAX ||
         paddedWidth * paddedHeight > PTRDIFF_MAX / static_cast<long long>(8 * sizeof(float))) {
         reportAllocationFailure("working arrays");
         return false;
@@ -517,7 +545,8 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
         for (int row = 0; row < height; ++row)
             for (int col = 0; col < width; ++col) {
                 const std::size_t i = static_cast<std::size_t>(row) * width + col;
-                if (companionData[i]) flags[i] = kExcluded;
+                if (companionData[i])
+                    flags[i] = kExcluded;
                 if (unwrapData[i] && std::isfinite(phaseData[i]))
                     psi[image.at(row, col)] = phaseData[i];
                 else
@@ -529,16 +558,19 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
         // A pixel without phase takes no part in the solve (its psi of 0 would pull its
         // neighbours), but unlike a low-modulation pixel it does not spoil theirs.
         for (std::size_t i = 0; i < pixels; ++i)
-            if (noPhase[i]) flags[i] |= kExcluded;
+            if (noPhase[i])
+                flags[i] |= kExcluded;
 
         // The solver's arrays, lent to the quality stage first.
         Floats r(cells, 0.0f), z(cells, 0.0f), p(cells, 0.0f);
         phi.assign(cells, 0.0f);
         item = "temp data";
-        GradientScratch scratch{cv::Mat(height, width, CV_32F, r.data()), cv::Mat(height, width, CV_32F, z.data()),
-                                cv::Mat(height, width, CV_32F, p.data()), cv::Mat(height, width, CV_32F, phi.data())};
+        GradientScratch scratch{
+            cv::Mat(height, width, CV_32F, r.data()), cv::Mat(height, width, CV_32F, z.data()),
+            cv::Mat(height, width, CV_32F, p.data()), cv::Mat(height, width, CV_32F, phi.data())};
         calculateMaxPhaseGradientQuality(w, psi, flags, qualityTemplateSize, image, scratch);
-        if (thresholdEnabled) applyQualityThreshold(w, flags, image);
+        if (thresholdEnabled)
+            applyQualityThreshold(w, flags, image);
         std::fill(phi.begin(), phi.end(), 0.0f);
 
         item = "working arrays";
@@ -554,7 +586,8 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
         std::printf("\nFinished\n");
         std::printf("Finding min, max of %s...", "solution");
         const auto range = std::minmax_element(phi.begin(), phi.end());
-        std::printf("Min %f, max %f\n", static_cast<double>(*range.first), static_cast<double>(*range.second));
+        std::printf("Min %f, max %f\n", static_cast<double>(*range.first),
+                    static_cast<double>(*range.second));
 
         item = "result region";
         Bytes usable(pixels);
@@ -568,12 +601,14 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
         if (anchor < pixels) {
             // Congruence: every pixel keeps its wrapped value plus the whole number of
             // cycles nearest to the solution; the anchor keeps its wrapped value.
-            const std::size_t a = image.at(static_cast<int>(anchor / width), static_cast<int>(anchor % width));
+            const std::size_t a =
+                image.at(static_cast<int>(anchor / width), static_cast<int>(anchor % width));
             const double anchorCycles = std::floor(static_cast<double>(phi[a]) - psi[a] + 0.5);
             for (int row = 0; row < height; ++row)
                 for (int col = 0; col < width; ++col) {
                     const std::size_t k = image.at(row, col);
-                    const double cycles = std::floor(static_cast<double>(phi[k]) - psi[k] + 0.5) - anchorCycles;
+                    const double cycles =
+                        std::floor(static_cast<double>(phi[k]) - psi[k] + 0.5) - anchorCycles;
                     phi[k] = static_cast<float>(psi[k] + cycles);
                 }
         }
@@ -596,9 +631,11 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
                 unwrapData[i] = 0;
                 companionData[i] = 0;
             }
-            if (weightData) weightData[i] = w[k];
+            if (weightData)
+                weightData[i] = w[k];
             phaseData[i] = inResult[i] ? phi[k] : 0.0f;
-            if (markerData) markerData[i] = inResult[i] ? kUnwrappedMarker : 0.0f;
+            if (markerData)
+                markerData[i] = inResult[i] ? kUnwrappedMarker : 0.0f;
         }
     return true;
 }

@@ -9,12 +9,11 @@
 // standard output line by line.
 //
 // Before the optional threshold, weights run from 1 (smoothest pixel) down to 0.1
-// (steepest), never to 0 for a pixel that carries phase, and are 1 throughout a clean ramp. The least-squares solution is then made
-// congruent with the wrapped phase (each pixel keeps its wrapped value plus a whole number
-// of cycles) and anchored like the quality-guided unwrapper: the centre pixel (or, when it
-// is not usable, the usable pixel nearest to it) keeps its wrapped value. Reference and
-// object phases unwrapped this way share their fringe order, so depth carries no arbitrary
-// offset.
+// (steepest), never to 0 for a pixel that carries phase, and are 1 throughout a clean ramp. The least-squares
+// solution is then made congruent with the wrapped phase (each pixel keeps its wrapped value plus a whole
+// number of cycles) and anchored like the quality-guided unwrapper: the centre pixel (or, when it is not
+// usable, the usable pixel nearest to it) keeps its wrapped value. Reference and object phases unwrapped this
+// way share their fringe order, so depth carries no arbitrary offset.
 //
 // Maps (see CvMat.h; all rows x cols):
 //   phase          float, wrapped in (cycles), unwrapped out;

@@ -24,7 +24,10 @@ std::string::size_type lastSeparator(const std::string& path)
 
 }  // namespace
 
-char qelStringUtil::separator() { return '/'; }
+char qelStringUtil::separator()
+{
+    return '/';
+}
 
 namespace {
 
@@ -38,9 +41,15 @@ std::string folderWithSeparator(const std::string& path)
 
 }  // namespace
 
-bool qelStringUtil::isEOL(char c) { return c == '\n' || c == '\r'; }
+bool qelStringUtil::isEOL(char c)
+{
+    return c == '\n' || c == '\r';
+}
 
-bool qelStringUtil::isWhiteSpace(char c) { return c == '\t' || c == ' ' || isEOL(c); }
+bool qelStringUtil::isWhiteSpace(char c)
+{
+    return c == '\t' || c == ' ' || isEOL(c);
+}
 
 std::string qelStringUtil::extractFileNameWithExt(const std::string& path)
 {
@@ -92,9 +101,12 @@ std::string qelStringUtil::changeFileName(const std::string& path, const std::st
 bool qelStringUtil::checkFileExt(std::string path, std::string ext)
 {
     const std::locale& classic = std::locale::classic();
-    for (char& c : path) c = std::tolower(c, classic);
-    for (char& c : ext) c = std::tolower(c, classic);
-    if (ext.size() > path.size()) return false;
+    for (char& c : path)
+        c = std::tolower(c, classic);
+    for (char& c : ext)
+        c = std::tolower(c, classic);
+    if (ext.size() > path.size())
+        return false;
     return path.compare(path.size() - ext.size(), ext.size(), ext) == 0;
 }
 
@@ -103,16 +115,15 @@ std::vector<std::string> qelStringUtil::splitFileNameAndExt(const std::string& p
     const auto dot = path.rfind('.');
     const auto sep = path.find_last_of("/\\");
 
-    const std::string ext =
-        (dot == std::string::npos || dot == 0) ? std::string() : path.substr(dot);
+    const std::string ext = (dot == std::string::npos || dot == 0) ? std::string() : path.substr(dot);
     const std::string folder =
         (sep == std::string::npos || sep == 0) ? std::string() : path.substr(0, sep + 1);
     // A "." inside a folder name, with none in the file name, makes the extension
     // overlap the folder; the name is then all the rest.
-    const long nameLength = static_cast<long>(path.size()) - static_cast<long>(folder.size())
-                            - static_cast<long>(ext.size());
-    const std::string name = nameLength < 0 ? path.substr(folder.size())
-                                            : path.substr(folder.size(), nameLength);
+    const long nameLength =
+        static_cast<long>(path.size()) - static_cast<long>(folder.size()) - static_cast<long>(ext.size());
+    const std::string name =
+        nameLength < 0 ? path.substr(folder.size()) : path.substr(folder.size(), nameLength);
     return {folder, name, ext};
 }
 
@@ -124,42 +135,48 @@ std::string qelStringUtil::extractFileNameWithoutPath(const std::string& path)
 
 std::string qelStringUtil::fixRelativePath(const std::string& base, const std::string& path)
 {
-    if (path.empty()) return std::string();
-    const bool absolute =
-        path[0] == '/' || path[0] == '\\' || (path.size() > 2 && path[1] == ':');
+    if (path.empty())
+        return std::string();
+    const bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 2 && path[1] == ':');
     return absolute ? path : splitFileNameAndExt(base)[0] + path;
 }
 
 std::string qelStringUtil::convertToUpper(const std::string& text)
 {
     std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : result)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return result;
 }
 
 std::string qelStringUtil::convertToLower(const std::string& text)
 {
     std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : result)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return result;
 }
 
 std::string qelStringUtil::trimHeadAndTailWhiteSpaces(const std::string& text)
 {
     const std::size_t n = text.size();
-    if (n <= 1) return text;
+    if (n <= 1)
+        return text;
     // Neither index passes the other, so text made only of white space keeps its last character.
     std::size_t first = 0;
-    while (first < n - 1 && isWhiteSpace(text[first])) ++first;
+    while (first < n - 1 && isWhiteSpace(text[first]))
+        ++first;
     std::size_t last = n - 1;
     if (!isWhiteSpace(text[first]))
-        while (last > first && isWhiteSpace(text[last])) --last;
+        while (last > first && isWhiteSpace(text[last]))
+            --last;
     return text.substr(first, last - first + 1);
 }
 
 void qelStringUtil::swapBytes(char* data, int size, int count)
 {
-    if (!data || size <= 1) return;
+    if (!data || size <= 1)
+        return;
     for (int i = 0; i < count; ++i) {
         char* item = data + static_cast<std::ptrdiff_t>(i) * size;
         std::reverse(item, item + size);
@@ -168,12 +185,15 @@ void qelStringUtil::swapBytes(char* data, int size, int count)
 
 std::string qelStringUtil::extractStrFromQuotes(const char* text, int maxLength)
 {
-    if (!text) return std::string();
+    if (!text)
+        return std::string();
     const char* p = std::strchr(text, '"');
-    if (!p) return std::string();
+    if (!p)
+        return std::string();
     std::string result;
     for (++p; *p && static_cast<int>(result.size()) < maxLength - 1; ++p) {
-        if (*p == '"' || isEOL(*p) || static_cast<unsigned char>(*p) == 0xFF) break;
+        if (*p == '"' || isEOL(*p) || static_cast<unsigned char>(*p) == 0xFF)
+            break;
         result += *p;
     }
     return result;
@@ -181,25 +201,30 @@ std::string qelStringUtil::extractStrFromQuotes(const char* text, int maxLength)
 
 std::string qelStringUtil::sanitizeTeXString(const char* text, bool math)
 {
-    if (!text) return std::string();
+    if (!text)
+        return std::string();
     const std::string_view source(text);
     // Text that already holds TeX markup is left as it is.
-    if (source.find_first_of("$\\") != std::string_view::npos) return std::string(source);
+    if (source.find_first_of("$\\") != std::string_view::npos)
+        return std::string(source);
     std::string result;
-    if (math) result += '$';
+    if (math)
+        result += '$';
     for (char c : source) {
-        if (std::string_view("%^#&_{}").find(c) != std::string_view::npos) result += '\\';
+        if (std::string_view("%^#&_{}").find(c) != std::string_view::npos)
+            result += '\\';
         result += c;
     }
-    if (math) result += '$';
+    if (math)
+        result += '$';
     return result;
 }
 
-void qelStringUtil::replaceSubStringInPlace(const std::string& from, const std::string& to,
-                                            std::string& text)
+void qelStringUtil::replaceSubStringInPlace(const std::string& from, const std::string& to, std::string& text)
 {
     const std::string pattern(from.c_str());
-    if (pattern.empty()) return;
+    if (pattern.empty())
+        return;
     // A shorter replacement shortens the text each time, so searching again for
     // occurrences formed across a replacement always ends. With a replacement that is
     // not shorter that search can grow the text forever ("a" -> "aa"), so each
@@ -210,9 +235,7 @@ void qelStringUtil::replaceSubStringInPlace(const std::string& from, const std::
         text.replace(pos, pattern.size(), to);
         // Text before pos is unchanged and held no occurrence, so a new one can start
         // at most pattern.size() - 1 characters before pos.
-        const auto next = !rescan                     ? pos + to.size()
-                          : pos + 1 > pattern.size() ? pos + 1 - pattern.size()
-                                                      : 0;
+        const auto next = !rescan ? pos + to.size() : pos + 1 > pattern.size() ? pos + 1 - pattern.size() : 0;
         pos = text.find(pattern, next);
     }
 }
@@ -238,13 +261,15 @@ std::vector<std::string> qelStringUtil::splitStringByWhiteSpaces(const std::stri
     std::istringstream stream(text);
     std::vector<std::string> words;
     std::string word;
-    while (stream >> word) words.push_back(word);
+    while (stream >> word)
+        words.push_back(word);
     return words;
 }
 
 char* qelStringUtil::convertToPointer(const char* text)
 {
-    if (!text) return nullptr;
+    if (!text)
+        return nullptr;
     const std::size_t size = std::strlen(text) + 1;
     char* copy = new char[size];
     std::memcpy(copy, text, size);
@@ -264,7 +289,8 @@ std::string qelStringUtil::getFormatedString(std::string format, ...)
         const int length = std::vsnprintf(buffer.data(), buffer.size(), format.c_str(), attempt);
         va_end(attempt);
         // A negative result is an encoding error, which no buffer size can cure.
-        if (length < 0) break;
+        if (length < 0)
+            break;
         if (static_cast<std::size_t>(length) < buffer.size()) {
             result.assign(buffer.data(), static_cast<std::size_t>(length));
             break;
@@ -286,18 +312,21 @@ int qelStringUtil::getNLines(const std::string& text)
     std::istringstream stream(text);
     std::string line;
     int count = 0;
-    while (std::getline(stream, line)) ++count;
+    while (std::getline(stream, line))
+        ++count;
     return count;
 }
 
 int qelStringUtil::getNWords(const char* text)
 {
-    if (!text) return 0;
+    if (!text)
+        return 0;
     int count = 0;
     bool inWord = false;
     for (const char* p = text; *p; ++p) {
         const bool space = std::isspace(static_cast<unsigned char>(*p)) != 0;
-        if (!space && !inWord) ++count;
+        if (!space && !inWord)
+            ++count;
         inWord = !space;
     }
     return count;
@@ -320,15 +349,14 @@ std::vector<std::string> qelStringUtil::split(const std::string& text, std::stri
     return pieces;
 }
 
-std::vector<std::string> qelStringUtil::splitDelimiter(const std::string& text,
-                                                       const std::string& delimiter)
+std::vector<std::string> qelStringUtil::splitDelimiter(const std::string& text, const std::string& delimiter)
 {
     // An empty delimiter occurs everywhere and would never advance: the text is one piece.
-    if (delimiter.empty()) return {text};
+    if (delimiter.empty())
+        return {text};
     std::vector<std::string> pieces;
     std::string::size_type start = 0;
-    for (auto pos = text.find(delimiter); pos != std::string::npos;
-         pos = text.find(delimiter, start)) {
+    for (auto pos = text.find(delimiter); pos != std::string::npos; pos = text.find(delimiter, start)) {
         pieces.push_back(text.substr(start, pos - start));
         start = pos + delimiter.size();
     }
@@ -345,13 +373,16 @@ int qelStringUtil::getDecimalCount(double x)
     // The leading integer part: an optional sign and the digits after it.
     std::size_t end = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
     const std::size_t digitsStart = end;
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+        ++end;
     // "inf" and "nan" hold no digit to count.
-    if (end == digitsStart) return 0;
+    if (end == digitsStart)
+        return 0;
 
     const int whole = std::stoi(text.substr(0, end));
     const double value = std::strtod(text.c_str(), nullptr);
-    if (value == static_cast<double>(whole)) return 0;
+    if (value == static_cast<double>(whole))
+        return 0;
     return static_cast<int>(text.size() - end) - 1;
 }
 

@@ -45,8 +45,7 @@ public:
     // at most maxLength - 1 characters.
     static std::string extractStrFromQuotes(const char* text, int maxLength);
     static std::string sanitizeTeXString(const char* text, bool math);
-    static void replaceSubStringInPlace(const std::string& from, const std::string& to,
-                                        std::string& text);
+    static void replaceSubStringInPlace(const std::string& from, const std::string& to, std::string& text);
     static std::string replaceSubString(const std::string& from, const std::string& to,
                                         const std::string& text);
     static void convertToHTML(std::string& text);
@@ -63,8 +62,7 @@ public:
     // Pieces between any of the delimiter characters; empty pieces are dropped.
     static std::vector<std::string> split(const std::string& text, std::string delimiters);
     // Pieces between occurrences of the whole delimiter; empty pieces are kept.
-    static std::vector<std::string> splitDelimiter(const std::string& text,
-                                                   const std::string& delimiter);
+    static std::vector<std::string> splitDelimiter(const std::string& text, const std::string& delimiter);
     // Digits after the decimal point in the stream's default text form of x.
     static int getDecimalCount(double x);
     static bool isAlphaNumeric(const std::string& text);

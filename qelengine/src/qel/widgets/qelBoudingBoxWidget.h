@@ -14,68 +14,73 @@ namespace QVD {
 class qelBoudingBoxWidget : public AABB<float>
 {
 public:
-  enum BoxType : int { Box = 0, Corners = 1, QuotedBox = 2 };
+    enum BoxType : int
+    {
+        Box = 0,
+        Corners = 1,
+        QuotedBox = 2
+    };
 
-  explicit qelBoudingBoxWidget(unsigned int id = 0, const std::string& label = "");
-  qelBoudingBoxWidget(const qelBoudingBoxWidget&) = default;
-  qelBoudingBoxWidget& operator=(const qelBoudingBoxWidget&) = default;
-  virtual ~qelBoudingBoxWidget() = default;
+    explicit qelBoudingBoxWidget(unsigned int id = 0, const std::string& label = "");
+    qelBoudingBoxWidget(const qelBoudingBoxWidget&) = default;
+    qelBoudingBoxWidget& operator=(const qelBoudingBoxWidget&) = default;
+    virtual ~qelBoudingBoxWidget() = default;
 
-  // Same id, label, switches, style and box, with a deep copy of the note;
-  // the caller owns it.
-  qelBoudingBoxWidget* getClone() const;
-  void copyFrom(const qelBoudingBoxWidget& other);
+    // Same id, label, switches, style and box, with a deep copy of the note;
+    // the caller owns it.
+    qelBoudingBoxWidget* getClone() const;
+    void copyFrom(const qelBoudingBoxWidget& other);
 
-  void setId(unsigned int id) { m_id = id; }
-  unsigned int getId() const { return m_id; }
-  void setLabel(const std::string& label) { m_label = label; }
-  const std::string& getLabel() const { return m_label; }
-  void setEnabled(bool on) { m_enabled = on; }
-  void setEnabled() { m_enabled = true; }
-  void setDisabled() { m_enabled = false; }
-  bool isEnabled() const { return m_enabled; }
-  void setWireFrameEnabled(bool on) { m_wireframe = on; }
-  void setWireFrameEnabled() { m_wireframe = true; }
-  void setWireFrameDisabled() { m_wireframe = false; }
-  bool isWireFrameEnabled() const { return m_wireframe; }
-  void setLineStippleEnabled(bool on) { m_lineStipple = on; }
-  void setLineStippleEnabled() { m_lineStipple = true; }
-  void setLineStippleDisabled() { m_lineStipple = false; }
-  bool isLineStippleEnabled() const { return m_lineStipple; }
-  void setLineWidth(float w) { m_lineWidth = w; }
-  float getLineWidth() const { return m_lineWidth; }
-  void setColor(const Color4<float>& c) { m_colour = c; }
-  const Color4<float>& getColor() const { return m_colour; }
-  void setAlpha(float a) { m_colour.a = a; }
-  float getAlpha() const { return m_colour.a; }
-  void setBoxType(BoxType t) { m_boxType = t; }
-  BoxType getBoxType() const { return m_boxType; }
-  void setCornerSize(float s) { m_cornerSize = s; }
-  float getCornerSize() const { return m_cornerSize; }
-  void setSkew(const Vector3<float>& s) { m_skew = s; }
-  const Vector3<float>& getSkew() const { return m_skew; }
-  void setTickDistance(float d) { m_tickDistance = d; }
-  float getTickDistance() const { return m_tickDistance; }
-  void setOffset(float o) { m_offset = o; }
-  float getOffset() const { return m_offset; }
-  qelAnnotateWidget& getAnnotateWidget() { return m_note; }
-  const qelAnnotateWidget& getAnnotateWidget() const { return m_note; }
-  void setAnnotateWidget(qelAnnotateWidget& note) { m_note = note; }
+    void setId(unsigned int id) { m_id = id; }
+    unsigned int getId() const { return m_id; }
+    void setLabel(const std::string& label) { m_label = label; }
+    const std::string& getLabel() const { return m_label; }
+    void setEnabled(bool on) { m_enabled = on; }
+    void setEnabled() { m_enabled = true; }
+    void setDisabled() { m_enabled = false; }
+    bool isEnabled() const { return m_enabled; }
+    void setWireFrameEnabled(bool on) { m_wireframe = on; }
+    void setWireFrameEnabled() { m_wireframe = true; }
+    void setWireFrameDisabled() { m_wireframe = false; }
+    bool isWireFrameEnabled() const { return m_wireframe; }
+    void setLineStippleEnabled(bool on) { m_lineStipple = on; }
+    void setLineStippleEnabled() { m_lineStipple = true; }
+    void setLineStippleDisabled() { m_lineStipple = false; }
+    bool isLineStippleEnabled() const { return m_lineStipple; }
+    void setLineWidth(float w) { m_lineWidth = w; }
+    float getLineWidth() const { return m_lineWidth; }
+    void setColor(const Color4<float>& c) { m_colour = c; }
+    const Color4<float>& getColor() const { return m_colour; }
+    void setAlpha(float a) { m_colour.a = a; }
+    float getAlpha() const { return m_colour.a; }
+    void setBoxType(BoxType t) { m_boxType = t; }
+    BoxType getBoxType() const { return m_boxType; }
+    void setCornerSize(float s) { m_cornerSize = s; }
+    float getCornerSize() const { return m_cornerSize; }
+    void setSkew(const Vector3<float>& s) { m_skew = s; }
+    const Vector3<float>& getSkew() const { return m_skew; }
+    void setTickDistance(float d) { m_tickDistance = d; }
+    float getTickDistance() const { return m_tickDistance; }
+    void setOffset(float o) { m_offset = o; }
+    float getOffset() const { return m_offset; }
+    qelAnnotateWidget& getAnnotateWidget() { return m_note; }
+    const qelAnnotateWidget& getAnnotateWidget() const { return m_note; }
+    void setAnnotateWidget(qelAnnotateWidget& note) { m_note = note; }
 
 private:
-  qelAnnotateWidget m_note;
-  unsigned int m_id;
-  std::string m_label;
-  bool m_enabled = false;
-  bool m_wireframe = true;
-  bool m_lineStipple = false;
-  float m_lineWidth = 1.5f;
-  Color4<float> m_colour{0.0f, 1.0f, 1.0f, 0.2f};
-  Vector3<float> m_skew{0.0f, 0.0f, 0.0f};
-  float m_cornerSize = 5.0f;
-  BoxType m_boxType = Box;
-  float m_tickDistance = -1.0f;
-  float m_offset = 1.15f;
+    qelAnnotateWidget m_note;
+    unsigned int m_id;
+    std::string m_label;
+    bool m_enabled = false;
+    bool m_wireframe = true;
+    bool m_lineStipple = false;
+    float m_lineWidth = 1.5f;
+    Color4<float> m_colour{0.0f, 1.0f, 1.0f, 0.2f};
+    Vector3<float> m_skew{0.0f, 0.0f, 0.0f};
+    float m_cornerSize = 5.0f;
+    BoxType m_boxType = Box;
+    float m_tickDistance = -1.0f;
+    float m_offset = 1.15f;
 };
 
 }  // namespace QVD

@@ -8,8 +8,8 @@ namespace QVD {
 
 struct qelEmbeddedFont
 {
-  const unsigned char* data;
-  std::size_t size;
+    const unsigned char* data;
+    std::size_t size;
 };
 
 // Index 0..11; the table is built once, on first use.

@@ -20,94 +20,105 @@ class qelAxesWidget;
 class qelLineWidget
 {
 public:
-  enum RenderType : int { SolidLine = 0, VertexLine = 1, QuotedLine = 2, MeshLine = 3 };
-  // Where the label is anchored.
-  enum AnnotatePosType : int { AtPoint1 = 0, AtPoint2 = 1, AtMiddle = 2 };
+    enum RenderType : int
+    {
+        SolidLine = 0,
+        VertexLine = 1,
+        QuotedLine = 2,
+        MeshLine = 3
+    };
+    // Where the label is anchored.
+    enum AnnotatePosType : int
+    {
+        AtPoint1 = 0,
+        AtPoint2 = 1,
+        AtMiddle = 2
+    };
 
-  qelLineWidget(unsigned int id, const std::string& label);
-  qelLineWidget(const qelLineWidget&) = delete;
-  qelLineWidget& operator=(const qelLineWidget&) = delete;
-  ~qelLineWidget();
+    qelLineWidget(unsigned int id, const std::string& label);
+    qelLineWidget(const qelLineWidget&) = delete;
+    qelLineWidget& operator=(const qelLineWidget&) = delete;
+    ~qelLineWidget();
 
-  unsigned int getId() const { return m_id; }
-  void setId(unsigned int id) { m_id = id; }
-  const std::string& getLabel() const { return m_label; }
-  void setLabel(const std::string& label) { m_label = label; }
-  bool isEnabled() const { return m_enabled; }
-  void setEnabled() { m_enabled = true; }
-  void setEnabled(bool on) { m_enabled = on; }
-  void setDisabled() { m_enabled = false; }
-  bool isPicked() const { return m_picked; }
-  void setPicked(bool on) { m_picked = on; }
-  bool isAlwaysVisibleEnabled() const { return m_alwaysVisible; }
-  void setAlwaysVisibleEnabled(bool on) { m_alwaysVisible = on; }
-  const Vector3<float>& getPoint1() const { return m_point1; }
-  void setPoint1(const Vector3<float>& p) { m_point1 = p; }
-  const Vector3<float>& getPoint2() const { return m_point2; }
-  void setPoint2(const Vector3<float>& p) { m_point2 = p; }
-  const std::string& getAnnotateTextFormat() const { return m_labelFormat; }
-  void setAnnotateTextFormat(const std::string& f) { m_labelFormat = f; }
-  RenderType getLineType() const { return m_lineType; }
-  void setLineType(RenderType t) { m_lineType = t; }
-  void setLineType(int t) { m_lineType = static_cast<RenderType>(t); }
-  void setPoint2AsMeshOrigin(bool on) { m_point2AsMeshOrigin = on; }
-  const Matrix4x4<float>& getAbsMatrix() const { return m_absMatrix; }
-  void setAbsMatrix(const Matrix4x4<float>& m) { m_absMatrix = m; }
-  qelAxesWidget* getAxesWidget() const { return m_axes.get(); }
-  void setAxesWidget(qelAxesWidget* axes);
-  AnnotatePosType getAnnotatePositionType() const { return m_labelPosition; }
-  void setAnnotatePositionType(AnnotatePosType t) { m_labelPosition = t; }
-  void setAnnotatePositionType(int t) { m_labelPosition = static_cast<AnnotatePosType>(t); }
-  void sortAnnotateWidgetRendering(bool on) { m_labelInRender = on; }
-  qelAnnotateWidget& getAnnotateWidget() { return m_annotate; }
-  void setAnnotateWidget(const qelAnnotateWidget& a) { m_annotate = a; }
-  qelPointWidgetList* getEndPoints() const { return m_endPoints.get(); }
-  qelPointWidget* getEndPoint1() const { return m_endPoints->get(0); }
-  qelPointWidget* getEndPoint2() const { return m_endPoints->get(1); }
-  qelSolidLineWidget* getSolidLine() const { return m_solidLine.get(); }
-  void setSolidLine(qelSolidLineWidget* w) { m_solidLine.reset(w); }
-  qelVertexLineWidget* getVertexLine() const { return m_vertexLine.get(); }
-  void setVertexLine(qelVertexLineWidget* w) { m_vertexLine.reset(w); }
-  qelQuotedLineWidget* getQuotedLine() const { return m_quotedLine.get(); }
-  void setQuotedLine(qelQuotedLineWidget* w) { m_quotedLine.reset(w); }
+    unsigned int getId() const { return m_id; }
+    void setId(unsigned int id) { m_id = id; }
+    const std::string& getLabel() const { return m_label; }
+    void setLabel(const std::string& label) { m_label = label; }
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled() { m_enabled = true; }
+    void setEnabled(bool on) { m_enabled = on; }
+    void setDisabled() { m_enabled = false; }
+    bool isPicked() const { return m_picked; }
+    void setPicked(bool on) { m_picked = on; }
+    bool isAlwaysVisibleEnabled() const { return m_alwaysVisible; }
+    void setAlwaysVisibleEnabled(bool on) { m_alwaysVisible = on; }
+    const Vector3<float>& getPoint1() const { return m_point1; }
+    void setPoint1(const Vector3<float>& p) { m_point1 = p; }
+    const Vector3<float>& getPoint2() const { return m_point2; }
+    void setPoint2(const Vector3<float>& p) { m_point2 = p; }
+    const std::string& getAnnotateTextFormat() const { return m_labelFormat; }
+    void setAnnotateTextFormat(const std::string& f) { m_labelFormat = f; }
+    RenderType getLineType() const { return m_lineType; }
+    void setLineType(RenderType t) { m_lineType = t; }
+    void setLineType(int t) { m_lineType = static_cast<RenderType>(t); }
+    void setPoint2AsMeshOrigin(bool on) { m_point2AsMeshOrigin = on; }
+    const Matrix4x4<float>& getAbsMatrix() const { return m_absMatrix; }
+    void setAbsMatrix(const Matrix4x4<float>& m) { m_absMatrix = m; }
+    qelAxesWidget* getAxesWidget() const { return m_axes.get(); }
+    void setAxesWidget(qelAxesWidget* axes);
+    AnnotatePosType getAnnotatePositionType() const { return m_labelPosition; }
+    void setAnnotatePositionType(AnnotatePosType t) { m_labelPosition = t; }
+    void setAnnotatePositionType(int t) { m_labelPosition = static_cast<AnnotatePosType>(t); }
+    void sortAnnotateWidgetRendering(bool on) { m_labelInRender = on; }
+    qelAnnotateWidget& getAnnotateWidget() { return m_annotate; }
+    void setAnnotateWidget(const qelAnnotateWidget& a) { m_annotate = a; }
+    qelPointWidgetList* getEndPoints() const { return m_endPoints.get(); }
+    qelPointWidget* getEndPoint1() const { return m_endPoints->get(0); }
+    qelPointWidget* getEndPoint2() const { return m_endPoints->get(1); }
+    qelSolidLineWidget* getSolidLine() const { return m_solidLine.get(); }
+    void setSolidLine(qelSolidLineWidget* w) { m_solidLine.reset(w); }
+    qelVertexLineWidget* getVertexLine() const { return m_vertexLine.get(); }
+    void setVertexLine(qelVertexLineWidget* w) { m_vertexLine.reset(w); }
+    qelQuotedLineWidget* getQuotedLine() const { return m_quotedLine.get(); }
+    void setQuotedLine(qelQuotedLineWidget* w) { m_quotedLine.reset(w); }
 
-  float getLength() const { return (m_point2 - m_point1).length(); }
+    float getLength() const { return (m_point2 - m_point1).length(); }
 
-  // Colour of the current drawing style; (0, 0, 0, 1) when that part is missing.
-  void setColor(const Color4<float>& c);
-  Color4<float> getColor() const;
-  // The alpha of every drawing style.
-  void setAlpha(float a);
-  float getAlpha(float) const { return getColor().a; }
+    // Colour of the current drawing style; (0, 0, 0, 1) when that part is missing.
+    void setColor(const Color4<float>& c);
+    Color4<float> getColor() const;
+    // The alpha of every drawing style.
+    void setAlpha(float a);
+    float getAlpha(float) const { return getColor().a; }
 
-  void setAxesOn();
-  void setAxesOff();
+    void setAxesOn();
+    void setAxesOff();
 
 private:
-  struct AxesDeleter
-  {
-    void operator()(qelAxesWidget* axes) const;
-  };
+    struct AxesDeleter
+    {
+        void operator()(qelAxesWidget* axes) const;
+    };
 
-  std::unique_ptr<qelSolidLineWidget> m_solidLine;
-  std::unique_ptr<qelVertexLineWidget> m_vertexLine;
-  std::unique_ptr<qelQuotedLineWidget> m_quotedLine;
-  std::unique_ptr<qelPointWidgetList> m_endPoints;
-  qelAnnotateWidget m_annotate;
-  std::unique_ptr<qelAxesWidget, AxesDeleter> m_axes;
-  unsigned int m_id;
-  std::string m_label;
-  Vector3<float> m_point1{0.0f, 0.0f, 0.0f};
-  Vector3<float> m_point2{0.0f, 0.0f, 0.0f};
-  bool m_enabled = true;
-  bool m_picked = false;
-  RenderType m_lineType = VertexLine;
-  std::string m_labelFormat = " %.3f mm";
-  Matrix4x4<float> m_absMatrix;
-  AnnotatePosType m_labelPosition = AtPoint2;
-  bool m_point2AsMeshOrigin = false;
-  bool m_alwaysVisible = false;
-  bool m_labelInRender = true;
+    std::unique_ptr<qelSolidLineWidget> m_solidLine;
+    std::unique_ptr<qelVertexLineWidget> m_vertexLine;
+    std::unique_ptr<qelQuotedLineWidget> m_quotedLine;
+    std::unique_ptr<qelPointWidgetList> m_endPoints;
+    qelAnnotateWidget m_annotate;
+    std::unique_ptr<qelAxesWidget, AxesDeleter> m_axes;
+    unsigned int m_id;
+    std::string m_label;
+    Vector3<float> m_point1{0.0f, 0.0f, 0.0f};
+    Vector3<float> m_point2{0.0f, 0.0f, 0.0f};
+    bool m_enabled = true;
+    bool m_picked = false;
+    RenderType m_lineType = VertexLine;
+    std::string m_labelFormat = " %.3f mm";
+    Matrix4x4<float> m_absMatrix;
+    AnnotatePosType m_labelPosition = AtPoint2;
+    bool m_point2AsMeshOrigin = false;
+    bool m_alwaysVisible = false;
+    bool m_labelInRender = true;
 };
 
 }  // namespace QVD

@@ -10,34 +10,40 @@ namespace QVD {
 class qelPointWidgetList : public qelList<qelPointWidget>
 {
 public:
-  // How a picked point follows the mouse: onto the surface, or in the plane
-  // parallel to XY, XZ or YZ through the point.
-  enum DragType : int { DragOnSurface = 0, DragXY = 1, DragXZ = 2, DragYZ = 3 };
+    // How a picked point follows the mouse: onto the surface, or in the plane
+    // parallel to XY, XZ or YZ through the point.
+    enum DragType : int
+    {
+        DragOnSurface = 0,
+        DragXY = 1,
+        DragXZ = 2,
+        DragYZ = 3
+    };
 
-  bool isEnabled() const { return m_enabled; }
-  // The list's flag, and with all also every point's.
-  void setEnabled(bool all);
-  void setDisabled(bool all);
-  void setAddOnClickEnabled(bool on) { m_addOnClick = on; }
-  bool isAddOnClickEnabled() const { return m_addOnClick; }
-  void setDragType(DragType t) { m_dragType = t; }
-  DragType getDragType() const { return m_dragType; }
+    bool isEnabled() const { return m_enabled; }
+    // The list's flag, and with all also every point's.
+    void setEnabled(bool all);
+    void setDisabled(bool all);
+    void setAddOnClickEnabled(bool on) { m_addOnClick = on; }
+    bool isAddOnClickEnabled() const { return m_addOnClick; }
+    void setDragType(DragType t) { m_dragType = t; }
+    DragType getDragType() const { return m_dragType; }
 
-  void setPointType(qelPointWidget::PointType t);
-  void setVertexPointSize(float s);
-  void setSolidPointSize(float s);
-  void setColor(const Color4<float>& c);
-  void setAlpha(float a);
-  void setPickedFlag(bool on);
-  void setPicked(bool on) { setPickedFlag(on); }
-  void setAnnotatePickedFlag(bool on);
-  bool isPicked() const;
+    void setPointType(qelPointWidget::PointType t);
+    void setVertexPointSize(float s);
+    void setSolidPointSize(float s);
+    void setColor(const Color4<float>& c);
+    void setAlpha(float a);
+    void setPickedFlag(bool on);
+    void setPicked(bool on) { setPickedFlag(on); }
+    void setAnnotatePickedFlag(bool on);
+    bool isPicked() const;
 
 private:
-  unsigned int m_nextPointId = 0;
-  bool m_addOnClick = false;
-  bool m_enabled = true;
-  DragType m_dragType = DragOnSurface;
+    unsigned int m_nextPointId = 0;
+    bool m_addOnClick = false;
+    bool m_enabled = true;
+    DragType m_dragType = DragOnSurface;
 };
 
 }  // namespace QVD
