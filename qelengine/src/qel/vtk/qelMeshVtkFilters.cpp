@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include <vtkButterflySubdivisionFilter.h>
+#include <vtkCellArray.h>
 #include <vtkDelaunay2D.h>
 #include <vtkFillHolesFilter.h>
 #include <vtkLinearSubdivisionFilter.h>
@@ -59,6 +60,31 @@ void keepPointNormals(vtkPolyData* data, vtkPolyData* source)
         data->GetPointData()->SetNormals(normals);
     else
         data->GetPointData()->RemoveArray("Normals");
+}
+
+// The triangles of a planar triangulation that cover some area: of points
+// on one line VTK makes flat triangles, which are no surface.
+vtkSmartPointer<vtkCellArray> spanningTriangles(vtkPolyData* triangulation)
+{
+    const double diagonal = triangulation->GetLength();
+    const double minimum = 1e-9 * diagonal * diagonal;
+    auto kept = vtkSmartPointer<vtkCellArray>::New();
+    vtkCellArray* polys = triangulation->GetPolys();
+    kept->AllocateEstimate(polys->GetNumberOfCells(), 3);
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    double a[3], b[3], c[3];
+    for (polys->InitTraversal(); polys->GetNextCell(n, ids);) {
+        if (n != 3)
+            continue;
+        triangulation->GetPoint(ids[0], a);
+        triangulation->GetPoint(ids[1], b);
+        triangulation->GetPoint(ids[2], c);
+        const double area = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+        if (std::fabs(area) > minimum)
+            kept->InsertNextCell(3, ids);
+    }
+    return kept;
 }
 
 template <class Filter>
@@ -220,7 +246,7 @@ bool qelMeshVtkUtil::remeshDelaunay2D(qelMesh* mesh, double alpha, double tolera
             auto result = vtkSmartPointer<vtkPolyData>::New();
             result->SetPoints(input->GetPoints());
             result->GetPointData()->ShallowCopy(input->GetPointData());
-            result->SetPolys(triangulated->GetPolys());
+            result->SetPolys(spanningTriangles(triangulated));
             return result;
         },
         true);
