@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,6 +25,25 @@ inline std::unique_ptr<qelMesh> meshFrom(const MeshFixture& m, const std::string
     mesh->setVertexData(m.vd);
     mesh->setFaceData(m.fd);
     return mesh;
+}
+
+// A tetrahedron with every attribute the exchange carries, in values that
+// have no short decimal form (1/3, 1e-7, large and negative numbers).
+inline std::unique_ptr<qelMesh> fullMesh()
+{
+    MeshFixture m;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1000.0f, 1000.0f);
+    for (int i = 0; i < 4; ++i) {
+        m.vd->vertices.emplace_back(u(rng) / 3.0f, u(rng) * 1e-7f, u(rng));
+        m.vd->normals.emplace_back(u(rng) / 7.0f, 1.0f / 3.0f, -u(rng));
+        m.vd->colors.emplace_back(u(rng) / 1000.0f, 0.1f, 1.0f / 3.0f, 0.7f);
+        m.vd->texCoords.emplace_back(u(rng) / 11.0f, 2.0f / 3.0f);
+    }
+    m.fd->triangles = {Tri(0, 2, 1), Tri(0, 1, 3), Tri(1, 2, 3), Tri(2, 0, 3)};
+    for (int i = 0; i < 4; ++i)
+        m.fd->faceNormals.emplace_back(u(rng) / 9.0f, -1.0f / 3.0f, float(i));
+    return meshFrom(m);
 }
 
 // A closed UV sphere: two poles and rings x segments vertices between them,
@@ -95,6 +115,19 @@ template <class T>
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// The six arrays the exchange carries are bitwise equal.
+inline void expectSameArrays(const qelMesh& a, const qelMesh& b)
+{
+    const QVD::VertexData& va = *a.getVertexData();
+    const QVD::VertexData& vb = *b.getVertexData();
+    EXPECT_TRUE(sameValues(va.vertices, vb.vertices, 3)) << "vertices";
+    EXPECT_TRUE(sameValues(va.colors, vb.colors, 4)) << "colours";
+    EXPECT_TRUE(sameValues(va.normals, vb.normals, 3)) << "normals";
+    EXPECT_TRUE(sameValues(va.texCoords, vb.texCoords, 2)) << "texture coordinates";
+    EXPECT_TRUE(sameValues(a.getFaceData()->triangles, b.getFaceData()->triangles, 3)) << "triangles";
+    EXPECT_TRUE(sameValues(a.getFaceData()->faceNormals, b.getFaceData()->faceNormals, 3)) << "face normals";
 }
 
 }  // namespace vtktest

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
+#include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
@@ -18,36 +17,6 @@ using namespace vtktest;
 namespace {
 
 using C = Color4<float>;
-using T2 = Vector2<float>;
-
-// A tetrahedron with every attribute the exchange carries, in values that
-// have no short decimal form (1/3, 1e-7, large and negative numbers).
-std::unique_ptr<qelMesh> fullMesh()
-{
-    MeshFixture m;
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> u(-1000.0f, 1000.0f);
-    for (int i = 0; i < 4; ++i) {
-        m.vd->vertices.emplace_back(u(rng) / 3.0f, u(rng) * 1e-7f, u(rng));
-        m.vd->normals.emplace_back(u(rng) / 7.0f, 1.0f / 3.0f, -u(rng));
-        m.vd->colors.emplace_back(u(rng) / 1000.0f, 0.1f, 1.0f / 3.0f, 0.7f);
-        m.vd->texCoords.emplace_back(u(rng) / 11.0f, 2.0f / 3.0f);
-    }
-    m.fd->triangles = {Tri(0, 2, 1), Tri(0, 1, 3), Tri(1, 2, 3), Tri(2, 0, 3)};
-    for (int i = 0; i < 4; ++i)
-        m.fd->faceNormals.emplace_back(u(rng) / 9.0f, -1.0f / 3.0f, float(i));
-    return meshFrom(m);
-}
-
-vtkSmartPointer<vtkFloatArray> floatArray(const char* name, int components, vtkIdType tuples, float value)
-{
-    auto a = vtkSmartPointer<vtkFloatArray>::New();
-    a->SetName(name);
-    a->SetNumberOfComponents(components);
-    a->SetNumberOfTuples(tuples);
-    a->Fill(value);
-    return a;
-}
 
 // Three points and one triangle, for the array-selection cases.
 vtkSmartPointer<vtkPolyData> triangleData()
@@ -100,14 +69,7 @@ TEST(qelMeshVtkUtilTest, RoundTripIsExactAndUsesTheExchangeArrays)
 
     qelMesh back(2, "back");
     ASSERT_TRUE(qelMeshVtkUtil::toQEL(data, &back));
-    const VertexData& a = *mesh->getVertexData();
-    const VertexData& b = *back.getVertexData();
-    EXPECT_TRUE(sameValues(a.vertices, b.vertices, 3));
-    EXPECT_TRUE(sameValues(a.colors, b.colors, 4));
-    EXPECT_TRUE(sameValues(a.normals, b.normals, 3));
-    EXPECT_TRUE(sameValues(a.texCoords, b.texCoords, 2));
-    EXPECT_TRUE(sameValues(mesh->getFaceData()->triangles, back.getFaceData()->triangles, 3));
-    EXPECT_TRUE(sameValues(mesh->getFaceData()->faceNormals, back.getFaceData()->faceNormals, 3));
+    expectSameArrays(*mesh, back);
     EXPECT_EQ(back.getId(), 2u);
     EXPECT_EQ(back.getLabel(), "back");
 }
@@ -130,12 +92,18 @@ TEST(qelMeshVtkUtilTest, PointsWithoutTrianglesStayAPointCloud)
     EXPECT_EQ(back.nbFaces(), 0u);
 }
 
-TEST(qelMeshVtkUtilTest, FirstFloatColourArrayDecides)
+TEST(qelMeshVtkUtilTest, FirstRealColourArrayDecides)
 {
+    enum Kind
+    {
+        Float,
+        Double,
+        Bytes
+    };
     struct Array
     {
         const char* name;
-        bool isFloat;
+        Kind kind;
         int components;
         vtkIdType tuples;
         float value;
@@ -147,26 +115,31 @@ TEST(qelMeshVtkUtilTest, FirstFloatColourArrayDecides)
         float expectedRed;  // < 0: no colours
     };
     const Case cases[] = {
-        {"float Colors of 4", {{"Colors", true, 4, 3, 0.25f}}, 0.25f},
-        {"Colors of 3 hides Scalars of 4", {{"Colors", true, 3, 3, 0.1f}, {"Scalars", true, 4, 3, 0.5f}}, -1},
-        {"unsigned-char Colors, float RGB", {{"Colors", false, 4, 3, 7}, {"RGB", true, 4, 3, 0.75f}}, 0.75f},
-        {"Scalars before RGB", {{"RGB", true, 4, 3, 0.75f}, {"Scalars", true, 4, 3, 0.5f}}, 0.5f},
-        {"no colour array", {{"Other", true, 4, 3, 0.5f}}, -1},
-        {"fewer tuples than points", {{"Colors", true, 4, 2, 0.5f}}, -1},
+        {"float Colors of 4", {{"Colors", Float, 4, 3, 0.25f}}, 0.25f},
+        {"Colors of 3 hides Scalars of 4",
+         {{"Colors", Float, 3, 3, 0.1f}, {"Scalars", Float, 4, 3, 0.5f}},
+         -1},
+        {"unsigned-char Colors, float RGB", {{"Colors", Bytes, 4, 3, 7}, {"RGB", Float, 4, 3, 0.75f}}, 0.75f},
+        {"Scalars before RGB", {{"RGB", Float, 4, 3, 0.75f}, {"Scalars", Float, 4, 3, 0.5f}}, 0.5f},
+        {"no colour array", {{"Other", Float, 4, 3, 0.5f}}, -1},
+        {"fewer tuples than points", {{"Colors", Float, 4, 2, 0.5f}}, -1},
+        {"double Colors of 4", {{"Colors", Double, 4, 3, 0.125f}}, 0.125f},
     };
     for (const Case& c : cases) {
         vtkSmartPointer<vtkPolyData> data = triangleData();
         for (const Array& a : c.arrays) {
-            if (a.isFloat) {
-                data->GetPointData()->AddArray(floatArray(a.name, a.components, a.tuples, a.value));
-            } else {
-                auto u = vtkSmartPointer<vtkUnsignedCharArray>::New();
-                u->SetName(a.name);
-                u->SetNumberOfComponents(a.components);
-                u->SetNumberOfTuples(a.tuples);
-                u->Fill(a.value);
-                data->GetPointData()->AddArray(u);
-            }
+            vtkSmartPointer<vtkDataArray> array;
+            if (a.kind == Float)
+                array = vtkSmartPointer<vtkFloatArray>::New();
+            else if (a.kind == Double)
+                array = vtkSmartPointer<vtkDoubleArray>::New();
+            else
+                array = vtkSmartPointer<vtkUnsignedCharArray>::New();
+            array->SetName(a.name);
+            array->SetNumberOfComponents(a.components);
+            array->SetNumberOfTuples(a.tuples);
+            array->Fill(a.value);
+            data->GetPointData()->AddArray(array);
         }
         qelMesh mesh(0, "");
         ASSERT_TRUE(qelMeshVtkUtil::toQEL(data, &mesh)) << c.what;

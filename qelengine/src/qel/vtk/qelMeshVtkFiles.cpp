@@ -1,7 +1,14 @@
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
+#include <vtkCellData.h>
 #include <vtkDataWriter.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
 #include <vtkErrorCode.h>
 #include <vtkPolyDataReader.h>
 #include <vtkPolyDataWriter.h>
@@ -10,20 +17,54 @@
 #include "qel/util/qelStringUtil.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 #include "qel/vtk/qelVtkChain.h"
+#include "qel/vtk/qelVtkLegacyFileCheck.h"
 
 namespace QVD {
+
+namespace {
+
+// Points and the attribute arrays (all that toVTK makes) as doubles, names
+// and roles kept.
+void asDoubles(vtkPolyData* data)
+{
+    auto points = vtkSmartPointer<vtkDoubleArray>::New();
+    points->DeepCopy(data->GetPoints()->GetData());
+    data->GetPoints()->SetData(points);
+    for (vtkDataSetAttributes* attributes : {static_cast<vtkDataSetAttributes*>(data->GetPointData()),
+                                             static_cast<vtkDataSetAttributes*>(data->GetCellData())}) {
+        for (int role = 0; role < vtkDataSetAttributes::NUM_ATTRIBUTES; ++role) {
+            vtkDataArray* floats = vtkFloatArray::SafeDownCast(attributes->GetAttribute(role));
+            if (!floats)
+                continue;
+            auto doubles = vtkSmartPointer<vtkDoubleArray>::New();
+            doubles->DeepCopy(floats);
+            doubles->SetName(floats->GetName());
+            attributes->SetAttribute(doubles, role);
+        }
+    }
+}
+
+}  // namespace
 
 qelMesh* qelMeshVtkUtil::getVTK(const std::string& path)
 {
     if (qelStringUtil::convertToLower(qelStringUtil::extractFileExt(path)) != "vtk")
         return nullptr;
     try {
+        // VTK's reader takes a file that breaks off as far as it goes (and
+        // crashes on some): only a file checked complete is handed to it.
+        {
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                return nullptr;
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (in.bad() || !qelVtkLegacyFileCheck::isComplete(bytes))
+                return nullptr;
+        }
         qelVtkChain::silenceWarnings();
         auto reader = vtkSmartPointer<vtkPolyDataReader>::New();
         reader->SetFileName(path.c_str());
         reader->Update();
-        // A file that breaks off or lies about its counts is refused whole,
-        // not taken as far as it went.
         if (reader->GetErrorCode() != vtkErrorCode::NoError)
             return nullptr;
         auto mesh = std::make_unique<qelMesh>(0, "");
@@ -42,6 +83,7 @@ bool qelMeshVtkUtil::exportMeshAsVTK(const std::string& path, qelMesh* mesh)
         vtkSmartPointer<vtkPolyData> data;
         if (!toVTK(mesh, data))
             return false;
+        asDoubles(data);
         qelVtkChain::silenceWarnings();
         auto writer = vtkSmartPointer<vtkPolyDataWriter>::New();
         writer->SetFileName(path.c_str());

@@ -7,6 +7,7 @@
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkCleanPolyData.h>
+#include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
 #include <vtkIdTypeArray.h>
 #include <vtkPointData.h>
@@ -41,26 +42,36 @@ vtkSmartPointer<vtkFloatArray> floatArray(const char* name, int components, cons
     return a;
 }
 
-// The array of that name when it is a float array of `components` components
-// and `tuples` tuples; null otherwise.
-vtkFloatArray* floatArrayOf(vtkFieldData* data, const char* name, int components, vtkIdType tuples)
+// The array of that name when it holds floats or doubles in `components`
+// components and `tuples` tuples; null otherwise.
+vtkDataArray* realArray(vtkFieldData* data, const char* name, int components, vtkIdType tuples)
 {
-    auto* a = vtkFloatArray::SafeDownCast(data->GetAbstractArray(name));
-    if (!a || a->GetNumberOfComponents() != components || a->GetNumberOfTuples() != tuples)
+    vtkAbstractArray* a = data->GetAbstractArray(name);
+    if (!vtkFloatArray::SafeDownCast(a) && !vtkDoubleArray::SafeDownCast(a))
         return nullptr;
-    return a;
+    if (a->GetNumberOfComponents() != components || a->GetNumberOfTuples() != tuples)
+        return nullptr;
+    return vtkDataArray::SafeDownCast(a);
+}
+
+template <class T, class Source>
+void copyValues(const Source* in, int components, std::vector<T>& values)
+{
+    for (T& value : values) {
+        for (int c = 0; c < components; ++c)
+            value[c] = static_cast<float>(*in++);
+    }
 }
 
 template <class T>
-void copyArray(vtkFloatArray* a, std::vector<T>& values)
+void copyArray(vtkDataArray* a, std::vector<T>& values)
 {
     values.resize(static_cast<std::size_t>(a->GetNumberOfTuples()));
     const int components = a->GetNumberOfComponents();
-    const float* in = a->GetPointer(0);
-    for (T& value : values) {
-        for (int c = 0; c < components; ++c)
-            value[c] = *in++;
-    }
+    if (auto* f = vtkFloatArray::SafeDownCast(a))
+        copyValues(f->GetPointer(0), components, values);
+    else
+        copyValues(vtkDoubleArray::SafeDownCast(a)->GetPointer(0), components, values);
 }
 
 // Fans every polygon of at least three points into triangles (0, k, k + 1),
@@ -174,8 +185,9 @@ bool qelMeshVtkUtil::toQEL(vtkPolyData* data, qelMesh* mesh)
     VertexData v;
     FaceData f;
     v.vertices.resize(static_cast<std::size_t>(n));
-    if (auto* fp = vtkFloatArray::SafeDownCast(data->GetPoints()->GetData())) {
-        copyArray(fp, v.vertices);
+    vtkDataArray* positions = data->GetPoints()->GetData();
+    if (vtkFloatArray::SafeDownCast(positions) || vtkDoubleArray::SafeDownCast(positions)) {
+        copyArray(positions, v.vertices);
     } else {
         double p[3];
         for (vtkIdType i = 0; i < n; ++i) {
@@ -187,15 +199,16 @@ bool qelMeshVtkUtil::toQEL(vtkPolyData* data, qelMesh* mesh)
 
     vtkPointData* pd = data->GetPointData();
     for (const char* name : {"Colors", "Scalars", "RGB"}) {
-        if (!vtkFloatArray::SafeDownCast(pd->GetAbstractArray(name)))
+        vtkAbstractArray* candidate = pd->GetAbstractArray(name);
+        if (!vtkFloatArray::SafeDownCast(candidate) && !vtkDoubleArray::SafeDownCast(candidate))
             continue;
-        if (auto* a = floatArrayOf(pd, name, 4, n))
+        if (vtkDataArray* a = realArray(pd, name, 4, n))
             copyArray(a, v.colors);
         break;
     }
-    if (auto* a = floatArrayOf(pd, "Normals", 3, n))
+    if (vtkDataArray* a = realArray(pd, "Normals", 3, n))
         copyArray(a, v.normals);
-    if (auto* a = floatArrayOf(pd, "TCoords", 2, n))
+    if (vtkDataArray* a = realArray(pd, "TCoords", 2, n))
         copyArray(a, v.texCoords);
 
     vtkCellArray* polys = data->GetPolys();
@@ -207,13 +220,12 @@ bool qelMeshVtkUtil::toQEL(vtkPolyData* data, qelMesh* mesh)
             return false;
         // Cell data runs over vertices, lines, polygons and strips in that order.
         const vtkIdType first = data->GetNumberOfVerts() + data->GetNumberOfLines();
-        if (auto* a = floatArrayOf(data->GetCellData(), "Normals", 3, data->GetNumberOfCells())) {
-            const float* src = a->GetPointer(0);
+        if (vtkDataArray* a = realArray(data->GetCellData(), "Normals", 3, data->GetNumberOfCells())) {
+            std::vector<Vector3<float>> cellNormals;
+            copyArray(a, cellNormals);
             f.faceNormals.resize(sourceCell.size());
-            for (std::size_t t = 0; t < sourceCell.size(); ++t) {
-                const float* s = src + 3 * (first + sourceCell[t]);
-                f.faceNormals[t] = Vector3<float>(s[0], s[1], s[2]);
-            }
+            for (std::size_t t = 0; t < sourceCell.size(); ++t)
+                f.faceNormals[t] = cellNormals[static_cast<std::size_t>(first + sourceCell[t])];
         }
     }
 

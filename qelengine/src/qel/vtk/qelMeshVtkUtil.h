@@ -22,8 +22,9 @@ public:
     // one per triangle, are left out.
     static bool toVTK(qelMesh* mesh, vtkSmartPointer<vtkPolyData>& out);
     // Rebuilds the mesh's vertex and face arrays from the data; the rest of
-    // the mesh stays. Colours come from the first float array among "Colors",
-    // "Scalars" and "RGB" (used when it has 4 components). Polygons are
+    // the mesh stays. Attributes are read from float or double arrays;
+    // colours come from the first such array among "Colors", "Scalars" and
+    // "RGB" (used when it has 4 components). Polygons are
     // fan-triangulated and each triangle made takes its cell's normal;
     // vertex, line and strip cells are not read. False, with the mesh
     // untouched, for null arguments, data without points, or polygons naming
@@ -65,8 +66,9 @@ public:
     // holds no poly data.
     static qelMesh* getVTK(const std::string& path);
     // Writes the mesh as an ASCII legacy file of version 4.2, which older and
-    // other readers understand; the writer's own result (a failed write
-    // leaves no file).
+    // other readers understand, with its numbers as doubles: VTK writes
+    // floats with six digits and doubles with enough for every float to read
+    // back unchanged. The writer's own result (a failed write leaves no file).
     static bool exportMeshAsVTK(const std::string& path, qelMesh* mesh);
 };
 
