@@ -1,7 +1,12 @@
 #include "qel/vtk/qelMeshVtkUtil.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <vtkCellArray.h>
@@ -9,7 +14,8 @@
 #include <vtkCleanPolyData.h>
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
-#include <vtkIdTypeArray.h>
+#include <vtkTypeInt32Array.h>
+#include <vtkTypeInt64Array.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 
@@ -54,35 +60,103 @@ vtkDataArray* realArray(vtkFieldData* data, const char* name, int components, vt
     return vtkDataArray::SafeDownCast(a);
 }
 
-template <class T, class Source>
-void copyValues(const Source* in, int components, std::vector<T>& values)
+// Engine values from consecutive numbers: the number per value and the value.
+constexpr int componentsOf(const Vector3<float>*)
 {
-    for (T& value : values) {
-        for (int c = 0; c < components; ++c)
-            value[c] = static_cast<float>(*in++);
-    }
+    return 3;
+}
+constexpr int componentsOf(const Color4<float>*)
+{
+    return 4;
+}
+constexpr int componentsOf(const Vector2<float>*)
+{
+    return 2;
+}
+inline Vector3<float> fromNumbers(const Vector3<float>*, const float* p)
+{
+    return {p[0], p[1], p[2]};
+}
+inline Color4<float> fromNumbers(const Color4<float>*, const float* p)
+{
+    return {p[0], p[1], p[2], p[3]};
+}
+inline Vector2<float> fromNumbers(const Vector2<float>*, const float* p)
+{
+    return {p[0], p[1]};
 }
 
+// Yields make(0), make(1), ...: a vector assigned from a range of these
+// constructs each element once, without first filling it with defaults.
+template <class Make>
+class MadeValues
+{
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = decltype(std::declval<const Make&>()(vtkIdType(0)));
+    using difference_type = std::ptrdiff_t;
+    using pointer = const value_type*;
+    using reference = value_type;
+
+    MadeValues(vtkIdType i, const Make& make) : m_i(i), m_make(&make) {}
+    value_type operator*() const { return (*m_make)(m_i); }
+    MadeValues& operator++()
+    {
+        ++m_i;
+        return *this;
+    }
+    MadeValues operator++(int)
+    {
+        MadeValues before = *this;
+        ++m_i;
+        return before;
+    }
+    bool operator==(const MadeValues& o) const { return m_i == o.m_i; }
+    bool operator!=(const MadeValues& o) const { return m_i != o.m_i; }
+
+private:
+    vtkIdType m_i;
+    const Make* m_make;
+};
+
+template <class T, class Make>
+void assignMade(std::vector<T>& values, vtkIdType count, const Make& make)
+{
+    values.assign(MadeValues<Make>(0, make), MadeValues<Make>(count, make));
+}
+
+template <class T, class Source>
+void copyValues(const Source* in, vtkIdType tuples, std::vector<T>& values)
+{
+    constexpr int components = componentsOf(static_cast<const T*>(nullptr));
+    assignMade(values, tuples, [in](vtkIdType i) {
+        float p[components];
+        for (int c = 0; c < components; ++c)
+            p[c] = static_cast<float>(in[components * i + c]);
+        return fromNumbers(static_cast<const T*>(nullptr), p);
+    });
+}
+
+// A float or double array of the value's component count (as realArray
+// returns it) into engine values.
 template <class T>
 void copyArray(vtkDataArray* a, std::vector<T>& values)
 {
-    values.resize(static_cast<std::size_t>(a->GetNumberOfTuples()));
-    const int components = a->GetNumberOfComponents();
+    const vtkIdType tuples = a->GetNumberOfTuples();
     if (auto* f = vtkFloatArray::SafeDownCast(a))
-        copyValues(f->GetPointer(0), components, values);
+        copyValues(f->GetPointer(0), tuples, values);
     else
-        copyValues(vtkDoubleArray::SafeDownCast(a)->GetPointer(0), components, values);
+        copyValues(vtkDoubleArray::SafeDownCast(a)->GetPointer(0), tuples, values);
 }
 
-// Fans every polygon of at least three points into triangles (0, k, k + 1),
-// remembering the polygon each triangle came from. False when a polygon
-// names a point outside [0, pointCount).
-struct FanTriangulation
+// What the polygons of a cell array make: checked before the mesh is
+// touched. False when a polygon names a point outside [0, pointCount).
+struct PolygonCheck
 {
     vtkIdType pointCount;
-    std::vector<qelFaceIndices3<unsigned int>>& triangles;
-    std::vector<vtkIdType>& sourceCell;
     bool ok = true;
+    bool allTriangles = true;
+    vtkIdType triangles = 0;
 
     template <class State>
     void operator()(State& state)
@@ -90,33 +164,103 @@ struct FanTriangulation
         const auto* offsets = state.GetOffsets()->GetPointer(0);
         const auto* conn = state.GetConnectivity()->GetPointer(0);
         const vtkIdType cells = state.GetNumberOfCells();
-        vtkIdType made = 0;
+        const vtkIdType ids = offsets[cells];
+        // Negative ids turn into huge unsigned ones: one comparison finds both
+        // (counted rather than branched on, so that the loops vectorise).
+        using Id = std::remove_cv_t<std::remove_reference_t<decltype(conn[0])>>;
+        using Unsigned = std::make_unsigned_t<Id>;
+        const Unsigned limit = static_cast<Unsigned>(pointCount);
+        std::size_t outside = 0;
+        for (vtkIdType i = 0; i < ids; ++i)
+            outside += static_cast<Unsigned>(conn[i]) >= limit;
+        ok = outside == 0;
+        std::size_t others = 0;
+        for (vtkIdType c = 0; c < cells; ++c)
+            others += offsets[c + 1] - offsets[c] != 3;
+        allTriangles = others == 0;
+        if (allTriangles) {
+            triangles = cells;
+            return;
+        }
         for (vtkIdType c = 0; c < cells; ++c) {
             const vtkIdType n = offsets[c + 1] - offsets[c];
-            if (n >= 3)
-                made += n - 2;
+            triangles += n >= 3 ? n - 2 : 0;
         }
-        triangles.resize(static_cast<std::size_t>(made));
-        sourceCell.resize(static_cast<std::size_t>(made));
-        std::size_t t = 0;
+    }
+};
+
+// Fans every polygon of at least three points into triangles (0, k, k + 1),
+// remembering the polygon each triangle came from when asked; the ids are
+// those PolygonCheck accepted.
+struct FanTriangulation
+{
+    const PolygonCheck& check;
+    std::vector<qelFaceIndices3<unsigned int>>& triangles;
+    std::vector<vtkIdType>* sourceCell;
+
+    template <class State>
+    void operator()(State& state)
+    {
+        const auto* offsets = state.GetOffsets()->GetPointer(0);
+        const auto* conn = state.GetConnectivity()->GetPointer(0);
+        const vtkIdType cells = state.GetNumberOfCells();
+        if (sourceCell)
+            sourceCell->reserve(static_cast<std::size_t>(check.triangles));
+        if (check.allTriangles) {
+            // One triangle per cell, in the cells' order: a straight copy.
+            assignMade(triangles, cells, [conn](vtkIdType c) {
+                return qelFaceIndices3<unsigned int>(static_cast<unsigned int>(conn[3 * c]),
+                                                     static_cast<unsigned int>(conn[3 * c + 1]),
+                                                     static_cast<unsigned int>(conn[3 * c + 2]));
+            });
+            for (vtkIdType c = 0; sourceCell && c < cells; ++c)
+                sourceCell->push_back(c);
+            return;
+        }
+        triangles.reserve(static_cast<std::size_t>(check.triangles));
         for (vtkIdType c = 0; c < cells; ++c) {
             const auto* p = conn + offsets[c];
             const vtkIdType n = offsets[c + 1] - offsets[c];
-            for (vtkIdType k = 0; k < n; ++k) {
-                if (p[k] < 0 || p[k] >= pointCount) {
-                    ok = false;
-                    return;
-                }
-            }
-            for (vtkIdType k = 1; k + 1 < n; ++k, ++t) {
-                triangles[t] = qelFaceIndices3<unsigned int>(static_cast<unsigned int>(p[0]),
-                                                             static_cast<unsigned int>(p[k]),
-                                                             static_cast<unsigned int>(p[k + 1]));
-                sourceCell[t] = c;
+            for (vtkIdType k = 1; k + 1 < n; ++k) {
+                triangles.emplace_back(static_cast<unsigned int>(p[0]), static_cast<unsigned int>(p[k]),
+                                       static_cast<unsigned int>(p[k + 1]));
+                if (sourceCell)
+                    sourceCell->push_back(c);
             }
         }
     }
 };
+
+// Polys of one cell per triangle, in VTK's 32-bit storage when the ids fit
+// (half the bytes of its default 64-bit storage); null when a triangle names
+// a vertex at or beyond `vertexCount`.
+template <class IdArray, class Id>
+vtkSmartPointer<vtkCellArray> trianglesToCells(const std::vector<qelFaceIndices3<unsigned int>>& triangles,
+                                               std::size_t vertexCount)
+{
+    const std::size_t nt = triangles.size();
+    auto offsets = vtkSmartPointer<IdArray>::New();
+    auto conn = vtkSmartPointer<IdArray>::New();
+    offsets->SetNumberOfValues(static_cast<vtkIdType>(nt + 1));
+    conn->SetNumberOfValues(static_cast<vtkIdType>(3 * nt));
+    Id* o = offsets->GetPointer(0);
+    Id* c = conn->GetPointer(0);
+    unsigned int highest = 0;
+    for (std::size_t i = 0; i < nt; ++i) {
+        const auto& t = triangles[i];
+        o[i] = static_cast<Id>(3 * i);
+        c[3 * i] = static_cast<Id>(t.V1());
+        c[3 * i + 1] = static_cast<Id>(t.V2());
+        c[3 * i + 2] = static_cast<Id>(t.V3());
+        highest = std::max({highest, t.V1(), t.V2(), t.V3()});
+    }
+    o[nt] = static_cast<Id>(3 * nt);
+    if (highest >= vertexCount)
+        return nullptr;
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    cells->SetData(offsets, conn);
+    return cells;
+}
 
 }  // namespace
 
@@ -129,10 +273,6 @@ bool qelMeshVtkUtil::toVTK(qelMesh* mesh, vtkSmartPointer<vtkPolyData>& out)
     const std::size_t n = v.vertices.size();
     if (n > static_cast<std::size_t>(std::numeric_limits<unsigned int>::max()))
         return false;
-    for (const auto& t : f.triangles) {
-        if (t.V1() >= n || t.V2() >= n || t.V3() >= n)
-            return false;
-    }
 
     auto data = vtkSmartPointer<vtkPolyData>::New();
     auto points = vtkSmartPointer<vtkPoints>::New();
@@ -149,22 +289,13 @@ bool qelMeshVtkUtil::toVTK(qelMesh* mesh, vtkSmartPointer<vtkPolyData>& out)
 
     const std::size_t nt = f.triangles.size();
     if (nt > 0) {
-        auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
-        auto conn = vtkSmartPointer<vtkIdTypeArray>::New();
-        offsets->SetNumberOfValues(static_cast<vtkIdType>(nt + 1));
-        conn->SetNumberOfValues(static_cast<vtkIdType>(3 * nt));
-        vtkIdType* o = offsets->GetPointer(0);
-        vtkIdType* c = conn->GetPointer(0);
-        for (std::size_t i = 0; i < nt; ++i) {
-            const auto& t = f.triangles[i];
-            o[i] = static_cast<vtkIdType>(3 * i);
-            c[3 * i] = t.V1();
-            c[3 * i + 1] = t.V2();
-            c[3 * i + 2] = t.V3();
-        }
-        o[nt] = static_cast<vtkIdType>(3 * nt);
-        auto polys = vtkSmartPointer<vtkCellArray>::New();
-        polys->SetData(offsets, conn);
+        const bool fits32 = n <= std::size_t(std::numeric_limits<std::int32_t>::max()) &&
+                            3 * nt <= std::size_t(std::numeric_limits<std::int32_t>::max());
+        vtkSmartPointer<vtkCellArray> polys =
+            fits32 ? trianglesToCells<vtkTypeInt32Array, std::int32_t>(f.triangles, n)
+                   : trianglesToCells<vtkTypeInt64Array, vtkTypeInt64>(f.triangles, n);
+        if (!polys)
+            return false;
         data->SetPolys(polys);
         if (f.faceNormals.size() == nt)
             data->GetCellData()->SetNormals(floatArray("Normals", 3, f.faceNormals));
@@ -181,63 +312,63 @@ bool qelMeshVtkUtil::toQEL(vtkPolyData* data, qelMesh* mesh)
     if (n <= 0 || n > static_cast<vtkIdType>(std::numeric_limits<unsigned int>::max()))
         return false;
 
-    // Everything is read into fresh arrays first: bad data leaves the mesh untouched.
-    VertexData v;
-    FaceData f;
-    v.vertices.resize(static_cast<std::size_t>(n));
-    vtkDataArray* positions = data->GetPoints()->GetData();
-    if (vtkFloatArray::SafeDownCast(positions) || vtkDoubleArray::SafeDownCast(positions)) {
-        copyArray(positions, v.vertices);
-    } else {
-        double p[3];
-        for (vtkIdType i = 0; i < n; ++i) {
-            data->GetPoint(i, p);
-            v.vertices[static_cast<std::size_t>(i)] =
-                Vector3<float>(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
-        }
-    }
-
+    // Everything is checked before the mesh is touched; the mesh's arrays are
+    // then refilled in place, keeping their memory.
     vtkPointData* pd = data->GetPointData();
+    vtkDataArray* colours = nullptr;
     for (const char* name : {"Colors", "Scalars", "RGB"}) {
         vtkAbstractArray* candidate = pd->GetAbstractArray(name);
         if (!vtkFloatArray::SafeDownCast(candidate) && !vtkDoubleArray::SafeDownCast(candidate))
             continue;
-        if (vtkDataArray* a = realArray(pd, name, 4, n))
-            copyArray(a, v.colors);
+        colours = realArray(pd, name, 4, n);
         break;
     }
-    if (vtkDataArray* a = realArray(pd, "Normals", 3, n))
-        copyArray(a, v.normals);
-    if (vtkDataArray* a = realArray(pd, "TCoords", 2, n))
-        copyArray(a, v.texCoords);
-
+    vtkDataArray* normals = realArray(pd, "Normals", 3, n);
+    vtkDataArray* texCoords = realArray(pd, "TCoords", 2, n);
     vtkCellArray* polys = data->GetPolys();
-    if (polys && polys->GetNumberOfCells() > 0) {
-        std::vector<vtkIdType> sourceCell;
-        FanTriangulation fan{n, f.triangles, sourceCell};
-        polys->Visit(fan);
-        if (!fan.ok)
-            return false;
-        // Cell data runs over vertices, lines, polygons and strips in that order.
-        const vtkIdType first = data->GetNumberOfVerts() + data->GetNumberOfLines();
-        if (vtkDataArray* a = realArray(data->GetCellData(), "Normals", 3, data->GetNumberOfCells())) {
-            std::vector<Vector3<float>> cellNormals;
-            copyArray(a, cellNormals);
-            f.faceNormals.resize(sourceCell.size());
-            for (std::size_t t = 0; t < sourceCell.size(); ++t)
-                f.faceNormals[t] = cellNormals[static_cast<std::size_t>(first + sourceCell[t])];
-        }
-    }
+    const bool hasPolygons = polys && polys->GetNumberOfCells() > 0;
+    PolygonCheck check{n};
+    if (hasPolygons)
+        polys->Visit(check);
+    if (!check.ok)
+        return false;
+    vtkDataArray* cellNormals =
+        hasPolygons ? realArray(data->GetCellData(), "Normals", 3, data->GetNumberOfCells()) : nullptr;
 
     mesh->clearData();
-    VertexData& mv = *mesh->getVertexData();
-    FaceData& mf = *mesh->getFaceData();
-    mv.vertices.swap(v.vertices);
-    mv.colors.swap(v.colors);
-    mv.normals.swap(v.normals);
-    mv.texCoords.swap(v.texCoords);
-    mf.triangles.swap(f.triangles);
-    mf.faceNormals.swap(f.faceNormals);
+    VertexData& v = *mesh->getVertexData();
+    FaceData& f = *mesh->getFaceData();
+    vtkDataArray* positions = data->GetPoints()->GetData();
+    if (vtkFloatArray::SafeDownCast(positions) || vtkDoubleArray::SafeDownCast(positions)) {
+        copyArray(positions, v.vertices);
+    } else {
+        assignMade(v.vertices, n, [data](vtkIdType i) {
+            double p[3];
+            data->GetPoint(i, p);
+            return Vector3<float>(static_cast<float>(p[0]), static_cast<float>(p[1]),
+                                  static_cast<float>(p[2]));
+        });
+    }
+    if (colours)
+        copyArray(colours, v.colors);
+    if (normals)
+        copyArray(normals, v.normals);
+    if (texCoords)
+        copyArray(texCoords, v.texCoords);
+    if (hasPolygons) {
+        std::vector<vtkIdType> sourceCell;
+        FanTriangulation fan{check, f.triangles, cellNormals ? &sourceCell : nullptr};
+        polys->Visit(fan);
+        if (cellNormals) {
+            // Cell data runs over vertices, lines, polygons and strips in that order.
+            const vtkIdType first = data->GetNumberOfVerts() + data->GetNumberOfLines();
+            std::vector<Vector3<float>> perCell;
+            copyArray(cellNormals, perCell);
+            assignMade(f.faceNormals, static_cast<vtkIdType>(sourceCell.size()), [&](vtkIdType t) {
+                return perCell[static_cast<std::size_t>(first + sourceCell[static_cast<std::size_t>(t)])];
+            });
+        }
+    }
     return true;
 }
 
