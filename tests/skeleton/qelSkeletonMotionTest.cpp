@@ -74,8 +74,12 @@ TEST(SkeletonMotion, FramesRootLineAndDofOrders)
     EXPECT_NE(out.text.find("3  = m_NumFrames\n"), std::string::npos);
     EXPECT_NE(out.text.find("3 samples in '"), std::string::npos);
 
-    // A further comment line at the top changes nothing.
-    EXPECT_TRUE(f.read(amc(3, "# one more\n#!OML:ASF x\n:FULLY-SPECIFIED\n:DEGREES\n")).ok);
+    // Further comment lines, at the top or between frames, change nothing.
+    std::string comments = amc(3, "# one more\n#!OML:ASF x\n:FULLY-SPECIFIED\n:DEGREES\n");
+    comments.insert(comments.find("2\nroot"), "# half way\n");
+    const auto again = f.read(comments);
+    EXPECT_TRUE(again.ok) << again.text;
+    EXPECT_EQ(again.text.find("unknown"), std::string::npos);
     EXPECT_EQ(f.motion.getNumberOfFrames(), 3);
 }
 
@@ -227,6 +231,16 @@ TEST(SkeletonMotion, ResetToDefaultZeroesValuesAndKeepsSizes)
             for (const Vector3<float>& v : *values)
                 EXPECT_EQ(v, Vector3<float>());
     }
+}
+
+TEST(SkeletonMotion, AnEndCodeInsideTheDofsEndsTheBonesValues)
+{
+    Fixture f;
+    f.skeleton.getHierarchy()->getBone(2)->dofOrder[1] = qelBone::DofEnd;
+    const auto out = f.read(amc(1));
+    ASSERT_TRUE(out.ok) << out.text;
+    EXPECT_NE(out.text.find("FATAL ERROR in bone 2 not found 1\n"), std::string::npos) << out.text;
+    EXPECT_EQ(f.posture(0).m_Rotations[2], Vector3<float>(0, 0, 7));
 }
 
 TEST(SkeletonMotion, UnknownBonesSkipTheirLine)

@@ -2,6 +2,7 @@
 
 #include "SkeletonTestSupport.h"
 #include "qel/skeleton/qelSkeleton.h"
+#include "qel/skeleton/qelSkeletonBVH.h"
 #include "qel/skeleton/qelSkeletonPosture.h"
 #include "support/TestData.h"
 
@@ -259,4 +260,28 @@ TEST(Skeleton, PosturesDriveOnlyTheDegreesOfFreedomABoneHas)
     s.enableAllRotationalDOFs();
     EXPECT_EQ(order(knee), (std::vector<int>{3, 1, 2, 0}));
     EXPECT_EQ(spine->dofCount, 0);
+}
+
+TEST(Skeleton, OwnedPartsStayTogether)
+{
+    qelSkeleton s(3, "fig");
+    EXPECT_EQ(s.getBVH()->getHierarchy(), s.getHierarchy());
+    EXPECT_TRUE(s.isOn() && s.isPicked() && s.getRealTimeUpdatingStatus());
+    EXPECT_EQ(s.getScal(), Vector3<float>(1, 1, 1));
+    EXPECT_EQ(s.getRootBone(), nullptr);
+
+    auto* bones = new qelBoneList();
+    bones->addNewBone(0, "root");
+    s.setHierarchy(bones);
+    EXPECT_EQ(s.getHierarchy(), bones);
+    EXPECT_EQ(s.getBVH()->getHierarchy(), bones);
+    EXPECT_EQ(s.getRootBone(), bones->getBone(0));
+
+    s.setBVH(nullptr);
+    ASSERT_NE(s.getBVH(), nullptr);
+    EXPECT_EQ(s.getBVH()->getHierarchy(), bones);
+    s.setHierarchy(nullptr);
+    ASSERT_NE(s.getHierarchy(), nullptr);
+    EXPECT_EQ(s.getHierarchy()->getSize(), 0u);
+    EXPECT_EQ(s.getBVH()->getHierarchy(), s.getHierarchy());
 }

@@ -356,7 +356,7 @@ void localTransform(qelBone* bone, const double* values, float scale)
     Vector3<float> t = bone->offset;
     Matrix4x4<float> r, axis;
     for (const auto& channel : bone->channels) {
-        const float v = static_cast<float>(values[channel->index]);
+        const float v = qelTextScan::toFloat(values[channel->index]);
         switch (channel->type) {
         case qelBVHChannel::Xrotation:
             axis.createRotationAlongX(v);

@@ -185,7 +185,7 @@ bool AmcReader::read()
     while (m_file.readLine(line)) {
         ++m_lineNumber;
         qelTextScan::splitWords(line, m_words);
-        if (m_words.empty())
+        if (m_words.empty() || m_words[0].front() == '#')
             continue;
         if (shortLine)
             return fail("the line before needs more numbers");
