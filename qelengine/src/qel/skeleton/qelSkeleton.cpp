@@ -1,9 +1,7 @@
 #include "qel/skeleton/qelSkeleton.h"
 
 #include <algorithm>
-#include <iostream>
 #include <utility>
-#include <vector>
 
 #include "qel/skeleton/qelSkeletonBVH.h"
 #include "qel/skeleton/qelSkeletonPosture.h"
