@@ -99,6 +99,21 @@ TEST(SkeletonFK, BoneOutsideTheTreeKeepsItsOwnRelativeMatrix)
     EXPECT_EQ(spare->absMatrix, spare->relativeMatrix);
 }
 
+TEST(SkeletonFK, TreeBonesListedPastTheBoneCountArePosedToo)
+{
+    // hip is left out of the hierarchy: spine, index 3, lies past the bone count of 3.
+    qelSkeleton s(0, "s");
+    const std::string path = sktest::writeTemp(
+        "s.asf", sktest::asf::text(std::string(sktest::asf::hip) + sktest::asf::knee + sktest::asf::spine,
+                                   ":hierarchy\nroot knee spine\nend\n"));
+    ASSERT_TRUE(sktest::captured([&] { return s.importSkeleton(path, 1.0f); }).ok);
+    ASSERT_EQ(s.getNumberOfBones(), 3u);
+    const qelBone* spine = s.getHierarchy()->getBone(3);
+    ASSERT_EQ(spine->parent, s.getRootBone());
+    EXPECT_EQ(spine->tPosAbsMatrix.getTranslation(), Vector3<float>(0, 3, 0));
+    EXPECT_EQ(spine->absMatrix.getTranslation(), Vector3<float>(0, 3, 0));
+}
+
 TEST(SkeletonFK, RestPoseFollowsTheFileDirections)
 {
     for (const char* name : {"backflip", "pirouette"}) {

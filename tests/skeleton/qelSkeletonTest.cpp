@@ -96,17 +96,22 @@ TEST(SkeletonASF, RealFilesCountTheirBones)
 
 TEST(SkeletonASF, LayoutVariantsReadTheSame)
 {
-    // A blank line after "end" adds no bone; tabs separate dof tokens like spaces.
+    // A blank line after "end" adds no bone; tabs separate dof tokens like spaces;
+    // hierarchy lines may name a parent before it hangs in the tree.
     std::string blank = text();
     blank.insert(blank.find("  begin\n     id 2"), "\n   \n");
     std::string tabs = text();
     tabs.replace(tabs.find("dof rz rx"), 9, "dof\trz\t rx");
-    for (const std::string& variant : {blank, tabs}) {
+    const std::string reversed = text(std::string(hip) + knee + spine,
+                                      ":hierarchy\n  begin\n    hip knee\n    root hip spine\n  end\n");
+    for (const std::string& variant : {blank, tabs, reversed}) {
         qelSkeleton s(0, "fig");
         const auto out = import(s, variant);
         ASSERT_TRUE(out.ok) << out.text;
         EXPECT_EQ(labels(s), (std::vector<std::string>{"root#0", "hip#1", "knee#2", "spine#3", "bone#4"}));
         EXPECT_EQ(order(s.getHierarchy()->getBone(2)), (std::vector<int>{3, 1, 0}));
+        EXPECT_EQ(s.getHierarchy()->getBone(2)->parent, s.getHierarchy()->getBone(1));
+        EXPECT_EQ(s.getNumberOfBones(), 4u);
         EXPECT_EQ(out.text.find("UNKNOWN"), std::string::npos);
     }
 }
