@@ -23,14 +23,6 @@
 
 namespace iotest {
 
-std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes)
-{
-    const std::string path = dir + "/" + name;
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    return path;
-}
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -5,14 +5,14 @@
 
 #include "qel/math/Vector3.h"
 #include "qel/math/qelFaceIndices.h"
+#include "support/TestData.h"
 
 #include <string>
 #include <vector>
 
 namespace iotest {
 
-// Writes the bytes to dir/name and returns the path.
-std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes);
+using qeltest::writeFile;
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -70,6 +71,14 @@ std::string makeTempDir()
     fs::create_directories(dir);
     tempDirs().dirs.push_back(dir);
     return dir.string();
+}
+
+std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes)
+{
+    const std::string path = dir + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return path;
 }
 
 bool requireFile(const std::string& path)
