@@ -36,6 +36,16 @@ TEST(TextScan, NumbersAsStrtodReadsThem)
     float f = 0;
     ASSERT_TRUE(qelTextScan::parseFloat("1e39", f));
     EXPECT_EQ(f, std::numeric_limits<float>::infinity());
+    // Out of the float range but not of the double one, whatever the exponent's sign.
+    ASSERT_TRUE(qelTextScan::parseFloat("10000000000000000000000000000000000000000e-1", f));
+    EXPECT_EQ(f, std::numeric_limits<float>::infinity());
+    ASSERT_TRUE(qelTextScan::parseFloat("-1e-50", f));
+    EXPECT_EQ(f, 0.0f);
+    EXPECT_TRUE(std::signbit(f));
+    // Just above the midpoint between 1 and the next float: the nearest double
+    // is the midpoint itself, so going through a double would round to 1.
+    ASSERT_TRUE(qelTextScan::parseFloat("1.00000005960464477550", f));
+    EXPECT_EQ(f, std::nextafter(1.0f, 2.0f));
 
     long long n = 0;
     EXPECT_TRUE(qelTextScan::parseInteger("-42", n));

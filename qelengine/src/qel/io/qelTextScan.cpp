@@ -28,8 +28,11 @@ double outOfRange(std::string_view number)
     return negative ? -magnitude : magnitude;
 }
 
-// Parses the longest number at the start of the text; the count of characters used, 0 for none.
-std::size_t scanDouble(std::string_view text, double& value)
+// Parses the longest number at the start of the text straight into the
+// target precision (a double rounded to float could round twice); the count
+// of characters used, 0 for none.
+template <typename Real>
+std::size_t scanReal(std::string_view text, Real& value)
 {
     const char* first = text.data();
     const char* last = first + text.size();
@@ -43,8 +46,17 @@ std::size_t scanDouble(std::string_view text, double& value)
     const auto r = std::from_chars(start, last, value, std::chars_format::general);
     if (r.ec == std::errc::invalid_argument)
         return 0;
-    if (r.ec == std::errc::result_out_of_range)
-        value = outOfRange(std::string_view(start, static_cast<std::size_t>(r.ptr - start)));
+    if (r.ec == std::errc::result_out_of_range) {
+        const std::string_view number(start, static_cast<std::size_t>(r.ptr - start));
+        // A float out of range is told apart as a double; a double by its text.
+        double wide = 0.0;
+        const auto w = std::from_chars(number.data(), number.data() + number.size(), wide);
+        if (w.ec == std::errc())
+            value = static_cast<Real>(
+                std::copysign(std::abs(wide) > 1.0 ? std::numeric_limits<double>::infinity() : 0.0, wide));
+        else
+            value = static_cast<Real>(outOfRange(number));
+    }
     return static_cast<std::size_t>(r.ptr - first);
 }
 
@@ -90,16 +102,12 @@ void qelTextScan::splitWords(std::string_view line, std::vector<std::string_view
 
 bool qelTextScan::parseDouble(std::string_view word, double& value)
 {
-    return !word.empty() && scanDouble(word, value) == word.size();
+    return !word.empty() && scanReal(word, value) == word.size();
 }
 
 bool qelTextScan::parseFloat(std::string_view word, float& value)
 {
-    double d = 0.0;
-    if (!parseDouble(word, d))
-        return false;
-    value = toFloat(d);
-    return true;
+    return !word.empty() && scanReal(word, value) == word.size();
 }
 
 bool qelTextScan::parseInteger(std::string_view word, long long& value)
@@ -109,7 +117,7 @@ bool qelTextScan::parseInteger(std::string_view word, long long& value)
 
 bool qelTextScan::parseDoublePrefix(std::string_view word, double& value)
 {
-    return scanDouble(word, value) > 0;
+    return scanReal(word, value) > 0;
 }
 
 bool qelTextScan::parseIntegerPrefix(std::string_view word, long long& value)

@@ -22,7 +22,8 @@ public:
     // point and exponent, or "inf"/"nan". Too large a magnitude gives an
     // infinity and too small a one zero, as strtod does.
     static bool parseDouble(std::string_view word, double& value);
-    // As parseDouble, rounded to single precision (infinite beyond its range).
+    // As parseDouble, correctly rounded to single precision (infinite beyond
+    // its range).
     static bool parseFloat(std::string_view word, float& value);
     // The whole word is a decimal integer with an optional sign that fits.
     static bool parseInteger(std::string_view word, long long& value);
