@@ -108,7 +108,14 @@ bool get_ascii_item(std::string_view word, int type, PlyValue& v)
         v.i = static_cast<std::int32_t>(v.u);
         v.d = v.u;
         return true;
-    case PLY_FLOAT32:
+    case PLY_FLOAT32: {
+        // Straight to single precision: a double in between could round twice.
+        float f = 0.0f;
+        if (qelTextScan::scanFloat(word, f) == 0)
+            break;
+        fromDouble(v, f);
+        return true;
+    }
     case PLY_FLOAT64:
         if (!qelTextScan::parseDoublePrefix(word, d))
             break;

@@ -14,6 +14,23 @@ namespace QVD {
 namespace {
 constexpr std::size_t kMinBuffer = 4096;
 constexpr std::size_t kMaxBuffer = std::size_t(1) << 20;
+
+// Counted in runs of 255 bytes into byte-wide sums, a loop that compilers
+// vectorise.
+std::uint64_t countLineFeeds(const unsigned char* p, std::size_t n)
+{
+    std::uint64_t total = 0;
+    while (n > 0) {
+        const std::size_t run = std::min<std::size_t>(n, 255);
+        unsigned char sum = 0;
+        for (std::size_t i = 0; i < run; ++i)
+            sum = static_cast<unsigned char>(sum + (p[i] == '\n'));
+        total += sum;
+        p += run;
+        n -= run;
+    }
+    return total;
+}
 }  // namespace
 
 std::FILE* qelInputFile::openRegularFile(const std::string& path, std::string& error)
@@ -167,6 +184,44 @@ const unsigned char* qelInputFile::readSlow(std::size_t n)
     begin_ += n;
     remaining_ -= n;
     return p;
+}
+
+bool qelInputFile::readLines(std::string_view& block)
+{
+    for (;;) {
+        const unsigned char* base = buffer_.get() + begin_;
+        const std::size_t avail = end_ - begin_;
+        // Looking no further than a line may reach keeps every line of the
+        // block within the bound.
+        const std::size_t window = std::min(avail, kMaxLineBytes + 2);
+        const void* nl = window > 0 ? ::memrchr(base, '\n', window) : nullptr;
+        std::size_t length = 0;
+        if (nl) {
+            length = static_cast<std::size_t>(static_cast<const unsigned char*>(nl) - base) + 1;
+        } else if (avail <= kMaxLineBytes + 1 && !exhausted_) {
+            fill(avail + 1);
+            continue;
+        } else if (!error_.empty() || avail == 0) {
+            return false;
+        } else {
+            // The last line of the file, or one past the bound.
+            length = avail;
+            std::size_t text = length;
+            if (base[text - 1] == '\r')
+                --text;
+            if (text > kMaxLineBytes) {
+                error_ = "line " + std::to_string(lines_ + 1) + " holds more than " +
+                         std::to_string(kMaxLineBytes) + " bytes without a line end";
+                return false;
+            }
+            ++lines_;
+        }
+        block = std::string_view(reinterpret_cast<const char*>(base), length);
+        lines_ += countLineFeeds(base, length);
+        begin_ += length;
+        remaining_ -= std::min<std::uint64_t>(remaining_, length);
+        return true;
+    }
 }
 
 bool qelInputFile::readLine(std::string_view& line)

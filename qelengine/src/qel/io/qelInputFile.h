@@ -57,6 +57,12 @@ public:
     // read (error() then tells which).
     bool readLine(std::string_view& line);
 
+    // The whole lines that follow, as many as the buffer holds and at least
+    // one, their line ends included (a last line of the file may lack one),
+    // for readers that scan text without caring where lines end. Every line
+    // is within the bound; false at the end and as readLine fails.
+    bool readLines(std::string_view& block);
+
     // The next n bytes in one run, valid until the next read; null, with
     // nothing consumed, when fewer than n bytes are left.
     const unsigned char* read(std::size_t n)

@@ -321,8 +321,11 @@ bool qelOFFFileHandler::importFCS(const char* path)
     for (long long k = 0; k < groups; ++k) {
         const std::string what = k < vertexCount ? "vertex " + ofCount(k, vertexCount)
                                                  : "face " + ofCount(k - vertexCount, faceCount);
+        // Coordinates straight to single precision, indices as read.
+        const bool vertex = k < vertexCount;
         double v[3];
-        for (double& value : v) {
+        float p[3];
+        for (int c = 0; c < 3; ++c) {
             while (w >= words.size()) {
                 if (!in.readLine(line))
                     return src.failUnlessInput("FCS file format error: the file ends after " +
@@ -331,13 +334,13 @@ bool qelOFFFileHandler::importFCS(const char* path)
                 qelTextScan::splitWords(line, words);
                 w = 0;
             }
-            if (!qelTextScan::parseDouble(words[w++], value))
+            const std::string_view word = words[w++];
+            if (vertex ? !qelTextScan::parseFloat(word, p[c]) : !qelTextScan::parseDouble(word, v[c]))
                 return src.failAtLine("FCS file format error: " + what +
                                       " holds something that is not a number");
         }
-        if (k < vertexCount) {
-            m_positions.emplace_back(qelTextScan::toFloat(v[0]), qelTextScan::toFloat(v[1]),
-                                     qelTextScan::toFloat(v[2]));
+        if (vertex) {
+            m_positions.emplace_back(p[0], p[1], p[2]);
         } else {
             if (!validIndex(v[0], vertexCount) || !validIndex(v[1], vertexCount) ||
                 !validIndex(v[2], vertexCount))

@@ -68,7 +68,8 @@ std::string facetText(std::size_t index)
     return "Facet " + std::to_string(index + 1);
 }
 
-// The words of an ASCII STL file one after another, line by line.
+// The words of an ASCII STL file one after another, taken from whole lines
+// as the input buffers them.
 class WordStream
 {
 public:
@@ -76,33 +77,77 @@ public:
 
     bool next(std::string_view& word)
     {
+        if (!skipBlanks())
+            return false;
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && !qelTextScan::isBlank(text_[pos_]))
+            ++pos_;
+        word = text_.substr(start, pos_ - start);
+        return true;
+    }
+    enum class Token
+    {
+        Number,
+        Other,
+        End
+    };
+    // The next word read as a number where it stands, without taking it
+    // apart first: the bulk of a file is numbers.
+    Token nextFloat(float& value)
+    {
+        if (!skipBlanks())
+            return Token::End;
+        const std::string_view rest = text_.substr(pos_);
+        const std::size_t used = qelTextScan::scanFloat(rest, value);
+        if (used == 0 || (used < rest.size() && !qelTextScan::isBlank(rest[used])))
+            return Token::Other;
+        pos_ += used;
+        return Token::Number;
+    }
+    // Drops the rest of the current line (a solid's name).
+    void skipLine()
+    {
+        const std::size_t nl = text_.find('\n', pos_);
+        pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+    }
+    // Bytes taken from the input but not yet scanned.
+    std::size_t pending() const { return text_.size() - pos_; }
+    // The line of the word last taken.
+    std::uint64_t lineNumber() const
+    {
+        const std::size_t upTo = pos_ > 0 ? pos_ - 1 : 0;
+        return firstLine_ + static_cast<std::uint64_t>(std::count(
+                                text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(upTo), '\n'));
+    }
+
+private:
+    bool skipBlanks()
+    {
         for (;;) {
-            while (pos_ < line_.size() && qelTextScan::isBlank(line_[pos_]))
+            while (pos_ < text_.size() && qelTextScan::isBlank(text_[pos_]))
                 ++pos_;
-            if (pos_ < line_.size())
-                break;
-            if (!in_.readLine(line_))
+            if (pos_ < text_.size())
+                return true;
+            firstLine_ = in_.lineNumber() + 1;
+            if (!in_.readLines(text_))
                 return false;
             pos_ = 0;
         }
-        const std::size_t start = pos_;
-        while (pos_ < line_.size() && !qelTextScan::isBlank(line_[pos_]))
-            ++pos_;
-        word = line_.substr(start, pos_ - start);
-        return true;
     }
-    // Drops the rest of the current line (a solid's name).
-    void skipLine() { pos_ = line_.size(); }
 
-private:
     qelInputFile& in_;
-    std::string_view line_;
+    std::string_view text_;
     std::size_t pos_ = 0;
+    std::uint64_t firstLine_ = 1;
 };
 
-bool isWord(std::string_view word, const char* keyword)
+// Keywords are written in lower case almost always; any case is accepted.
+// The length known at compile time keeps the comparison inline.
+template <std::size_t N>
+bool isWord(std::string_view word, const char (&keyword)[N])
 {
-    return qelTextScan::equalsIgnoreCase(word, keyword);
+    return word.size() == N - 1 &&
+           (std::memcmp(word.data(), keyword, N - 1) == 0 || qelTextScan::equalsIgnoreCase(word, keyword));
 }
 
 // Reads "facet normal n n n outer loop vertex x y z (x3) endloop endfacet"
@@ -122,9 +167,13 @@ bool readFacet(WordStream& words, Vector3<float>& normal, Vector3<float>* corner
         return false;
     };
     const auto readVector = [&](Vector3<float>& v) {
-        for (int k = 0; k < 3; ++k)
-            if (!next() || !qelTextScan::parseFloat(w, v[k]))
+        for (int k = 0; k < 3; ++k) {
+            const WordStream::Token t = words.nextFloat(v[k]);
+            if (t != WordStream::Token::Number) {
+                ended = t == WordStream::Token::End;
                 return false;
+            }
+        }
         return true;
     };
     if (!next() || !isWord(w, "normal"))
@@ -313,9 +362,9 @@ bool qelSTLFileHandler::importAscii(qelInputFile& in, const std::string& path)
         // The file gives no count: once some facets show their size in bytes,
         // reserve for the rest so that the arrays grow only once.
         if (m_triangles.size() == kSampleFacets) {
-            const std::uint64_t used = std::max<std::uint64_t>(start - in.remaining(), 1);
-            const std::uint64_t expected =
-                in.remaining() * kSampleFacets / used * 21 / 20 + kSampleFacets + 1;
+            const std::uint64_t left = in.remaining() + words.pending();
+            const std::uint64_t used = std::max<std::uint64_t>(start - left, 1);
+            const std::uint64_t expected = left * kSampleFacets / used * 21 / 20 + kSampleFacets + 1;
             m_positions.reserve(static_cast<std::size_t>(3 * (kSampleFacets + expected)));
             m_normals.reserve(static_cast<std::size_t>(kSampleFacets + expected));
             m_triangles.reserve(static_cast<std::size_t>(kSampleFacets + expected));
@@ -328,7 +377,7 @@ bool qelSTLFileHandler::importAscii(qelInputFile& in, const std::string& path)
                 if (!in.error().empty())
                     return inputError();
                 logError(facetText(m_triangles.size()) + " of '" + path + "' (line " +
-                         std::to_string(in.lineNumber()) + ") " + error);
+                         std::to_string(words.lineNumber()) + ") " + error);
                 return false;
             }
             if (m_positions.size() + 3 > std::numeric_limits<unsigned int>::max()) {
@@ -342,7 +391,7 @@ bool qelSTLFileHandler::importAscii(qelInputFile& in, const std::string& path)
             words.skipLine();
         } else {
             logError("Unexpected word \"" + std::string(w.substr(0, 40)) + "\" on line " +
-                     std::to_string(in.lineNumber()) + " of '" + path + "' after " +
+                     std::to_string(words.lineNumber()) + " of '" + path + "' after " +
                      std::to_string(m_triangles.size()) + " facets; this is not an ASCII STL file.");
             return false;
         }
