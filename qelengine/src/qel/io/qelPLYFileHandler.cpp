@@ -75,16 +75,6 @@ int colorByte(float c)
     return v > 255.0 ? 255 : static_cast<int>(v);
 }
 
-}  // namespace
-
-bool qelPLYFileHandler::execute(const char* path)
-{
-    clear();
-    return import(path);
-}
-
-namespace {
-
 bool refused(const char* path)
 {
     std::fprintf(stderr, "qelPLYFileHandler: '%s' was not read\n", path);
@@ -92,6 +82,12 @@ bool refused(const char* path)
 }
 
 }  // namespace
+
+bool qelPLYFileHandler::execute(const char* path)
+{
+    clear();
+    return import(path);
+}
 
 void qelPLYFileHandler::clear()
 {

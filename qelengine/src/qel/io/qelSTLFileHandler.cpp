@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -276,7 +275,7 @@ bool qelSTLFileHandler::isBinary(qelInputFile& in)
 bool qelSTLFileHandler::appendFacet(const Vector3<float>& normal, const Vector3<float>* corners)
 {
     const auto first = static_cast<unsigned int>(m_positions.size());
-    const bool finite = std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z);
+    const bool finite = qelFiniteCheck::isFinite(normal);
     if (finite) {
         m_normals.push_back(normal);
     } else {
