@@ -189,8 +189,8 @@ public:
     // Two points per triangle: the centroid and the tip of its scaled unit normal.
     static void accumulateFacesNormals(float scale, const Positions& positions, const Triangles& triangles,
                                        const Positions& faceNormals, Positions& segments);
-    // Makes the windings of the part connected to triangle 0 (through shared
-    // edges) agree with triangle 0.
+    // Makes the windings of every part connected through shared edges agree
+    // with the lowest-numbered triangle of that part.
     static bool fixWindingOrder(Triangles& triangles);
 
 private:
