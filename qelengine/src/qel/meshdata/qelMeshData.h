@@ -194,6 +194,8 @@ public:
     static bool fixWindingOrder(Triangles& triangles);
 
 private:
+    // The most triangles whose corners, numbered 3 j + k, fit in 32 bits.
+    static constexpr std::size_t kMaxTriangles = 0xFFFFFFFFu / 3;
     // Fills the neighbour records from the triangles; ids maps a vertex to the
     // id inserted into the vertex sets (null = the index itself).
     static void buildNeighborSets(std::size_t vertexCount, const Triangles& triangles,

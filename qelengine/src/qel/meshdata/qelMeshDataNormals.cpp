@@ -208,7 +208,7 @@ bool qelMeshData::fixWindingOrder(Triangles& triangles)
     if (triangles.empty())
         return false;
     const std::size_t nt = triangles.size();
-    if (nt > 0xFFFFFFFFu / 3)
+    if (nt > kMaxTriangles)
         return false;
 
     // Index values made dense: as they are when they stay below a bound of the
