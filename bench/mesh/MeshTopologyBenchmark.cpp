@@ -278,14 +278,19 @@ struct NeighbourTables
     }
 };
 
+// The neighbour tables free millions of small blocks; each iteration below
+// frees its result and hands the heap back after its timed part, so that no
+// run pays for tidying up the previous one's (ours or VTK's) blocks.
 void BM_Qel_VertexAndFaceNeighbors(benchmark::State& state)
 {
     for (auto _ : state) {
-        // The tables are freed after the timed part.
-        NeighbourTables tables;
-        const auto t0 = Clock::now();
-        tables.build();
-        state.SetIterationTime(secondsSince(t0));
+        {
+            NeighbourTables tables;
+            const auto t0 = Clock::now();
+            tables.build();
+            state.SetIterationTime(secondsSince(t0));
+        }
+        malloc_trim(0);
     }
 }
 
@@ -293,22 +298,28 @@ void BM_Qel_VertexNeighbors(benchmark::State& state)
 {
     const Mesh& m = surface();
     for (auto _ : state) {
-        std::vector<VertexNeighbor> neighbors;
-        const auto t0 = Clock::now();
-        qelMeshData::accumulateVertexNeighbors(static_cast<unsigned int>(m.vd->vertices.size()),
-                                               m.fd->triangles, neighbors, true, true);
-        state.SetIterationTime(secondsSince(t0));
+        {
+            std::vector<VertexNeighbor> neighbors;
+            const auto t0 = Clock::now();
+            qelMeshData::accumulateVertexNeighbors(static_cast<unsigned int>(m.vd->vertices.size()),
+                                                   m.fd->triangles, neighbors, true, true);
+            state.SetIterationTime(secondsSince(t0));
+        }
+        malloc_trim(0);
     }
 }
 
 void BM_Vtk_BuildLinks(benchmark::State& state)
 {
     for (auto _ : state) {
-        vtkNew<vtkPolyData> poly;
-        poly->ShallowCopy(surface().poly);
-        const auto t0 = Clock::now();
-        poly->BuildLinks();
-        state.SetIterationTime(secondsSince(t0));
+        {
+            vtkNew<vtkPolyData> poly;
+            poly->ShallowCopy(surface().poly);
+            const auto t0 = Clock::now();
+            poly->BuildLinks();
+            state.SetIterationTime(secondsSince(t0));
+        }
+        malloc_trim(0);
     }
 }
 

@@ -99,19 +99,19 @@ void qelMeshData::buildNeighborSets(std::size_t vertexCount, const Triangles& tr
             corners[--start[triangles[j][k]]] = static_cast<unsigned int>(3 * j + k);
     }
 
-    // One pass over the vertices: each set is filled in ascending order with the
-    // hint at its end, which costs constant time per element.
+    // Each set is filled in ascending order with the hint at its end, which costs
+    // constant time per element. All vertex sets first, then all face sets: the
+    // nodes of each kind lie together, which builds and walks faster than
+    // alternating.
     neighbors.clear();
     neighbors.resize(vertexCount);
-    std::vector<unsigned int> around;
-    for (std::size_t v = 0; v < vertexCount; ++v) {
-        const unsigned int* first = corners.data() + start[v];
-        const unsigned int* last = corners.data() + start[v + 1];
-        if (withVertices) {
+    if (withVertices) {
+        std::vector<unsigned int> around;
+        for (std::size_t v = 0; v < vertexCount; ++v) {
             around.clear();
-            for (const unsigned int* c = first; c != last; ++c) {
-                const Triangle& t = triangles[*c / 3];
-                const unsigned int k = *c % 3;
+            for (unsigned int q = start[v]; q < start[v + 1]; ++q) {
+                const Triangle& t = triangles[corners[q] / 3];
+                const unsigned int k = corners[q] % 3;
                 for (unsigned int other : {t[(k + 1) % 3], t[(k + 2) % 3]})
                     around.push_back(ids ? (*ids)[other] : other);
             }
@@ -122,11 +122,13 @@ void qelMeshData::buildNeighborSets(std::size_t vertexCount, const Triangles& tr
                     set.emplace_hint(set.end(), around[i]);
             }
         }
-        if (withFaces) {
+    }
+    if (withFaces) {
+        for (std::size_t v = 0; v < vertexCount; ++v) {
             std::set<unsigned int>& set = neighbors[v].faces;
-            for (const unsigned int* c = first; c != last; ++c) {
-                if (c == first || *c / 3 != c[-1] / 3)
-                    set.emplace_hint(set.end(), *c / 3);
+            for (unsigned int q = start[v]; q < start[v + 1]; ++q) {
+                if (q == start[v] || corners[q] / 3 != corners[q - 1] / 3)
+                    set.emplace_hint(set.end(), corners[q] / 3);
             }
         }
     }
