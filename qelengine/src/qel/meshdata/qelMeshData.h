@@ -45,7 +45,7 @@ public:
 
     // One record per vertex: the vertices sharing an edge and the triangles
     // using it. False (table untouched) for no vertices, no triangles, both
-    // switches off, or an index not below vertexCount.
+    // switches off, an index not below vertexCount, or more than kMaxTriangles.
     static bool accumulateVertexNeighbors(unsigned int vertexCount, const Triangles& triangles,
                                           Neighbors& neighbors, bool withVertices, bool withFaces);
     // The same with one record per position, where the vertex ids inserted are
