@@ -192,9 +192,11 @@ TEST_F(GLUtilGL, CylindersAndArrowsRunBetweenTheirPoints)
     within(scenePoints([&] { qelGLUtil::drawSolidCylinder(from, to, 1, 1, 8, true); }), 0, 10, 1);
     within(scenePoints([&] { qelGLUtil::drawArrow(from, to, 0.5f, 12, false); }), 0, 10, 1);
     // The head starts four radii before the end.
-    for (const V& p : scenePoints([&] { qelGLUtil::drawArrow(from, to, 0.5f, 12, false); }))
-        if (std::sqrt(p.y * p.y + p.z * p.z) > 0.5f + tolerance)
+    for (const V& p : scenePoints([&] { qelGLUtil::drawArrow(from, to, 0.5f, 12, false); })) {
+        if (std::sqrt(p.y * p.y + p.z * p.z) > 0.5f + tolerance) {
             ASSERT_NEAR(p.x, 8.0f, tolerance);
+        }
+    }
     // Pointing down z, and between equal points.
     within(scenePoints([] {
                glRotatef(90, 0, 1, 0);
