@@ -1,5 +1,6 @@
 #include "qel/document/qelCylinder.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -7,6 +8,8 @@ namespace QVD {
 
 bool qelCylinder::build()
 {
+    if (m_sides == INT_MIN)
+        return false;
     m_sides = std::abs(m_sides);
     m_height = std::fabs(m_height);
     m_firstRadius = std::fabs(m_firstRadius);

@@ -23,7 +23,11 @@ public:
     const std::vector<Vector3<float>>& getPositions() const { return m_positions; }
     const std::vector<qelFaceIndices3<unsigned int>>& getTriangles() const { return m_triangles; }
 
-    void setIterations(unsigned int iterations) { m_iterations = static_cast<int>(iterations); }
+    // More than 6 count as none, which build refuses.
+    void setIterations(unsigned int iterations)
+    {
+        m_iterations = iterations > 6 ? 0 : static_cast<int>(iterations);
+    }
     int getIterations() const { return m_iterations; }
 
 private:

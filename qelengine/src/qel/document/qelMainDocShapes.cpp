@@ -148,7 +148,7 @@ qelMesh* qelMainDoc::getUVSphere(const std::string& label, int id, float radius,
 qelMesh* qelMainDoc::getIcoSphere(const std::string& label, int id, float radius, unsigned int iterations)
 {
     qelIcoSphere sphere;
-    sphere.setIterations(iterations > 6 ? 0 : iterations);
+    sphere.setIterations(iterations);
     if (!sphere.build())
         return nullptr;
     auto mesh = newMesh(label, id, sphere.getPositions(), sphere.getTriangles());
