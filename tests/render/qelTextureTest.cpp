@@ -952,6 +952,84 @@ TEST_F(CubeMapGL, UploadsTightRowsAndLeavesThePixelStoreAsItWas)
     sky.unbindTexture();
 }
 
+TEST_F(CubeMapGL, FacesOfAnyAspectBecomeOneSquareSize)
+{
+    std::vector<cv::Mat> images;
+    for (int i = 0; i < 6; ++i)
+        images.emplace_back(480 - 40 * (i % 2), 640, CV_8UC3, cv::Scalar(i, 0, 0));
+    qelCubeMapTexture sky;
+    sky.setImages(images);
+    ASSERT_TRUE(sky.createCubeMap());
+    for (const cv::Mat& image : sky.getImages())
+        EXPECT_EQ(image.size(), cv::Size(256, 256)) << "the smallest side, 440, rounded down";
+    images[3] = cv::Mat();
+    sky.setImages(images);
+    const GLuint name = sky.getTextureId();
+    EXPECT_FALSE(sky.createCubeMap()) << "an empty face";
+    EXPECT_EQ(sky.getTextureId(), name);
+}
+
+// From the origin, a view along each axis sees the middle of one face.
+TEST_F(CubeMapGL, TheSkyBoxShowsItsSixFaces)
+{
+    const cv::Scalar colours[6] = {{0, 0, 255},   {0, 255, 0},   {255, 0, 0},
+                                   {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
+    std::vector<cv::Mat> images;
+    for (const cv::Scalar& c : colours)
+        images.emplace_back(480, 640, CV_8UC3, c);
+    qelCubeMapTexture sky;
+    sky.setImages(images);
+    sky.setCubeSize(10);
+    ASSERT_TRUE(sky.createCubeMap());
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-1, 1, -1, 1, 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_DEPTH_TEST);
+    // Eye rotations and the face each looks at (+X, -X, +Y, -Y, +Z, -Z).
+    struct View
+    {
+        float angle, x, y, z;
+        int face;
+    };
+    const View views[] = {{90, 0, 1, 0, 0}, {-90, 0, 1, 0, 1}, {-90, 1, 0, 0, 2},
+                          {90, 1, 0, 0, 3}, {180, 0, 1, 0, 4}, {0, 0, 1, 0, 5}};
+    for (const View& v : views) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glLoadIdentity();
+        glRotatef(v.angle, v.x, v.y, v.z);
+        sky.setEnabled(false);
+        EXPECT_EQ(qeltest::primitivesGenerated([&] { sky.render(0); }), 0u);
+        sky.setEnabled(true);
+        sky.render(0);
+        const cv::Scalar& c = colours[v.face];
+        EXPECT_TRUE(qeltest::pixelNear(readPixel(32, 32), {int(c[2]), int(c[1]), int(c[0])}))
+            << "face " << v.face;
+    }
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP));
+    EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_CUBE_MAP), 0);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+}
+
+TEST_F(CubeMapGL, ADisabledSkyBoxLeavesGLAlone)
+{
+    qelCubeMapTexture sky;
+    sky.setImages(faces(6, 4));
+    ASSERT_TRUE(sky.createCubeMap());
+    GLuint other = 0;
+    glGenTextures(1, &other);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, other);
+    glClientActiveTexture(GL_TEXTURE1);
+    EXPECT_EQ(qeltest::primitivesGenerated([&] { sky.render(100); }), 0u);
+    EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_CUBE_MAP), GLint(other));
+    EXPECT_EQ(glInteger(GL_CLIENT_ACTIVE_TEXTURE), GL_TEXTURE1);
+    glClientActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glDeleteTextures(1, &other);
+}
+
 TEST_F(TextureGL, DeleteTexturesOf3DTexturesFreesTheNames)
 {
     auto* names = new unsigned int[3];

@@ -1,34 +1,14 @@
 #pragma once
-// A real OpenGL compatibility-profile context for tests: GLX on an off-screen
-// pbuffer of the X server named by DISPLAY (run the tests under xvfb-run),
-// RGBA8 with a 24-bit depth and an 8-bit stencil buffer, GLEW initialised.
-// A test that cannot get one fails; it is never skipped.
+// The GL test fixture over a real context (GLContext). A test that cannot get
+// one fails; it is never skipped.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
+#include "support/GLContext.h"
+
 namespace qeltest {
-
-class GLContext
-{
-public:
-    GLContext() = default;
-    GLContext(const GLContext&) = delete;
-    GLContext& operator=(const GLContext&) = delete;
-    ~GLContext();
-
-    // Creates the context and makes it current; returns an empty string on
-    // success, otherwise what went wrong.
-    std::string open(int width, int height);
-    void close();
-    bool isOpen() const { return m_open; }
-
-private:
-    struct Impl;
-    Impl* m_impl = nullptr;
-    bool m_open = false;
-};
 
 // Opens a width x height context before every test, with the viewport on the
 // whole surface, and expects no pending GL error after it. Derived fixtures

@@ -5,8 +5,10 @@
 #include <GL/glew.h>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace qeltest {
 
@@ -119,6 +121,63 @@ GLuint primitivesGenerated(Draw&& draw)
     glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
     glDeleteQueries(1, &query);
     return count;
+}
+
+// Window coordinates (x, y, depth) of every vertex that draw() sends to
+// rasterisation, in order, read back in GL_FEEDBACK mode: where the geometry
+// really went, whatever the pixels show.
+template <class Draw>
+std::vector<std::array<float, 3>> feedbackVertices(Draw&& draw, int capacity = 1 << 18)
+{
+    std::vector<float> buffer(static_cast<std::size_t>(capacity));
+    glFeedbackBuffer(capacity, GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    std::forward<Draw>(draw)();
+    const GLint written = glRenderMode(GL_RENDER);
+    std::vector<std::array<float, 3>> vertices;
+    auto take = [&](GLint& i, int count) {
+        for (int k = 0; k < count && i + 2 < written; ++k, i += 3)
+            vertices.push_back(
+                {buffer[std::size_t(i)], buffer[std::size_t(i) + 1], buffer[std::size_t(i) + 2]});
+    };
+    for (GLint i = 0; i < written;) {
+        const auto token = static_cast<GLint>(buffer[std::size_t(i++)]);
+        if (token == GL_POLYGON_TOKEN) {
+            const int n = i < written ? static_cast<int>(buffer[std::size_t(i++)]) : 0;
+            take(i, n);
+        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            take(i, 2);
+        } else if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN || token == GL_DRAW_PIXEL_TOKEN ||
+                   token == GL_COPY_PIXEL_TOKEN) {
+            take(i, 1);
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    return vertices;
+}
+
+// Scene coordinates (to 1e-3) of what draw() sends down, drawn under an
+// orthographic projection of -32..32 on every axis: the 64 x 64 viewport of
+// the GL fixture then maps scene units one to one onto pixels.
+template <class Draw>
+std::vector<std::array<float, 3>> sceneFeedback(Draw&& draw)
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-32, 32, -32, 32, -32, 32);
+    glMatrixMode(GL_MODELVIEW);
+    std::vector<std::array<float, 3>> points = feedbackVertices(std::forward<Draw>(draw));
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    auto round = [](float v) { return std::round(v * 1e3f) / 1e3f; };
+    for (std::array<float, 3>& p : points)
+        p = {round(p[0] - 32.0f), round(p[1] - 32.0f), round(32.0f * (1.0f - 2.0f * p[2]))};
+    return points;
 }
 
 }  // namespace qeltest

@@ -1,3 +1,4 @@
+#include "qel/render/qelBoxFaces.h"
 #include "qel/widgets/qelGLUtil.h"
 
 #include "support/GLContextFixture.h"
@@ -6,6 +7,12 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace QVD;
@@ -28,6 +35,15 @@ protected:
         if (HasFatalFailure())
             return;
         resetView();
+    }
+
+    // Scene points of everything draw() sends down.
+    static std::vector<V> scenePoints(const std::function<void()>& draw)
+    {
+        std::vector<V> out;
+        for (const auto& p : qeltest::sceneFeedback(draw))
+            out.push_back(V(p[0], p[1], p[2]));
+        return out;
     }
 };
 
@@ -66,6 +82,245 @@ TEST_F(GLUtilGL, LinesAndPointsDrawUnlitInTheirColourAndRestoreTheState)
     EXPECT_EQ(primitivesGenerated([&] { qelGLUtil::renderLines(nullptr, 4, C(1, 0, 0, 1), 1, GL_LINES); }),
               0u);
     EXPECT_EQ(primitivesGenerated([&] { qelGLUtil::renderPoints(corners.data(), 0, C(1, 0, 0, 1), 1); }), 0u);
+}
+
+TEST_F(GLUtilGL, BoxesTakeTheirFacesCornersAndTriangles)
+{
+    Vector3<float> faces[24];
+    getBoxFaceVertices(V(0, 0, 0), V(1, 2, 3), faces);
+    const V minusX[4] = {V(0, 2, 3), V(0, 2, 0), V(0, 0, 0), V(0, 0, 3)};
+    EXPECT_TRUE(std::equal(minusX, minusX + 4, faces + 12)) << "the -X face";
+    EXPECT_EQ(primitivesGenerated([] { qelGLUtil::renderBox(V(0, 0, 0), V(1, 2, 3)); }), 6u);
+    std::vector<V> drawn = scenePoints([] { qelGLUtil::renderBox(4.0f); });
+    std::sort(drawn.begin(), drawn.end());
+    drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+    EXPECT_EQ(drawn.size(), 8u);
+    EXPECT_EQ(drawn.front(), V(-2, -2, -2));
+    EXPECT_EQ(drawn.back(), V(2, 2, 2));
+
+    const std::vector<V> corners =
+        scenePoints([] { qelGLUtil::renderBoxCorners(V(0, 0, 0), V(10, 10, 10), V(0, 0, 0), 4.0f); });
+    ASSERT_EQ(corners.size(), 48u);
+    const std::vector<V> first(corners.begin(), corners.begin() + 6);
+    EXPECT_EQ(first, (std::vector<V>{V(0, 0, 0), V(2.5f, 0, 0), V(0, 0, 0), V(0, 2.5f, 0), V(0, 0, 0),
+                                     V(0, 0, 2.5f)}));
+    const std::vector<V> last(corners.end() - 6, corners.end());
+    EXPECT_EQ(last, (std::vector<V>{V(10, 10, 10), V(7.5f, 10, 10), V(10, 10, 10), V(10, 7.5f, 10),
+                                    V(10, 10, 10), V(10, 10, 7.5f)}));
+    const std::vector<V> skewed =
+        scenePoints([] { qelGLUtil::renderBoxCorners(V(0, 0, 0), V(10, 10, 10), V(1, 0, 0), 4.0f); });
+    EXPECT_EQ(skewed[3], V(1, 2.5f, 0)) << "the skew moves the other coordinates of the end";
+
+    EXPECT_EQ(primitivesGenerated([] { qelGLUtil::renderTriangularCube(2, 5, 0, 0); }), 12u);
+    const std::vector<V> cube =
+        scenePoints([] { qelGLUtil::renderTriangularCube(V(0, 0, 0), V(1, 1, 1), 5, 6, 7); });
+    for (const V& p : cube)
+        ASSERT_TRUE(p.x >= 5 && p.x <= 6 && p.y >= 6 && p.y <= 7 && p.z >= 7 && p.z <= 8);
+    EXPECT_EQ(qeltest::glMatrix(GL_MODELVIEW_MATRIX)[12], 0.0f);
+}
+
+TEST_F(GLUtilGL, QuadsPlanesStarsAndSpiralsDrawTheirVertices)
+{
+    EXPECT_EQ(scenePoints([] { qelGLUtil::drawQuad(V(1, 2, 9), V(3, 4, 5), GL_LINE_LOOP); }),
+              (std::vector<V>{V(3, 4, 5), V(1, 4, 5), V(1, 4, 5), V(1, 2, 5), V(1, 2, 5), V(3, 2, 5),
+                              V(3, 2, 5), V(3, 4, 5)}));
+    EXPECT_EQ(scenePoints([] { qelGLUtil::drawQuad(V(1, 2, 9), V(3, 4, 5), GL_POINTS); }),
+              std::vector<V>{V(3, 4, 5)});
+
+    // GL hands polygons back as triangles: compare the corners drawn.
+    auto corners = [](std::vector<V> points) {
+        std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        return points;
+    };
+    const float lo[3] = {0, 1, 2}, hi[3] = {3, 4, 5};
+    EXPECT_EQ(corners(scenePoints([&] { qelGLUtil::drawPlaneX(7, lo, hi, 1, 0, 0, 1); })),
+              corners({V(7, 4, 2), V(7, 1, 2), V(7, 1, 5), V(7, 4, 5)}));
+    EXPECT_EQ(corners(scenePoints([&] { qelGLUtil::drawPlaneY(7, lo, hi, 1, 0, 0, 1); })),
+              corners({V(0, 7, 5), V(0, 7, 2), V(3, 7, 2), V(3, 7, 5)}));
+    EXPECT_EQ(corners(scenePoints([&] { qelGLUtil::drawPlaneZ(7, lo, hi, 0, 1, 0, 0.5f); })),
+              corners({V(0, 4, 7), V(0, 1, 7), V(3, 1, 7), V(3, 4, 7)}));
+    EXPECT_EQ(qeltest::glFloats<4>(GL_CURRENT_COLOR), (std::array<float, 4>{0, 1, 0, 0.5f}));
+
+    const std::vector<V> star = scenePoints([] { qelGLUtil::buildLineStar(4); });
+    ASSERT_EQ(star.size(), 18u);
+    for (std::size_t i = 0; i < 18; i += 2) {
+        EXPECT_EQ(star[i] + star[i + 1], V(0, 0, 0)) << "segment " << i / 2 << " runs through the origin";
+        EXPECT_GE(star[i].length(), 2.0f);
+    }
+    glEnable(GL_LIGHTING);
+    EXPECT_EQ(primitivesGenerated([] { qelGLUtil::renderLineStar(4, 2, 1, 1, 0); }), 9u);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_EQ(qeltest::glFloats<2>(GL_DEPTH_RANGE), (std::array<float, 2>{0, 1}));
+    EXPECT_EQ(glFloat(GL_LINE_WIDTH), 1.0f);
+
+    EXPECT_EQ(primitivesGenerated([] { qelGLUtil::drawSpiral(true); }), 99u);
+}
+
+TEST_F(GLUtilGL, HighlightFramesTheViewportAndRestoresTheMatrices)
+{
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(-2, 2, -2, 2, -2, 2);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(1, 0, 0);
+    const auto projection = qeltest::glMatrix(GL_PROJECTION_MATRIX);
+    const auto modelView = qeltest::glMatrix(GL_MODELVIEW_MATRIX);
+    glEnable(GL_DEPTH_TEST);
+    qelGLUtil::HighlightGLWindow(1, 1, 0, 1);
+    EXPECT_TRUE(pixelNear(readPixel(0, 32), {255, 255, 0}));
+    EXPECT_TRUE(pixelNear(readPixel(32, 63), {255, 255, 0}));
+    EXPECT_TRUE(pixelNear(readPixel(32, 32), {0, 0, 0}));
+    EXPECT_EQ(qeltest::glMatrix(GL_PROJECTION_MATRIX), projection);
+    EXPECT_EQ(qeltest::glMatrix(GL_MODELVIEW_MATRIX), modelView);
+    EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+TEST_F(GLUtilGL, CylindersAndArrowsRunBetweenTheirPoints)
+{
+    const float tolerance = 2e-3f;
+    auto within = [&](const std::vector<V>& points, float x0, float x1, float radius) {
+        ASSERT_FALSE(points.empty());
+        for (const V& p : points) {
+            ASSERT_GE(p.x, x0 - tolerance);
+            ASSERT_LE(p.x, x1 + tolerance);
+            ASSERT_LE(std::sqrt(p.y * p.y + p.z * p.z), radius + tolerance);
+        }
+    };
+    const V from(0, 0, 0), to(10, 0, 0);
+    within(scenePoints([&] { qelGLUtil::drawSolidCylinder(from, to, 1, 2, false); }), 0, 10, 2);
+    within(scenePoints([&] { qelGLUtil::drawSolidCylinder(from, to, 1, 1, 8, true); }), 0, 10, 1);
+    within(scenePoints([&] { qelGLUtil::drawArrow(from, to, 0.5f, 12, false); }), 0, 10, 1);
+    // The head starts four radii before the end.
+    for (const V& p : scenePoints([&] { qelGLUtil::drawArrow(from, to, 0.5f, 12, false); })) {
+        if (std::sqrt(p.y * p.y + p.z * p.z) > 0.5f + tolerance) {
+            ASSERT_NEAR(p.x, 8.0f, tolerance);
+        }
+    }
+    // Pointing down z, and between equal points.
+    within(scenePoints([] {
+               glRotatef(90, 0, 1, 0);
+               qelGLUtil::drawSolidCylinder(V(0, 0, 0), V(0, 0, -4), 1, 1, false);
+               glLoadIdentity();
+           }),
+           -4, 0, 1);
+    EXPECT_GT(
+        primitivesGenerated([] { qelGLUtil::drawSolidCylinder(V(1, 1, 1), V(1, 1, 1), 1, 1, 8, false); }),
+        0u);
+    EXPECT_EQ(glErrors(), "");
+}
+
+TEST_F(GLUtilGL, MaterialsDragsAndInformation)
+{
+    qelGLUtil::setGLMaterial(1, 0.5f, 0.25f, 0.8f, 0.1f, 0.5f, 1.0f, 20);
+    EXPECT_EQ(qeltest::glMaterial4(GL_BACK, GL_DIFFUSE), (std::array<float, 4>{0.5f, 0.25f, 0.125f, 0.8f}));
+    EXPECT_EQ(qeltest::glMaterial1(GL_FRONT, GL_SHININESS), 20.0f);
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+    qelGLUtil::setGLMaterialToDefaultState();
+    EXPECT_EQ(qeltest::glMaterial4(GL_FRONT, GL_SPECULAR), (std::array<float, 4>{0, 0, 0, 0}));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+
+    EXPECT_EQ(qelGLUtil::getDraggedPos_XY(2, 3), V(2, 3, 0));
+    // Seen from above (the view turned 90 degrees about x), a drag right
+    // moves along +x and a drag up along -z.
+    glRotatef(90, 1, 0, 0);
+    const V xz = qelGLUtil::getDraggedPos_XZ(2, 3);
+    EXPECT_NEAR(xz.x, 2, 1e-6f);
+    EXPECT_NEAR(xz.y, 0, 1e-6f);
+    EXPECT_NEAR(xz.z, -3, 1e-6f);
+
+    testing::internal::CaptureStdout();
+    const qelGLInfoStruct info = qelGLUtil::getGLInfo();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_NE(info.vendor, nullptr);
+    ASSERT_NE(info.gluVersion, nullptr);
+    EXPECT_EQ(info.reserved, nullptr);
+    EXPECT_GE(info.maxLights, 8);
+    EXPECT_EQ(info.maxTextureSize, glInteger(GL_MAX_TEXTURE_SIZE));
+    EXPECT_GT(info.maxViewportHeight, 0);
+    EXPECT_GE(info.pointSizeMax, info.pointSizeMin);
+    EXPECT_EQ(info.depthBits, 24);
+    EXPECT_EQ(info.stencilBits, 8);
+}
+
+TEST_F(GLUtilGL, RulersGoOnTheEdgeFarthestFromTheCentreOnScreen)
+{
+    double modelView[16], projection[16];
+    int viewport[4];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    double start[3], end[3];
+    auto expectEdge = [&](std::array<double, 3> s, std::array<double, 3> e) {
+        EXPECT_EQ((std::array<double, 3>{start[0], start[1], start[2]}), s);
+        EXPECT_EQ((std::array<double, 3>{end[0], end[1], end[2]}), e);
+    };
+    // Looking along z at a centred cube all four z edges are equally far: the first wins.
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    qelGLUtil::ChooseZForDottedLine(V(-0.5f, -0.5f, -0.5f), V(0.5f, 0.5f, 0.5f), modelView, projection,
+                                    viewport, start, end);
+    expectEdge({-0.5, -0.5, -0.5}, {-0.5, -0.5, 0.5});
+    // Tilted 30 degrees about x, the x edges at (y, z) = (1, 0) and (0, 1) lie
+    // farthest; the first of them wins.
+    glRotatef(30, 1, 0, 0);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    qelGLUtil::ChooseXForDottedLine(V(0, 0, 0), V(1, 1, 1), modelView, projection, viewport, start, end);
+    expectEdge({0, 1, 0}, {1, 1, 0});
+    qelGLUtil::ChooseYForDottedLine(V(0, 0, 0), V(1, 1, 1), modelView, projection, viewport, start, end);
+    expectEdge({0, 0, 0}, {0, 1, 0});
+}
+
+class ScreenshotGL : public qeltest::GLContextFixture
+{
+protected:
+    ScreenshotGL()
+    {
+        width = 101;
+        height = 4;
+    }
+};
+
+TEST_F(ScreenshotGL, ReadsTightRowsIntoEightBitImagesOnly)
+{
+    // Each row its own colour.
+    glEnable(GL_SCISSOR_TEST);
+    for (int y = 0; y < height; ++y) {
+        glScissor(0, y, width, 1);
+        glClearColor(0.2f * float(y), 1.0f - 0.2f * float(y), 0.5f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 7);
+
+    for (bool flip : {false, true}) {
+        cv::Mat image(height, width, CV_8UC3, cv::Scalar(9, 9, 9));
+        ASSERT_TRUE(qelGLUtil::getGLScreenshot(0, 0, image, flip, true));
+        for (int row = 0; row < height; ++row) {
+            const int y = flip ? height - 1 - row : row;
+            const cv::Vec3b expected(128, static_cast<uchar>(std::lround(255 * (1.0 - 0.2 * y))),
+                                     static_cast<uchar>(std::lround(255 * 0.2 * y)));
+            for (int x = 0; x < width; ++x)
+                ASSERT_LE(cv::norm(image.at<cv::Vec3b>(row, x), expected, cv::NORM_INF), 1.0)
+                    << "row " << row << ", column " << x << (flip ? ", flipped" : "");
+        }
+    }
+    EXPECT_EQ(glInteger(GL_PACK_ALIGNMENT), 4);
+    EXPECT_EQ(glInteger(GL_PACK_ROW_LENGTH), 7);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+
+    cv::Mat big(height * 2, width, CV_8UC3, cv::Scalar(9, 9, 9));
+    cv::Mat refused[] = {cv::Mat(height, width, CV_16UC3, cv::Scalar(9, 9, 9)),
+                         cv::Mat(height, width * 5, CV_8U, cv::Scalar(9)).reshape(5), big.colRange(0, 50),
+                         cv::Mat()};
+    for (cv::Mat& image : refused) {
+        const cv::Mat before = image.clone();
+        EXPECT_FALSE(qelGLUtil::getGLScreenshot(0, 0, image, false, true));
+        if (!image.empty()) {
+            EXPECT_EQ(cv::norm(image, before, cv::NORM_INF), 0.0);
+        }
+    }
 }
 
 }  // namespace

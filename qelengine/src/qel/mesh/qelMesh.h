@@ -107,7 +107,7 @@ public:
     void setAttributesEnabled(bool on);
 
     // GPU buffers and drawing (qelMeshRender.cpp); all need the view's GL
-    // context current. An attribute array holding fewer entries than there
+    // context current (uploads without one do nothing). An attribute array holding fewer entries than there
     // are positions is neither uploaded nor drawn, and the index buffer holds
     // only the triangles whose indices lie below the uploaded vertex count.
 

@@ -7,6 +7,7 @@
 #include "qel/math/Matrix4x4.h"
 #include "qel/mesh/qelMesh.h"
 #include "qel/meshdata/qelMeshData.h"
+#include "qel/render/hasCurrentGLContext.h"
 #include "qel/render/qelBufferObjects.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/render/qelOverlayState.h"
@@ -134,6 +135,8 @@ void qelMesh::uploadIndices(bool create)
 
 void qelMesh::createBuffers()
 {
+    if (!hasCurrentGLContext())
+        return;
     for (int s = GLModes::Vertex; s < GLModes::Index; ++s)
         uploadAttribute(static_cast<GLModes::BufferType>(s), true);
     uploadIndices(true);
@@ -141,6 +144,8 @@ void qelMesh::createBuffers()
 
 void qelMesh::updateBuffers(int mask)
 {
+    if (!hasCurrentGLContext())
+        return;
     const long long verticesBefore = m_vbo->heldElements(GLModes::Vertex);
     for (int s = GLModes::Vertex; s < GLModes::Index; ++s)
         if (mask & kSlotBits[s])

@@ -2,8 +2,13 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
+#include <opencv2/imgproc.hpp>
+
 #include "qel/math/qelMath.h"
 #include "qel/render/hasCurrentGLContext.h"
+#include "qel/render/qelBoxFaces.h"
 #include "qel/render/qelTextureUpload.h"
 
 namespace QVD {
@@ -69,21 +74,29 @@ bool qelCubeMapTexture::createCubeMap()
 {
     if (m_images.size() < 6 || !hasCurrentGLContext())
         return false;
+    // GL completes a cube map only with six square faces of one size: every
+    // face is fitted to the largest power-of-two square that the smallest side
+    // of any face (and GL) allows.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    int side = maxSize;
+    for (int i = 0; i < 6; ++i) {
+        const cv::Mat& image = m_images[i];
+        if (image.empty())
+            return false;
+        side = std::min({side, image.cols, image.rows});
+    }
+    side = static_cast<int>(qelMath::getPowerOf2(static_cast<unsigned int>(side)));
     deleteTexture();
     glGenTextures(1, &m_textureName);
     glBindTexture(GL_TEXTURE_CUBE_MAP, m_textureName);
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     for (int i = 0; i < 6; ++i) {
         cv::Mat& image = m_images[i];
-        int boxWidth, boxHeight;
-        if (image.cols > maxSize || image.rows > maxSize) {
-            boxWidth = boxHeight = maxSize;
-        } else {
-            boxWidth = static_cast<int>(qelMath::getPowerOf2(image.cols));
-            boxHeight = static_cast<int>(qelMath::getPowerOf2(image.rows));
+        if (image.cols != side || image.rows != side) {
+            cv::Mat square;
+            cv::resize(image, square, cv::Size(side, side), 0, 0, cv::INTER_LINEAR);
+            image = square;
         }
-        fitTextureImage(image, boxWidth, boxHeight);
         uploadTextureImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, image, m_bgr, false);
     }
     glBindTexture(GL_TEXTURE_CUBE_MAP, m_textureName);
@@ -94,6 +107,30 @@ bool qelCubeMapTexture::createCubeMap()
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     glFlush();
     return true;
+}
+
+void qelCubeMapTexture::render(float size)
+{
+    if (!m_enabled)
+        return;
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glPushAttrib(0xFFFFF);
+    glClientActiveTexture(GL_TEXTURE0);
+    bindTexture();
+    updateLargestSupportedAnisotropy();
+    updateFilteringOption();
+    updateTextureWrap();
+    updateTextureEnvMode();
+    enableGLTexture();
+    const float half = 0.5f * (size + m_cubeSize);
+    Vector3<float> corners[24];
+    getBoxFaceVertices(Vector3<float>(-half, -half, -half), Vector3<float>(half, half, half), corners);
+    renderBoxFaces(corners);
+    glClientActiveTexture(GL_TEXTURE0);
+    unbindTexture();
+    disableGLTexture();
+    glPopAttrib();
+    glPopClientAttrib();
 }
 
 }  // namespace QVD

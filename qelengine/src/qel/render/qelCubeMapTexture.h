@@ -32,9 +32,13 @@ public:
     void setCubeSize(float size) { m_cubeSize = size; }
     float getCubeSize() const { return m_cubeSize; }
 
-    // False, keeping any older cube map, with fewer than six images or without
-    // a current GL context.
+    // False, keeping any older cube map, with fewer than six images, an empty
+    // one among the first six, or without a current GL context. The first six
+    // are fitted in place to one power-of-two square, as big as the smallest
+    // side among them allows; images after the sixth are ignored.
     bool createCubeMap();
+    // The sky box of edge size + cube size about the origin, while enabled.
+    void render(float size);
 
 private:
     float m_cubeSize = 10000.0f;

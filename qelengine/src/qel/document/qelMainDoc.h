@@ -1,0 +1,54 @@
+#pragma once
+// The document of one 3D view. So far: the static factories of primitive
+// meshes. Each returns a new mesh the caller owns, with its properties, box,
+// normals and GL buffers made (a GL context must be current), enabled and in
+// no list; null where the shape cannot be built from the arguments.
+#include <string>
+#include <vector>
+
+#include "qel/math/AABB.h"
+#include "qel/math/Vector3.h"
+
+namespace QVD {
+
+class qelMesh;
+
+class qelMainDoc
+{
+public:
+    // Shapes of more vertices than this are refused rather than allocated.
+    static constexpr unsigned long long kMaxShapeVertices = 1ull << 28;
+
+    // A cylinder or cone frustum down the z axis from z = 0 (qelCylinder);
+    // null for fewer than 4 sides or a zero height or radius.
+    static qelMesh* getCylinder(const std::string& label, int id, int sides, float height, float firstRadius,
+                                float secondRadius, int mode);
+    // A box centred on the origin with eight shared corners.
+    static qelMesh* getBox(const std::string& label, int id, float width, float height, float depth);
+    // Discs in z = 0 facing +z: a fan from the first rim point, and one around a
+    // centre point; null for fewer than 3 faces.
+    static qelMesh* getCircle(const std::string& label, int id, float radius, unsigned int faces);
+    static qelMesh* getCenterPointBasedCircle(const std::string& label, int id, float radius,
+                                              unsigned int faces);
+    // A latitude-longitude sphere about the y axis with a texture seam; null
+    // for fewer than 2 rows or columns.
+    static qelMesh* getUVSphere(const std::string& label, int id, float radius, unsigned int rows,
+                                unsigned int columns);
+    // A subdivided icosahedron of the radius; null for iterations outside 1 to 6.
+    static qelMesh* getIcoSphere(const std::string& label, int id, float radius, unsigned int iterations);
+    // A quad of two triangles over exactly four corners; null for another count.
+    static qelMesh* getPlane(const std::string& label, int id, const std::vector<Vector3<float>>& corners);
+    // The width x height rectangle centred on the origin in z = 0.
+    static qelMesh* getPlane(const std::string& label, int id, float width, float height);
+    // A torus around the y axis (qelTorus); null below 3 rings.
+    static qelMesh* getTorus(const std::string& label, int id, float innerRadius, float outerRadius,
+                             unsigned int rings);
+    // A planar grid (qel2DGrid) centred on the origin by its vertex mean.
+    static qelMesh* get2DGrid(const std::string& label, int id, int width, int height, float ratio,
+                              int density);
+    // count random points in the box, centred on the origin by their mean,
+    // drawn as points of size 2 in one random light colour; null for no point.
+    static qelMesh* getRandomVertices(const std::string& label, int id, const AABB<float>& box, int count);
+};
+
+}  // namespace QVD
