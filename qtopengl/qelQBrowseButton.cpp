@@ -8,6 +8,7 @@ namespace QVD {
 qelQBrowseButton::qelQBrowseButton(QWidget* parent)
     : QPushButton(parent), fileDialog(new QFileDialog(this)), lineEdit(new QLineEdit(this))
 {
+    setObjectName("qelQBrowseButton");
     connect(this, &QPushButton::clicked, this, &qelQBrowseButton::onBrowse);
 }
 

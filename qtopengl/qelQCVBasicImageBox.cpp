@@ -8,6 +8,7 @@ namespace QVD {
 
 qelQCVBasicImageBox::qelQCVBasicImageBox(QWidget* parent) : QLabel(parent)
 {
+    qRegisterMetaType<cv::Mat>("cv::Mat");
     setObjectName("qelQCVBasicImageBox");
     setWindowModality(Qt::WindowModal);
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Ignored);

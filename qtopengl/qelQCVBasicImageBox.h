@@ -4,6 +4,9 @@
 
 #include <opencv2/core/mat.hpp>
 
+// Frames reach the boxes from worker threads through queued calls.
+Q_DECLARE_METATYPE(cv::Mat)
+
 namespace QVD {
 
 // A label that shows the last image it was given, fitted into the label with its aspect ratio

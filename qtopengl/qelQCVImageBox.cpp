@@ -9,6 +9,7 @@ namespace QVD {
 
 qelQCVImageBox::qelQCVImageBox(QWidget* parent) : qelQCVBasicImageBox(parent)
 {
+    qRegisterMetaType<qelQCVImageBoxMouseData>("QVD::qelQCVImageBoxMouseData");
     setObjectName("qelQCVImageBox");
 }
 

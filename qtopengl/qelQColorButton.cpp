@@ -21,6 +21,7 @@ struct qelQColorButton::Private
 
 qelQColorButton::qelQColorButton(QWidget* parent) : QPushButton(parent), d(new Private)
 {
+    setObjectName("qelQColorButton");
     d->color = palette().color(QPalette::Active, QPalette::Midlight);
     connect(this, &QPushButton::clicked, this, &qelQColorButton::onChooseColor);
 }

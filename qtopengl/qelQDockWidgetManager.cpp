@@ -13,6 +13,11 @@ qelQDockWidgetManager* qelQDockWidgetManager::instance()
     return manager;
 }
 
+qelQDockWidgetManager::qelQDockWidgetManager()
+{
+    setObjectName("qelQDockWidgetManager");
+}
+
 QDockWidget* qelQDockWidgetManager::addDockWidget(const char* name, QWidget* widget, Qt::DockWidgetArea area,
                                                   Qt::DockWidgetAreas allowedAreas)
 {

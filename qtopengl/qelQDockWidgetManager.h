@@ -37,7 +37,7 @@ public Q_SLOTS:
     void onWidgetDestroyed(QObject* widget);
 
 private:
-    qelQDockWidgetManager() = default;
+    qelQDockWidgetManager();
 
     QList<QDockWidget*> docks;  // not owned: the main window owns them
     QMap<QString, QPointer<QWidget>> registeredWidgets;

@@ -157,24 +157,25 @@ QSpacerItem* qelQInputDialog::addSpacer(int width, int height, bool horizontal)
 
 QPushButton* qelQInputDialog::addOkButton(const QString& text)
 {
-    buttonBox->addButton(text, QDialogButtonBox::AcceptRole);
-    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept, Qt::UniqueConnection);
-    for (QAbstractButton* button : buttonBox->buttons()) {
-        if (button->text() == text) {
-            connect(button, &QAbstractButton::clicked, this, &qelQDialog::ok_cb);
-            return qobject_cast<QPushButton*>(button);
-        }
-    }
-    return nullptr;
+    return addClosingButton(text, QDialogButtonBox::AcceptRole, &QDialogButtonBox::accepted, &QDialog::accept,
+                            &qelQDialog::ok_cb);
 }
 
 QPushButton* qelQInputDialog::addCancelButton(const QString& text)
 {
-    buttonBox->addButton(text, QDialogButtonBox::RejectRole);
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject, Qt::UniqueConnection);
+    return addClosingButton(text, QDialogButtonBox::RejectRole, &QDialogButtonBox::rejected, &QDialog::reject,
+                            &qelQDialog::cancel_cb);
+}
+
+QPushButton* qelQInputDialog::addClosingButton(const QString& text, QDialogButtonBox::ButtonRole role,
+                                               void (QDialogButtonBox::*boxSignal)(),
+                                               void (QDialog::*closeSlot)(), void (qelQDialog::*callback)())
+{
+    buttonBox->addButton(text, role);
+    connect(buttonBox, boxSignal, this, closeSlot, Qt::UniqueConnection);
     for (QAbstractButton* button : buttonBox->buttons()) {
         if (button->text() == text) {
-            connect(button, &QAbstractButton::clicked, this, &qelQDialog::cancel_cb);
+            connect(button, &QAbstractButton::clicked, this, callback);
             return qobject_cast<QPushButton*>(button);
         }
     }

@@ -92,6 +92,9 @@ public Q_SLOTS:
     void close_cb() override;
 
 private:
+    QPushButton* addClosingButton(const QString& text, QDialogButtonBox::ButtonRole role,
+                                  void (QDialogButtonBox::*boxSignal)(), void (QDialog::*closeSlot)(),
+                                  void (qelQDialog::*callback)());
     QLabel* createRowLabel(const QString& text);
     // Places the widget at (row counter, column) when there is a layout.
     void place(QGridLayout* layout, QWidget* widget, int column);

@@ -7,6 +7,7 @@ namespace QVD {
 qelQProgressDialog::qelQProgressDialog(const QString& title, int interval)
     : QProgressDialog(nullptr), timer(new QTimer(this))
 {
+    setObjectName("qelQProgressDialog");
     timer->start(interval);
     setWindowTitle(title);
     connect(timer, &QTimer::timeout, this, &qelQProgressDialog::handle_timeout_cb);

@@ -21,6 +21,7 @@ TEST(qelQBrowseButtonTest, anAcceptedChoiceFillsTheEditAndARejectedOneChangesNot
     file.close();
 
     qelQBrowseButton button;
+    EXPECT_EQ(button.objectName(), "qelQBrowseButton");
     button.fileDialog->setOption(QFileDialog::DontUseNativeDialog);
     button.fileDialog->setDirectory(folder);
     button.lineEdit->setText("before");

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 using namespace QVD;
@@ -34,6 +35,7 @@ QColor red()
 TEST(qelQCVImageBoxTest, anImageIsFittedWithItsAspectRatioAndCentred)
 {
     qelQCVBasicImageBox box;
+    EXPECT_EQ(box.objectName(), "qelQCVBasicImageBox");
     EXPECT_EQ(box.size(), QSize(640, 480));
     EXPECT_TRUE(box.getKeptPixmap().isNull());
     box.setImage(cv::Mat(720, 1280, CV_8UC3, cv::Scalar(0, 0, 255)));
@@ -55,6 +57,20 @@ TEST(qelQCVImageBoxTest, anImageIsFittedWithItsAspectRatioAndCentred)
     // An unsupported image shows nothing.
     box.setImage(cv::Mat(4, 4, CV_8UC2));
     EXPECT_TRUE(box.pixmap(Qt::ReturnByValue).isNull());
+}
+
+TEST(qelQCVImageBoxTest, framesFromAWorkerThreadArriveThroughQueuedCalls)
+{
+    qelQCVImageBox box;
+    const cv::Mat frame(48, 64, CV_8UC1, cv::Scalar(90));
+    std::thread camera([&box, frame] {
+        QMetaObject::invokeMethod(&box, "setImage", Qt::QueuedConnection, Q_ARG(cv::Mat, frame));
+    });
+    camera.join();
+    EXPECT_TRUE(box.getKeptPixmap().isNull());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(box.getKeptPixmap().size(), QSize(64, 48));
+    EXPECT_EQ(box.getKeptPixmap().toImage().pixelColor(10, 10), QColor(90, 90, 90));
 }
 
 TEST(qelQCVImageBoxTest, aLeftDragSelectsTheBandAsDraggedAndAClickSelectsNothingWide)
@@ -169,6 +185,7 @@ TEST(qelQCVImageBoxTest, everyMouseMoveIsSignalledAlsoWithoutAButton)
 TEST(qelQCVImageBoxTest, theContextMenuHoldsTheOwnersEntriesInOrder)
 {
     qelQCVImageBox box;
+    EXPECT_EQ(box.objectName(), "qelQCVImageBox");
     EXPECT_EQ(box.getContextMenu(), nullptr);
     box.createContextMenu();
     QStringList texts;

@@ -13,6 +13,7 @@ using namespace QVD;
 TEST(qelQColorButtonTest, setColorIsSilentAndTheModalDialogReportsAChosenColourOnly)
 {
     qelQColorButton button;
+    EXPECT_EQ(button.objectName(), "qelQColorButton");
     QSignalSpy changed(&button, &qelQColorButton::changed);
     button.setColor(QColor(1, 2, 3));
     EXPECT_EQ(button.color(), QColor(1, 2, 3));

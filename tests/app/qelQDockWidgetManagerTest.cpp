@@ -28,6 +28,7 @@ TEST(qelQDockWidgetManagerTest, wrapsAWidgetIntoAHiddenDockOfTheMainWindowFoundB
                                                  Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(qelQDockWidgetManager::instance(), manager());
+    EXPECT_EQ(manager()->objectName(), "qelQDockWidgetManager");
     EXPECT_EQ(dock->parent(), &window);
     EXPECT_EQ(window.dockWidgetArea(dock), Qt::RightDockWidgetArea);
     EXPECT_TRUE(dock->isHidden());

@@ -47,6 +47,7 @@ TEST(qelQProgressDialogTest, countsFromZeroToAHundredAndClosesItselfOnTheNextTic
     QPointer<CountingProgressDialog> dialog = new CountingProgressDialog(1, &closedAtTick);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     EXPECT_EQ(dialog->windowTitle(), "Scan");
+    EXPECT_EQ(dialog->objectName(), "qelQProgressDialog");
     auto* bar = dialog->findChild<QProgressBar*>();
     ASSERT_NE(bar, nullptr);
     std::vector<int> values;
