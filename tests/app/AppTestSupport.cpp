@@ -1,0 +1,113 @@
+#include "AppTestSupport.h"
+
+#include "support/TestData.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+namespace apptest {
+
+namespace {
+
+std::shared_ptr<bool> whenPresent(std::function<QWidget*()> find, std::function<void(QWidget*)> action)
+{
+    auto done = std::make_shared<bool>(false);
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, done, find, action] {
+        if (QWidget* widget = find()) {
+            timer->stop();
+            timer->deleteLater();
+            action(widget);
+            *done = true;
+        }
+    });
+    timer->start();
+    return done;
+}
+
+QWindow* windowOf(QWidget* widget, QPoint& pos)
+{
+    pos = widget->mapTo(widget->window(), pos);
+    return widget->window()->windowHandle();
+}
+
+}  // namespace
+
+std::shared_ptr<bool> onModal(std::function<void(QWidget*)> action)
+{
+    return whenPresent([] { return QApplication::activeModalWidget(); }, std::move(action));
+}
+
+std::shared_ptr<bool> onPopup(std::function<void(QWidget*)> action)
+{
+    return whenPresent([] { return QApplication::activePopupWidget(); }, std::move(action));
+}
+
+void press(QWidget* widget, Qt::MouseButton button, QPoint pos)
+{
+    QWindow* window = windowOf(widget, pos);
+    QTest::mousePress(window, button, Qt::NoModifier, pos);
+}
+
+void move(QWidget* widget, QPoint pos)
+{
+    QWindow* window = windowOf(widget, pos);
+    QTest::mouseMove(window, pos);
+}
+
+void release(QWidget* widget, Qt::MouseButton button, QPoint pos)
+{
+    QWindow* window = windowOf(widget, pos);
+    QTest::mouseRelease(window, button, Qt::NoModifier, pos);
+}
+
+bool showAndWait(QWidget* widget)
+{
+    widget->show();
+    return QTest::qWaitForWindowExposed(widget);
+}
+
+QString settingsFilePath()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/ORLIX/Orlix Scanner V3.conf";
+}
+
+StderrCapture::StderrCapture() : path(qeltest::makeTempDir() + "/stderr.txt")
+{
+    std::fflush(stderr);
+    savedFd = dup(2);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+}
+
+StderrCapture::~StderrCapture()
+{
+    finish();
+}
+
+std::string StderrCapture::finish()
+{
+    if (!finished) {
+        std::fflush(stderr);
+        dup2(savedFd, 2);
+        close(savedFd);
+        finished = true;
+    }
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace apptest

@@ -1,0 +1,48 @@
+#pragma once
+// Helpers of the application tests: driving modal dialogs and real mouse drags, and reading
+// what went to the standard error stream.
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace apptest {
+
+// Runs `action` on the first modal widget that appears (polled from a timer, so that it runs
+// inside the modal loop). Returns a flag that becomes true once the action has run.
+std::shared_ptr<bool> onModal(std::function<void(QWidget*)> action);
+// The same for the first popup (menus).
+std::shared_ptr<bool> onPopup(std::function<void(QWidget*)> action);
+
+// Real mouse input through the widget's window: QTest's QWidget overloads deliver no mouse
+// moves, so drags need the QWindow ones. Positions are in the widget's own pixels.
+void press(QWidget* widget, Qt::MouseButton button, QPoint pos);
+void move(QWidget* widget, QPoint pos);
+void release(QWidget* widget, Qt::MouseButton button, QPoint pos);
+
+// Shows the widget and waits until it is on screen.
+bool showAndWait(QWidget* widget);
+
+// The settings file that QSettings writes for the application (XDG_CONFIG_HOME is set by main).
+QString settingsFilePath();
+
+// Collects what is written to the standard error stream (file descriptor 2) while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture();
+    ~StderrCapture();
+    // Stops capturing and returns the text.
+    std::string finish();
+
+private:
+    int savedFd;
+    std::string path;
+    bool finished = false;
+};
+
+}  // namespace apptest
