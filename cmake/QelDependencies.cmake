@@ -16,6 +16,8 @@ find_package(assimp REQUIRED)
 find_package(VTK REQUIRED COMPONENTS CommonCore CommonDataModel FiltersCore IOPLY IOGeometry)
 if(QEL_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # Coin reads the Inventor files the exporters write (an independent peer).
+  find_package(Coin REQUIRED)
 endif()
 if(QEL_BUILD_BENCH)
   find_package(benchmark REQUIRED)

@@ -5,6 +5,7 @@
 
 #include "qel/math/Vector3.h"
 #include "qel/math/qelFaceIndices.h"
+#include "support/TestData.h"
 
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ namespace iotest {
 
 // Writes the bytes to dir/name and returns the path.
 std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes);
-std::string readFile(const std::string& path);
+using qeltest::readFile;
 bool fileExists(const std::string& path);
 
 // A triangle mesh as a peer reader sees it.

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <vector>
 
@@ -65,6 +67,14 @@ std::string makeTempDir()
     fs::create_directories(dir);
     tempDirs().dirs.push_back(dir);
     return dir.string();
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 bool requireFile(const std::string& path)

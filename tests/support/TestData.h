@@ -12,6 +12,8 @@ std::string sharedTestDataDir();
 std::string assimpModelsDir();
 // A fresh, empty directory for the running test; removed at process exit.
 std::string makeTempDir();
+// The whole file's bytes; empty when it cannot be read.
+std::string readFile(const std::string& path);
 // Fails the current test when the path does not exist: external data is never skipped silently.
 bool requireFile(const std::string& path);
 
