@@ -338,12 +338,14 @@ TEST_F(BufferGL, UpdateGoesThroughSubDataBelow32000BytesAndMappingFromThere)
         set.update(second.data(), c.size, GLModes::Color);
         EXPECT_EQ(contents(set.slot(GLModes::Color), c.size), second) << c.size << " bytes";
 
-        // With an access GL refuses, only the mapping path loses the data.
+        // With an access GL refuses, the mapping fails and the data still
+        // arrives through glBufferSubData.
         set.slot(GLModes::Color).setAccessType(static_cast<qelBufferObject::Access>(0));
         const std::vector<unsigned char> third = pattern(c.size, 140);
         set.update(third.data(), c.size, GLModes::Color);
         EXPECT_EQ(glGetError(), c.mapped ? GLenum(GL_INVALID_ENUM) : GLenum(GL_NO_ERROR)) << c.size;
-        EXPECT_EQ(contents(set.slot(GLModes::Color), c.size) == third, !c.mapped) << c.size << " bytes";
+        EXPECT_EQ(contents(set.slot(GLModes::Color), c.size), third) << c.size << " bytes";
+        EXPECT_EQ(set.slot(GLModes::Color).getAllocatedSize(), c.size);
         EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), 0);
     }
 }
@@ -500,6 +502,21 @@ TEST_F(DrawGL, RenderUsesOnlyBuffersThatAreEnabledAndCreated)
     set.render(5, 3);
     EXPECT_TRUE(qeltest::pixelNear(readPixel(20, 20), {0, 255, 0}));
     EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
+}
+
+TEST_F(DrawGL, RenderLeavesOutSlotsHoldingFewerElementsThanTheVertices)
+{
+    setIndices({0, 1, 2});
+    set.slot(GLModes::Index).setEnabled(true);
+    const float blue[12] = {0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1};  // three colours, four vertices
+    set.create(blue, sizeof blue, GLModes::Color);
+    EXPECT_FALSE(set.holdsEveryVertex(GLModes::Color));
+    EXPECT_TRUE(set.holdsEveryVertex(GLModes::Vertex));
+    EXPECT_EQ(set.heldElements(GLModes::Vertex), 4);
+    EXPECT_EQ(set.heldElements(GLModes::Index), 1);
+    glColor4f(0, 1, 0, 1);
+    set.render(5, 3);
+    EXPECT_TRUE(qeltest::pixelNear(readPixel(20, 20), {0, 255, 0}));
 }
 
 TEST_F(DrawGL, RenderSetsTheFixedFunctionPointersOfEverySlot)

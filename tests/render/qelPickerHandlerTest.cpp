@@ -2,6 +2,7 @@
 #include "qel/render/qelPickerHandler.h"
 
 #include "support/GLContextFixture.h"
+#include "support/PixelCamera.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -64,12 +65,7 @@ protected:
         qeltest::GLContextFixture::SetUp();
         if (HasFatalFailure())
             return;
-        camera.setOrthoEnabled();
-        camera.setOrthoZoom(-1000);  // one unit per pixel
-        camera.setNear(0);
-        camera.setFar(10);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        qeltest::setPixelCamera(camera);
         picker.setPickerEnabled(true);
     }
 

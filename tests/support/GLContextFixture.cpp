@@ -156,6 +156,17 @@ void GLContextFixture::TearDown()
     context.close();
 }
 
+void GLContextFixture::resetView()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 std::array<int, 4> GLContextFixture::readPixel(int x, int y)
 {
     unsigned char rgba[4] = {0, 0, 0, 0};

@@ -39,6 +39,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Identity projection and model-view matrices (model-view current), and
+    // colour and depth cleared to opaque black and 1.
+    static void resetView();
     // RGBA of one pixel of the current read buffer, GL window coordinates.
     static std::array<int, 4> readPixel(int x, int y);
     // Depth (0..1) of one pixel.

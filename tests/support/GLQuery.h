@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace qeltest {
 
@@ -101,6 +102,23 @@ inline float glMaterial1(GLenum face, GLenum name)
     float v = -9.0f;
     glGetMaterialfv(face, name, &v);
     return v;
+}
+
+// Primitives that draw() sends down the pipeline (GL_PRIMITIVES_GENERATED):
+// what a draw really issued, where Mesa neither fails nor crashes on reads
+// past a buffer's end and sanitizers do not see it read client arrays.
+template <class Draw>
+GLuint primitivesGenerated(Draw&& draw)
+{
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    std::forward<Draw>(draw)();
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    GLuint count = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
+    glDeleteQueries(1, &query);
+    return count;
 }
 
 }  // namespace qeltest

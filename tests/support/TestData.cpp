@@ -40,9 +40,14 @@ TempDirs& tempDirs()
 
 }  // namespace
 
+std::string setupTestDataDir()
+{
+    return envOr("QEL_TESTDATA_DIR", std::string(QEL_SOURCE_DIR) + "/.testdata");
+}
+
 std::string npmTestDataDir()
 {
-    return envOr("QEL_TESTDATA_DIR", std::string(QEL_SOURCE_DIR) + "/.testdata") + "/node_modules";
+    return setupTestDataDir() + "/node_modules";
 }
 
 std::string sharedTestDataDir()

@@ -4,6 +4,8 @@
 
 namespace qeltest {
 
+// Everything scripts/setup.sh fetches, e.g. ".../mayavi2" (files from Debian packages).
+std::string setupTestDataDir();
 // Models installed by scripts/setup.sh (npm packages), e.g. ".../node_modules/stl-models".
 std::string npmTestDataDir();
 // Real files that the project did not write, kept beside the repository.

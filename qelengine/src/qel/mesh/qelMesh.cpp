@@ -44,6 +44,7 @@ qelMesh::qelMesh(unsigned int id, const std::string& label)
       m_vbo(std::make_shared<qelBufferObjects>()), m_vao(std::make_shared<qelVertexArray>()),
       m_shader(std::make_shared<qelShader>(label)), m_id(id), m_label(label)
 {
+    m_glProperty.setRenderFunction([this] { renderPrimitivesWithShaderAndTexture(); });
     m_glProperty.setPolygonStippleMask(checkerboardStipple());
 
     m_material->setType(qelMaterial::Orlix, true);

@@ -106,6 +106,27 @@ public:
     // Every attribute switch from whether its array is non-empty, or all off.
     void setAttributesEnabled(bool on);
 
+    // GPU buffers and drawing (qelMeshRender.cpp); all need the view's GL
+    // context current. An attribute array holding fewer entries than there
+    // are positions is neither uploaded nor drawn, and the index buffer holds
+    // only the triangles whose indices lie below the uploaded vertex count.
+
+    // One fresh GL buffer per non-empty array.
+    void createBuffers();
+    // Re-uploads the non-empty arrays whose bits the mask sets (GLModes::UpdateBit).
+    void updateBuffers(int mask);
+    void updateAllBuffers() { updateBuffers(GLModes::AllBuffers); }
+    // The whole mesh with its material, texture, shader, render states and
+    // overlays, under its absolute matrix; nothing while the mesh is disabled.
+    void render();
+    // Only the primitives under the absolute matrix.
+    void render2();
+    // The planar shadow on the shadow plane, while the shadow is on.
+    void renderShadow();
+    // The primitives wrapped in the shader program and the texture. The mesh
+    // list draws them for picking, and the render-state set redraws through it.
+    void renderPrimitivesWithShaderAndTexture();
+
     std::uint64_t nbVertices() const { return m_vertexData ? m_vertexData->vertices.size() : 0; }
     std::uint64_t nbFaces() const { return m_faceData ? m_faceData->triangles.size() : 0; }
 
@@ -320,6 +341,20 @@ public:
     void removeDuplicateFaces();
 
 private:
+    void uploadAttribute(GLModes::BufferType slot, bool create);
+    void uploadIndices(bool create);
+    void enableVertexArrayAttributes(bool on);
+    // Elements a buffer draw of the render mode may take without reading past
+    // what the buffers hold.
+    int bufferDrawCount(int renderMode) const;
+    void renderPrimitives();
+    void renderClientPrimitives(int renderMode);
+    void renderPoints(const Color4<float>& colour, float size);
+    void renderDots();
+    void renderFlatLines();
+    static bool renderSelectedVertex(const qelMesh* mesh);
+    static bool renderSelectedFace(const qelMesh* mesh);
+
     void computeProperties(float& area, float& volume, Vector3<float>& centre);
     // Vertices and triangles present, every index below the vertex count.
     bool hasUsableTriangles() const;

@@ -30,6 +30,7 @@ bool qelBufferObject::create()
         return false;
     destroy();
     m_name = name;
+    m_allocated = 0;
     return true;
 }
 
@@ -40,6 +41,7 @@ void qelBufferObject::destroy()
     glBindBuffer(m_target, m_name);
     glDeleteBuffers(1, &m_name);
     m_name = 0;
+    m_allocated = 0;
 }
 
 bool qelBufferObject::bind() const
@@ -68,6 +70,7 @@ bool qelBufferObject::allocate(const void* data, int size)
     if (!isCreated())
         return false;
     glBufferData(m_target, size, data, m_usage);
+    m_allocated = size;
     return true;
 }
 
@@ -76,6 +79,7 @@ void qelBufferObject::allocate(int size)
     if (!isCreated())
         return;
     glBufferData(m_target, size, nullptr, m_usage);
+    m_allocated = size;
 }
 
 bool qelBufferObject::read(void* data, int offset, int size) const

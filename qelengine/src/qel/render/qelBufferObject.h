@@ -61,6 +61,8 @@ public:
     bool unmap();
     // GL_BUFFER_SIZE of the bound target; -1 when not created.
     int getBufferSize() const;
+    // Bytes of the last allocate since create, without asking GL; 0 before.
+    long long getAllocatedSize() const { return m_allocated; }
 
     void setEnabled(bool on) { m_enabled = on; }
     void setDisabled(bool off) { m_enabled = !off; }
@@ -83,6 +85,7 @@ private:
     Access m_access = ReadWrite;
     unsigned int m_name = 0;
     bool m_enabled = false;
+    long long m_allocated = 0;
 };
 
 }  // namespace QVD

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "qel/render/qelOverlayState.h"
 #include "qel/render/waitForGpuFence.h"
 
 namespace QVD {
@@ -79,13 +80,30 @@ unsigned int qelBufferObjects::primitiveOf(int renderMode)
     return renderMode >= 0 && renderMode <= 10 ? table[renderMode] : 0xFFFF;
 }
 
+int qelBufferObjects::elementBytes(GLModes::BufferType s)
+{
+    static const int bytes[GLModes::BufferTypeCount] = {12, 12, 16, 16, 8, 12, 1, 12};
+    return s >= 0 && s < GLModes::BufferTypeCount ? bytes[s] : 1;
+}
+
+long long qelBufferObjects::heldElements(GLModes::BufferType s) const
+{
+    const qelBufferObject& buffer = slot(s);
+    return buffer.isCreated() ? buffer.getAllocatedSize() / elementBytes(s) : 0;
+}
+
+bool qelBufferObjects::holdsEveryVertex(GLModes::BufferType s) const
+{
+    return s == GLModes::Vertex || heldElements(s) >= heldElements(GLModes::Vertex);
+}
+
 void qelBufferObjects::create(const void* data, int size, GLModes::BufferType s)
 {
     qelBufferObject& buffer = slot(s);
     if (!buffer.create())
         return;
     buffer.bind();
-    glBufferData(buffer.getBufferType(), size, data, buffer.getUsage());
+    buffer.allocate(data, size);
     qelBufferObject::unbind(buffer.getBufferType());
 }
 
@@ -98,12 +116,15 @@ void qelBufferObjects::update(const void* data, int size, GLModes::BufferType s)
         return;
     const GLenum target = buffer.getBufferType();
     buffer.bind();
-    glBufferData(target, size, nullptr, buffer.getUsage());
-    if (size < 32000) {
-        glBufferSubData(target, 0, size, data);
-    } else if (void* dst = glMapBuffer(target, buffer.getAccessType())) {
+    buffer.allocate(size);
+    void* dst = size < 32000 ? nullptr : glMapBuffer(target, buffer.getAccessType());
+    if (dst) {
         std::memcpy(dst, data, static_cast<std::size_t>(size));
         glUnmapBuffer(target);
+    } else {
+        // Small updates, and large ones GL refused to map: the storage is
+        // orphaned already and must not stay undefined.
+        glBufferSubData(target, 0, size, data);
     }
     glBindBuffer(target, 0);
 }
@@ -187,9 +208,12 @@ void qelBufferObjects::render(int renderMode, int count)
 {
     if (count <= 0)
         return;
+    bool used[7];
     for (int s = 0; s < 7; ++s) {
         qelBufferObject& buffer = *m_list[s];
-        if (!buffer.isEnabled() || !buffer.isCreated())
+        used[s] =
+            buffer.isEnabled() && buffer.isCreated() && holdsEveryVertex(static_cast<GLModes::BufferType>(s));
+        if (!used[s])
             continue;
         buffer.bind();
         setClientPointer(s);
@@ -197,40 +221,21 @@ void qelBufferObjects::render(int renderMode, int count)
     }
     draw(renderMode, count);
     for (int s = 0; s < 7; ++s) {
-        qelBufferObject& buffer = *m_list[s];
-        if (!buffer.isEnabled() || !buffer.isCreated())
+        if (!used[s])
             continue;
-        glBindBuffer(buffer.getBufferType(), 0);
+        glBindBuffer(m_list[s]->getBufferType(), 0);
         glDisableClientState(kClientStates[s]);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-namespace {
-
-// Overlay state shared by renderFlatLines and renderPoints.
-void pushOverlayState(const float* colour)
-{
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-    glPushAttrib(0xFFFFF);
-    glShadeModel(GL_FLAT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);
-    glDisable(GL_TEXTURE_1D);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4fv(colour);
-}
-
-}  // namespace
-
 void qelBufferObjects::renderFlatLines(unsigned int primitive, int count, const float* colour, float width)
 {
     if (count <= 0)
         return;
-    pushOverlayState(colour);
+    pushOverlayState();
+    glColor4fv(colour);
     glEnable(GL_POLYGON_OFFSET_LINE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-2.0f * width, 0.0f);
@@ -253,15 +258,15 @@ void qelBufferObjects::renderFlatLines(unsigned int primitive, int count, const 
     glDisable(GL_POLYGON_OFFSET_LINE);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glPopAttrib();
-    glPopClientAttrib();
+    popOverlayState();
 }
 
 void qelBufferObjects::renderPoints(int count, const float* colour, float width)
 {
     if (count <= 0)
         return;
-    pushOverlayState(colour);
+    pushOverlayState();
+    glColor4fv(colour);
     glPointSize(width);
     qelBufferObject& vertices = slot(GLModes::Vertex);
     if (vertices.isCreated()) {
@@ -271,8 +276,7 @@ void qelBufferObjects::renderPoints(int count, const float* colour, float width)
     }
     glDrawArrays(GL_POINTS, 0, count);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glPopAttrib();
-    glPopClientAttrib();
+    popOverlayState();
 }
 
 std::shared_ptr<qelBufferObjects> qelBufferObjects::getClone() const

@@ -18,7 +18,8 @@ public:
     // Creates the slot's GL buffer (replacing an older one) and uploads size bytes.
     void create(const void* data, int size, GLModes::BufferType slot);
     // Re-uploads into the slot's existing buffer: orphans its storage, then
-    // glBufferSubData below 32000 bytes, a mapped copy from 32000 bytes on.
+    // glBufferSubData below 32000 bytes, a mapped copy from 32000 bytes on
+    // (glBufferSubData when GL refuses the mapping).
     void update(const void* data, int size, GLModes::BufferType slot);
 
     // Generic vertex attributes of slots 0..6 (locations 0, 2, 3, 4, 8, 5, 16).
@@ -34,7 +35,8 @@ public:
 
     // Issues the draw call only (renderMode 0..10, see qelGLProperty::RenderMode).
     void draw(int renderMode, int count);
-    // Fixed-function arrays of the enabled, created buffers; draw; reset.
+    // Fixed-function arrays of the enabled, created buffers that hold every
+    // vertex of slot 0; draw; reset.
     void render(int renderMode, int count);
     void renderFlatLines(unsigned int primitive, int count, const float* colour, float width);
     void renderPoints(int count, const float* colour, float width);
@@ -47,6 +49,13 @@ public:
 
     // GL primitive of a render mode; 0xFFFF (none) for mode 0.
     static unsigned int primitiveOf(int renderMode);
+    // Bytes per element of a slot (three floats, four floats, ... one index triple).
+    static int elementBytes(GLModes::BufferType s);
+    // Elements the slot's buffer holds since its last upload (0 when not created).
+    long long heldElements(GLModes::BufferType s) const;
+    // Whether an attribute slot's buffer holds at least one element for every
+    // vertex held by slot 0; a slot whose array is shorter must not be drawn.
+    bool holdsEveryVertex(GLModes::BufferType s) const;
 
 private:
     void enableAttribute(GLModes::BufferType s, bool on);

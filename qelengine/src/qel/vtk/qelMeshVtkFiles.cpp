@@ -1,0 +1,99 @@
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <vtkCellData.h>
+#include <vtkDataWriter.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkErrorCode.h>
+#include <vtkPolyDataReader.h>
+#include <vtkPolyDataWriter.h>
+
+#include "qel/mesh/qelMesh.h"
+#include "qel/util/qelStringUtil.h"
+#include "qel/vtk/qelMeshVtkUtil.h"
+#include "qel/vtk/qelVtkChain.h"
+#include "qel/vtk/qelVtkLegacyFileCheck.h"
+
+namespace QVD {
+
+namespace {
+
+// Points and the attribute arrays (all that toVTK makes) as doubles, names
+// and roles kept.
+void asDoubles(vtkPolyData* data)
+{
+    auto points = vtkSmartPointer<vtkDoubleArray>::New();
+    points->DeepCopy(data->GetPoints()->GetData());
+    data->GetPoints()->SetData(points);
+    for (vtkDataSetAttributes* attributes : {static_cast<vtkDataSetAttributes*>(data->GetPointData()),
+                                             static_cast<vtkDataSetAttributes*>(data->GetCellData())}) {
+        for (int role = 0; role < vtkDataSetAttributes::NUM_ATTRIBUTES; ++role) {
+            vtkDataArray* floats = vtkFloatArray::SafeDownCast(attributes->GetAttribute(role));
+            if (!floats)
+                continue;
+            auto doubles = vtkSmartPointer<vtkDoubleArray>::New();
+            doubles->DeepCopy(floats);
+            doubles->SetName(floats->GetName());
+            attributes->SetAttribute(doubles, role);
+        }
+    }
+}
+
+}  // namespace
+
+qelMesh* qelMeshVtkUtil::getVTK(const std::string& path)
+{
+    if (qelStringUtil::convertToLower(qelStringUtil::extractFileExt(path)) != "vtk")
+        return nullptr;
+    try {
+        // VTK's reader takes a file that breaks off as far as it goes (and
+        // crashes on some): only a file checked complete is handed to it.
+        {
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                return nullptr;
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (in.bad() || !qelVtkLegacyFileCheck::isComplete(bytes))
+                return nullptr;
+        }
+        qelVtkChain::silenceWarnings();
+        auto reader = vtkSmartPointer<vtkPolyDataReader>::New();
+        reader->SetFileName(path.c_str());
+        reader->Update();
+        if (reader->GetErrorCode() != vtkErrorCode::NoError)
+            return nullptr;
+        auto mesh = std::make_unique<qelMesh>(0, "");
+        if (!toQEL(reader->GetOutput(), mesh.get()))
+            return nullptr;
+        return mesh.release();
+    } catch (const std::exception& e) {
+        qelVtkChain::report(e);
+        return nullptr;
+    }
+}
+
+bool qelMeshVtkUtil::exportMeshAsVTK(const std::string& path, qelMesh* mesh)
+{
+    try {
+        vtkSmartPointer<vtkPolyData> data;
+        if (!toVTK(mesh, data))
+            return false;
+        asDoubles(data);
+        qelVtkChain::silenceWarnings();
+        auto writer = vtkSmartPointer<vtkPolyDataWriter>::New();
+        writer->SetFileName(path.c_str());
+        writer->SetInputData(data);
+        writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
+        return writer->Write() == 1 && writer->GetErrorCode() == vtkErrorCode::NoError;
+    } catch (const std::exception& e) {
+        qelVtkChain::report(e);
+        return false;
+    }
+}
+
+}  // namespace QVD

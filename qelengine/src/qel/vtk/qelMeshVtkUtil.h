@@ -1,0 +1,75 @@
+#pragma once
+// Meshes to VTK and back, the VTK filter chains run on one mesh, and legacy
+// .vtk poly-data files. Point i of the VTK data is vertex i of the mesh; the
+// attributes travel as the point-data arrays "Colors" (4 floats), "Normals"
+// (3) and "TCoords" (2) and the cell-data array "Normals". Every function
+// runs on the GUI thread; a filter that fails leaves the mesh as it was.
+#include <string>
+
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+namespace QVD {
+
+class qelMesh;
+
+class qelMeshVtkUtil
+{
+public:
+    // False (out untouched) for a null mesh, a mesh without vertices or one
+    // whose triangles name a vertex it does not have. A per-vertex array that
+    // does not hold one entry per vertex, or face normals that do not hold
+    // one per triangle, are left out.
+    static bool toVTK(qelMesh* mesh, vtkSmartPointer<vtkPolyData>& out);
+    // Rebuilds the mesh's vertex and face arrays from the data; the rest of
+    // the mesh stays. Attributes are read from float or double arrays;
+    // colours come from the first such array among "Colors", "Scalars" and
+    // "RGB" (used when it has 4 components). Polygons are
+    // fan-triangulated and each triangle made takes its cell's normal;
+    // vertex, line and strip cells are not read. False, with the mesh
+    // untouched, for null arguments, data without points, or polygons naming
+    // a point the data does not have.
+    static bool toQEL(vtkPolyData* data, qelMesh* mesh);
+    // Merges points within the tolerance (a fraction of the bounding-box diagonal).
+    static bool cleanMesh(qelMesh* mesh, double tolerance);
+
+    // Filters; angles in degrees, reductions in percent. True when the mesh
+    // now holds the filter's result.
+    static bool meshDecimatePro(qelMesh* mesh, double percent, double featureAngle);
+    // The divisions are truncated toward zero; automatic adjustment is off.
+    static bool meshDecimateQuadricClustering(qelMesh* mesh, double x, double y, double z,
+                                              double featurePointsAngle);
+    static bool meshDecimateQuadric(qelMesh* mesh, double percent);
+    // The mesh's own vertex normals are kept (none stay none).
+    static bool meshFillHolesFilter(qelMesh* mesh, double holeSize);
+    // Makes neighbouring triangles agree with the orientation of the first
+    // triangle of their part; positions and vertex normals stay.
+    static bool meshFixWindingOrder(qelMesh* mesh);
+    static bool meshBasicLaplacianSmoothingFilter(qelMesh* mesh, double iterations, double featureAngle,
+                                                  double edgeAngle, double relaxationFactor);
+    static bool meshWindowedSincSmoothingFilter(qelMesh* mesh, double iterations, double featureAngle,
+                                                double edgeAngle, double passBand);
+    static bool meshLinearSubdivisionFilter(qelMesh* mesh, int subdivisions);
+    static bool meshLoopSubdivisionFilter(qelMesh* mesh, int subdivisions);
+    static bool meshButterflySubdivisionFilter(qelMesh* mesh, int subdivisions);
+    // VTK offers neither scheme for triangle meshes: false, nothing changes.
+    static bool meshvtkCatmullClarkFilter(qelMesh* mesh, int subdivisions);
+    static bool meshSQ3SubdivisionFilter(qelMesh* mesh, int subdivisions);
+    // Triangulates the points anew in the x-y plane of the frame of the
+    // mesh's local matrix (the matrix as the engine applies it to column
+    // vectors); the positions stay exactly as they were.
+    static bool remeshDelaunay2D(qelMesh* mesh, double alpha, double tolerance);
+
+    // A legacy VTK poly-data file (extension "vtk", any case) as a new mesh
+    // with id 0 and an empty label, owned by the caller; null when the path
+    // has another extension (nothing is read), the file cannot be read or
+    // holds no poly data.
+    static qelMesh* getVTK(const std::string& path);
+    // Writes the mesh as an ASCII legacy file of version 4.2, which older and
+    // other readers understand, with its numbers as doubles: VTK writes
+    // floats with six digits and doubles with enough for every float to read
+    // back unchanged. The writer's own result (a failed write leaves no file).
+    static bool exportMeshAsVTK(const std::string& path, qelMesh* mesh);
+};
+
+}  // namespace QVD
