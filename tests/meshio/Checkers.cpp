@@ -90,6 +90,17 @@ void trianglesOf(void* counter, SoCallbackAction*, const SoPrimitiveVertex*, con
     return pythonAccepts("import json, sys; json.load(open(sys.argv[1]))", path);
 }
 
+::testing::AssertionResult colladaLoads(const std::string& path)
+{
+    return pythonAccepts(
+        "import collada, collections, sys, xml.etree.ElementTree as ET\n"
+        "collada.Collada(sys.argv[1])\n"
+        "ids = collections.Counter(e.get('id') for e in ET.parse(sys.argv[1]).iter() if e.get('id'))\n"
+        "twice = [i for i, n in ids.items() if n > 1]\n"
+        "sys.exit('ids used twice: ' + ' '.join(twice) if twice else 0)\n",
+        path);
+}
+
 long coinTriangleCount(const std::string& path)
 {
     SoDB::init();

@@ -14,6 +14,8 @@ namespace meshiotest {
 ::testing::AssertionResult gtsValid(const std::string& path);
 // Python's json.load reads the file.
 ::testing::AssertionResult jsonLoads(const std::string& path);
+// pycollada loads the COLLADA file and an XML parser finds no id twice.
+::testing::AssertionResult colladaLoads(const std::string& path);
 // Runs the Python code with Debian's python3 and the path as sys.argv[1];
 // succeeds when it exits with 0.
 ::testing::AssertionResult pythonAccepts(const std::string& code, const std::string& path);

@@ -6,6 +6,7 @@
 #include "qel/io/qelOFFFileHandler.h"
 #include "qel/io/qelPLYFileHandler.h"
 #include "qel/io/qelSTLFileHandler.h"
+#include "qel/mesh/qelMeshList.h"
 #include "qel/meshio/qel3DExporter.h"
 #include "qel/processing/qelMeshAlgorithms.h"
 #include "support/AssimpMesh.h"
@@ -180,6 +181,18 @@ TEST_P(ExportedRealMesh, PeersReadEveryFormat)
          xml(AssimpAxes::Same)},
         {"mesh.amf", [&](const char* p) { return qel3DExporter::exportMeshAsAMF(p, v, t); },
          xml(AssimpAxes::Same, assimpReadsAMF)},
+        {"mesh.dae",
+         [&](const char* p) {
+             qelMeshList list;
+             qelMesh* mesh = list.add(0, GetParam());
+             mesh->getVertexData()->vertices = v;
+             mesh->getFaceData()->triangles = t;
+             return qel3DExporter::exportMeshAsDAE(p, &list);
+         },
+         [xml](const std::string& path) -> ::testing::AssertionResult {
+             const auto loads = meshiotest::colladaLoads(path);
+             return loads ? xml(AssimpAxes::Same)(path) : loads;
+         }},
         {"mesh.lwo",
          [&](const char* p) { return qel3DExporter::exportMeshAsLWO(p, v, m.texCoords, m.colors, t); },
          assimp(AssimpAxes::ZUpToYUp, true)},

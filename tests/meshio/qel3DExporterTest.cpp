@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Checkers.h"
+#include "qel/mesh/qelMeshList.h"
 #include "qel/meshio/qel3DExporter.h"
+#include "qel/render/qelMaterial.h"
 #include "support/TestData.h"
 
 #include <sys/resource.h>
@@ -84,6 +86,34 @@ bool writeLWO(const char* path, const Positions& v, const Triangles& t)
     return qel3DExporter::exportMeshAsLWO(path, v, TexCoords(v.size()), Colors(v.size()), t);
 }
 
+// The mesh as the only entry of a mesh list.
+bool writeDAE(const char* path, const Positions& v, const Triangles& t)
+{
+    qelMeshList list;
+    qelMesh* mesh = list.add(0, "mesh");
+    mesh->getVertexData()->vertices = v;
+    mesh->getFaceData()->triangles = t;
+    return qel3DExporter::exportMeshAsDAE(path, &list);
+}
+
+// A list of the mesh, an empty entry, and the mesh again unpicked, with a
+// material of its own.
+bool writeDAEWithEmptyEntry(const char* path, const Positions& v, const Triangles& t)
+{
+    qelMeshList list;
+    qelMesh* first = list.add(0, "first");
+    list.getList().push_back(nullptr);
+    qelMesh* third = list.add(2, "third");
+    for (qelMesh* mesh : {first, third}) {
+        mesh->getVertexData()->vertices = v;
+        mesh->getFaceData()->triangles = t;
+    }
+    third->setPicked(false);
+    third->getMaterial()->setDiffuseColor(0.25f, 0.5f, 0.75f, 1.0f);
+    third->getMaterial()->setShininess(12.5f);
+    return qel3DExporter::exportMeshAsDAE(path, &list);
+}
+
 struct Writer
 {
     const char* name;
@@ -111,6 +141,7 @@ std::vector<Writer> allWriters()
         {"XGL", "xgl", qel3DExporter::exportMeshAsXGL},
         {"OGRE XML", "mesh.xml", writeOGRE},
         {"AMF", "amf", qel3DExporter::exportMeshAsAMF},
+        {"COLLADA", "dae", writeDAE},
         {"LWO", "lwo", writeLWO},
     };
 }
@@ -269,6 +300,26 @@ TEST_F(Exporter, WritesTheFormatsAsSpecified)
                 EXPECT_NE(text.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << text;
         }
     }
+}
+
+TEST_F(Exporter, DaeLeavesEmptyEntriesOutAndRepeatsNoId)
+{
+    const std::string path = file("list.dae");
+    ASSERT_TRUE(writeDAEWithEmptyEntry(path.c_str(), kTriangleVertices, kOneTriangle));
+    const std::string text = readFile(path);
+    for (const char* absent : {"Material_002", "shape1"})
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+    EXPECT_TRUE(meshiotest::xmlWellFormed(path));
+    EXPECT_TRUE(meshiotest::colladaLoads(path));
+
+    qelMeshList empty;
+    EXPECT_FALSE(qel3DExporter::exportMeshAsDAE(path.c_str(), nullptr));
+    EXPECT_FALSE(qel3DExporter::exportMeshAsDAE(path.c_str(), &empty));
+    empty.getList().push_back(nullptr);
+    empty.add(1, "no triangles")->getVertexData()->vertices = kTriangleVertices;
+    const std::string none = file("none.dae");
+    EXPECT_FALSE(qel3DExporter::exportMeshAsDAE(none.c_str(), &empty));
+    EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 TEST_F(Exporter, IdtfWritesEachFaceNormalThreeTimesAsGiven)

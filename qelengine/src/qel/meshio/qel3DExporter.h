@@ -22,6 +22,7 @@
 
 namespace QVD {
 
+class qelMeshList;
 class qelOutputFile;
 
 class qel3DExporter
@@ -58,6 +59,10 @@ public:
     static bool exportMeshAsOGREXML(const char* path, const Positions& vertices, const Positions& normals,
                                     const Triangles& triangles);
     static bool exportMeshAsAMF(const char* path, const Positions& vertices, const Triangles& triangles);
+    // COLLADA 1.4.1 of every mesh of the list, picked or not, each with its
+    // material. Null entries and meshes without vertices or triangles are left
+    // out; false when nothing remains.
+    static bool exportMeshAsDAE(const char* path, qelMeshList* list);
 
     // LightWave LWO2 with y and z exchanged and every winding reversed;
     // texture coordinates and colours are empty or one per vertex. More than
