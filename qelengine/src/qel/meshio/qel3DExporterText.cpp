@@ -2,7 +2,6 @@
 #include "qel/meshio/qel3DExporter.h"
 
 #include "qel/io/qelOutputFile.h"
-#include "qel/meshdata/qelMeshData.h"
 #include "qel/processing/qelMeshAlgorithms.h"
 #include "qel/util/qelStringUtil.h"
 
@@ -151,22 +150,58 @@ bool qel3DExporter::exportMeshAsGTS(const char* path, const Positions& vertices,
 {
     if (!checkMesh(path, vertices, triangles))
         return false;
-    std::vector<qelFaceEdge<unsigned int>> edges = qelMeshAlgorithms::getSortedEdges(triangles);
-    qelMeshData::sortAndRemoveDuplicateEdges(edges);
+    // The edges sorted by first index, then by second, without repeats: kept as
+    // one ascending slice of second indices per first index, so that sorting
+    // is a bucket pass and each triangle finds its edges by a binary search in
+    // the slice of their first index.
+    const std::vector<qelFaceEdge<unsigned int>> corners = qelMeshAlgorithms::getSortedEdges(triangles);
+    const std::size_t n = vertices.size();
+    std::vector<std::size_t> slice(n + 1, 0);
+    for (const auto& e : corners)
+        ++slice[e.V1() + 1];
+    for (std::size_t a = 0; a < n; ++a)
+        slice[a + 1] += slice[a];
+    std::vector<unsigned int> second(corners.size());
+    {
+        std::vector<std::size_t> next(slice.begin(), slice.end() - 1);
+        for (const auto& e : corners)
+            second[next[e.V1()]++] = e.V2();
+    }
+    std::size_t edgeCount = 0;
+    for (std::size_t a = 0, begin = 0; a < n; ++a) {
+        const std::size_t end = slice[a + 1];
+        std::sort(second.begin() + begin, second.begin() + end);
+        slice[a] = edgeCount;
+        for (std::size_t k = begin; k < end; ++k) {
+            if (k == begin || second[k] != second[k - 1])
+                second[edgeCount++] = second[k];
+        }
+        begin = end;
+    }
+    slice[n] = edgeCount;
+    const auto edgeNumber = [&](unsigned int p, unsigned int q) {
+        const unsigned int a = std::min(p, q);
+        const auto from = second.begin() + slice[a];
+        return count(slice[a] +
+                     (std::lower_bound(from, second.begin() + slice[a + 1], std::max(p, q)) - from)) +
+               1;
+    };
+
     qelOutputFile out;
     if (!open(out, path))
         return false;
-    out.integer(count(vertices.size())).put(' ').integer(count(edges.size())).put(' ');
-    out.integer(count(triangles.size())).put('\n');
+    out.integer(count(n))
+        .put(' ')
+        .integer(count(edgeCount))
+        .put(' ')
+        .integer(count(triangles.size()))
+        .put('\n');
     for (const auto& v : vertices)
         vec(out, v).put('\n');
-    for (const auto& e : edges)
-        out.integer(count(e.V1()) + 1).put(' ').integer(count(e.V2()) + 1).put('\n');
-    // The edge list is sorted, so each edge is found by binary search.
-    const auto edgeNumber = [&edges](unsigned int a, unsigned int b) {
-        const qelFaceEdge<unsigned int> e(std::min(a, b), std::max(a, b));
-        return count(std::lower_bound(edges.begin(), edges.end(), e) - edges.begin()) + 1;
-    };
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t k = slice[a]; k < slice[a + 1]; ++k)
+            out.integer(count(a) + 1).put(' ').integer(count(second[k]) + 1).put('\n');
+    }
     for (const auto& t : triangles) {
         out.integer(edgeNumber(t.V1(), t.V2())).put(' ');
         out.integer(edgeNumber(t.V2(), t.V3())).put(' ');
