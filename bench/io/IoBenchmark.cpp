@@ -3,6 +3,7 @@
 // the same run, with Assimp's importer and VTK's readers. Prints the times,
 // our speed-up over each peer, and our peak heap use against the size of the
 // arrays a read leaves.
+#include "RatioReporter.h"
 #include "qel/io/qelPLYFileHandler.h"
 #include "qel/io/qelSTLFileHandler.h"
 #include "support/Gunzip.h"
@@ -22,7 +23,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -239,37 +239,21 @@ void registerAll()
     add("STL binary bunny merged/vtk", [p = in.bunnyBinary](benchmark::State& s) { vtkStl(s, p, true); });
 }
 
-// Keeps each run's time so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter
+void printRatios(const qelbench::RatioReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        std::printf("\nSpeed-up of ours over each peer (peer time / our time):\n");
-        for (const auto& [name, time] : times_) {
-            const auto slash = name.rfind('/');
-            if (name.compare(slash + 1, std::string::npos, "ours") != 0)
-                continue;
-            const std::string group = name.substr(0, slash);
-            for (const char* peer : {"assimp", "vtk"}) {
-                const auto it = times_.find(group + "/" + peer);
-                if (it != times_.end())
-                    std::printf("  %-30s vs %-6s %6.2fx\n", group.c_str(), peer, it->second / time);
-            }
+    std::printf("\nSpeed-up of ours over each peer (peer time / our time):\n");
+    for (const auto& [name, time] : reporter.times()) {
+        const auto slash = name.rfind('/');
+        if (name.compare(slash + 1, std::string::npos, "ours") != 0)
+            continue;
+        const std::string group = name.substr(0, slash);
+        for (const char* peer : {"assimp", "vtk"}) {
+            const double ratio = reporter.ratio(group + "/" + peer, name);
+            if (ratio > 0)
+                std::printf("  %-30s vs %-6s %6.2fx\n", group.c_str(), peer, ratio);
         }
     }
-
-private:
-    std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
@@ -277,9 +261,9 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     registerAll();
-    RatioReporter reporter;
+    qelbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 // DirectX and X3D writers and, in the same run, with Assimp's exporters of the
 // same formats; and our GTS writer against our OFF writer, the single pass it
 // should stay near. Prints the times and the ratios after the table.
+#include "RatioReporter.h"
 #include "qel/io/qelPLYFileHandler.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/meshio/qel3DExporter.h"
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -140,38 +140,15 @@ void registerAll()
     });
 }
 
-// Keeps each run's time so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter
+void printRatios(const qelbench::RatioReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        std::printf("\nSpeed-up of ours over Assimp (Assimp's time / ours):\n");
-        for (const char* format : {"DAE", "X", "X3D"})
-            ratio(std::string(format) + " dragon/assimp", std::string(format) + " dragon/ours", format);
-        std::printf("GTS time / OFF time (both ours):\n");
-        ratio("GTS dragon/ours", "OFF dragon/ours", "GTS / OFF");
-    }
-
-private:
-    void ratio(const std::string& numerator, const std::string& denominator, const char* label) const
-    {
-        const auto a = times_.find(numerator);
-        const auto b = times_.find(denominator);
-        if (a != times_.end() && b != times_.end())
-            std::printf("  %-10s %6.2fx\n", label, a->second / b->second);
-    }
-
-    std::map<std::string, double> times_;
-};
+    std::printf("\nSpeed-up of ours over Assimp (Assimp's time / ours):\n");
+    for (const std::string format : {"DAE", "X", "X3D"})
+        std::printf("  %-4s %6.2fx\n", format.c_str(),
+                    reporter.ratio(format + " dragon/assimp", format + " dragon/ours"));
+    std::printf("GTS time / OFF time (both ours): %.2fx\n",
+                reporter.ratio("GTS dragon/ours", "OFF dragon/ours"));
+}
 
 }  // namespace
 
@@ -179,9 +156,9 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     registerAll();
-    RatioReporter reporter;
+    qelbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }
