@@ -4,7 +4,10 @@
 #include "qel/mesh/qelMeshList.h"
 #include "qel/meshio/qel3DExporter.h"
 #include "qel/render/qelMaterial.h"
+#include "support/AssimpMesh.h"
 #include "support/TestData.h"
+
+#include <assimp/postprocess.h>
 
 #include <sys/resource.h>
 
@@ -311,6 +314,10 @@ TEST_F(Exporter, DaeLeavesEmptyEntriesOutAndRepeatsNoId)
         EXPECT_EQ(text.find(absent), std::string::npos) << absent;
     EXPECT_TRUE(meshiotest::xmlWellFormed(path));
     EXPECT_TRUE(meshiotest::colladaLoads(path));
+    const qeltest::AssimpMesh peer = qeltest::readWithAssimp(path, aiProcess_Triangulate);
+    ASSERT_TRUE(peer.ok) << peer.error;
+    EXPECT_EQ(peer.meshCount, 2u);
+    EXPECT_EQ(peer.triangles.size(), 2u);
 
     qelMeshList empty;
     EXPECT_FALSE(qel3DExporter::exportMeshAsDAE(path.c_str(), nullptr));

@@ -74,6 +74,16 @@ void chunk(qelOutputFile& out, std::string_view id, std::uint64_t size)
     u4(out, static_cast<std::uint32_t>(size));
 }
 
+// A vertex map's chunk header, type, dimension and name; its entries follow.
+void vmap(qelOutputFile& out, std::string_view type, std::uint32_t dimension, std::string_view name,
+          std::uint64_t size)
+{
+    chunk(out, "VMAP", size);
+    id4(out, type);
+    u2(out, dimension);
+    s0(out, name);
+}
+
 std::uint64_t longIndices(std::uint64_t vertexCount)
 {
     return vertexCount > kFirstLongIndex ? vertexCount - kFirstLongIndex : 0;
@@ -161,10 +171,7 @@ bool qel3DExporter::exportMeshAsLWO(const char* path, const Positions& vertices,
     for (const auto& p : vertices)
         writeLWOVector(out, p);
     if (!texCoords.empty()) {
-        chunk(out, "VMAP", uvMapSize(v));
-        id4(out, "TXUV");
-        u2(out, 2);
-        s0(out, kUVMap);
+        vmap(out, "TXUV", 2, kUVMap, uvMapSize(v));
         for (std::uint32_t i = 0; i < v; ++i) {
             vx(out, i);
             f4(out, texCoords[i].x);
@@ -172,10 +179,7 @@ bool qel3DExporter::exportMeshAsLWO(const char* path, const Positions& vertices,
         }
     }
     if (!colors.empty()) {
-        chunk(out, "VMAP", colourMapSize(v));
-        id4(out, "RGBA");
-        u2(out, 4);
-        s0(out, kColourMap);
+        vmap(out, "RGBA", 4, kColourMap, colourMapSize(v));
         for (std::uint32_t i = 0; i < v; ++i) {
             vx(out, i);
             for (const float c : {colors[i].r, colors[i].g, colors[i].b, colors[i].a})
