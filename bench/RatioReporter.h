@@ -1,6 +1,9 @@
 #pragma once
 // The console table of Google Benchmark that also keeps each benchmark's real
 // time, so that a benchmark can print how ours compares with a peer after it.
+// With repetitions the median stands for the benchmark; its other aggregates
+// (mean, standard deviation, coefficient of variation) and the single
+// repetitions do not.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -14,9 +17,19 @@ class RatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                m_times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const std::string& name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") {
+                    m_times[name] = r.GetAdjustedRealTime();
+                    m_fromMedian[name] = true;
+                }
+            } else if (!m_fromMedian[name]) {
+                m_times[name] = r.GetAdjustedRealTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -33,6 +46,7 @@ public:
 
 private:
     std::map<std::string, double> m_times;
+    std::map<std::string, bool> m_fromMedian;
 };
 
 }  // namespace qelbench

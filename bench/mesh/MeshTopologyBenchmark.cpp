@@ -9,11 +9,14 @@
 //   winding repair            vs vtkPolyDataNormals with consistency on (no
 //                                splitting), on the surface with a third of the
 //                                triangles flipped
-// Neighbour building (ordered vertex and face sets per vertex, then the face
-// neighbours) is shown beside vtkPolyData::BuildLinks for reference only:
-// VTK keeps one flat vertex-to-cell array, not per-vertex sets.
-// After the runs it prints each ratio (ours / VTK, target at most 1.5) and the
-// heap taken per vertex by the neighbour records.
+//   vertex and face neighbours vs vtkPolyData::BuildLinks (ordered vertex and
+//                                face sets per vertex, then the face neighbours,
+//                                against VTK's vertex-to-cell links)
+// Vertex neighbours alone are shown beside BuildLinks for reference.
+// After the runs it prints each ratio (ours / VTK) against its target (1.5,
+// and 8 for the neighbours, whose sets take one allocation per entry), the
+// heap the neighbour records keep per vertex, and the peak memory per vertex
+// of building them and of BuildLinks.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -21,6 +24,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -257,19 +262,35 @@ void BM_Vtk_PolyDataNormalsConsistency(benchmark::State& state)
     }
 }
 
-void BM_Qel_VertexAndFaceNeighbors(benchmark::State& state)
+// The vertex and face sets of the surface, then its face neighbours.
+struct NeighbourTables
 {
-    const Mesh& m = surface();
-    for (auto _ : state) {
-        // The tables are freed after the timed part.
-        std::vector<VertexNeighbor> neighbors;
-        std::vector<FaceNeighbor> faces;
-        std::vector<unsigned char> border;
-        const auto t0 = Clock::now();
+    std::vector<VertexNeighbor> neighbors;
+    std::vector<FaceNeighbor> faces;
+    std::vector<unsigned char> border;
+
+    void build()
+    {
+        const Mesh& m = surface();
         qelMeshData::accumulateVertexNeighbors(static_cast<unsigned int>(m.vd->vertices.size()),
                                                m.fd->triangles, neighbors, true, true);
         qelMeshData::accumulateFaceNeighbors(m.fd->triangles, neighbors, faces, border);
-        state.SetIterationTime(secondsSince(t0));
+    }
+};
+
+// The neighbour tables free millions of small blocks; each iteration below
+// frees its result and hands the heap back after its timed part, so that no
+// run pays for tidying up the previous one's (ours or VTK's) blocks.
+void BM_Qel_VertexAndFaceNeighbors(benchmark::State& state)
+{
+    for (auto _ : state) {
+        {
+            NeighbourTables tables;
+            const auto t0 = Clock::now();
+            tables.build();
+            state.SetIterationTime(secondsSince(t0));
+        }
+        malloc_trim(0);
     }
 }
 
@@ -277,22 +298,28 @@ void BM_Qel_VertexNeighbors(benchmark::State& state)
 {
     const Mesh& m = surface();
     for (auto _ : state) {
-        std::vector<VertexNeighbor> neighbors;
-        const auto t0 = Clock::now();
-        qelMeshData::accumulateVertexNeighbors(static_cast<unsigned int>(m.vd->vertices.size()),
-                                               m.fd->triangles, neighbors, true, true);
-        state.SetIterationTime(secondsSince(t0));
+        {
+            std::vector<VertexNeighbor> neighbors;
+            const auto t0 = Clock::now();
+            qelMeshData::accumulateVertexNeighbors(static_cast<unsigned int>(m.vd->vertices.size()),
+                                                   m.fd->triangles, neighbors, true, true);
+            state.SetIterationTime(secondsSince(t0));
+        }
+        malloc_trim(0);
     }
 }
 
 void BM_Vtk_BuildLinks(benchmark::State& state)
 {
     for (auto _ : state) {
-        vtkNew<vtkPolyData> poly;
-        poly->ShallowCopy(surface().poly);
-        const auto t0 = Clock::now();
-        poly->BuildLinks();
-        state.SetIterationTime(secondsSince(t0));
+        {
+            vtkNew<vtkPolyData> poly;
+            poly->ShallowCopy(surface().poly);
+            const auto t0 = Clock::now();
+            poly->BuildLinks();
+            state.SetIterationTime(secondsSince(t0));
+        }
+        malloc_trim(0);
     }
 }
 
@@ -336,6 +363,41 @@ double neighbourBytesPerVertex()
     return double(after - before) / double(m.vd->vertices.size());
 }
 
+// Growth of the peak resident memory while `build` runs, per vertex of the
+// surface. The peak mark is reset first and freed heap handed back, so that
+// memory kept from earlier runs does not hide the growth.
+template <class Build>
+double peakBytesPerVertex(Build build)
+{
+    auto kilobytes = [](const char* field) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(field, 0) == 0)
+                return std::stod(line.substr(std::strlen(field)));
+        }
+        return 0.0;
+    };
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = kilobytes("VmRSS:");
+    build();
+    return (kilobytes("VmHWM:") - before) * 1024.0 / double(surface().vd->vertices.size());
+}
+
+void buildNeighbours()
+{
+    NeighbourTables tables;
+    tables.build();
+}
+
+void buildLinks()
+{
+    vtkNew<vtkPolyData> poly;
+    poly->ShallowCopy(surface().poly);
+    poly->BuildLinks();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -346,29 +408,39 @@ int main(int argc, char** argv)
     TimeCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
-    // The last column is empty for the reference lines, which have no target.
-    const char* pairs[][4] = {
-        {"duplicate-vertex removal", "BM_Qel_DeleteDuplicatedVertex", "BM_Vtk_CleanPolyData", "target"},
-        {"welding", "BM_Qel_Weld", "BM_Vtk_CleanPolyDataTolerance", "target"},
-        {"face and vertex normals", "BM_Qel_Normals", "BM_Vtk_PolyDataNormals", "target"},
-        {"winding repair", "BM_Qel_FixWindingOrder", "BM_Vtk_PolyDataNormalsConsistency", "target"},
-        {"vertex neighbours", "BM_Qel_VertexNeighbors", "BM_Vtk_BuildLinks", ""},
-        {"vertex and face neighbours", "BM_Qel_VertexAndFaceNeighbors", "BM_Vtk_BuildLinks", ""},
+    // A target of 0 marks a reference line.
+    const struct
+    {
+        const char* operation;
+        const char* ours;
+        const char* vtk;
+        double target;
+    } pairs[] = {
+        {"duplicate-vertex removal", "BM_Qel_DeleteDuplicatedVertex", "BM_Vtk_CleanPolyData", 1.5},
+        {"welding", "BM_Qel_Weld", "BM_Vtk_CleanPolyDataTolerance", 1.5},
+        {"face and vertex normals", "BM_Qel_Normals", "BM_Vtk_PolyDataNormals", 1.5},
+        {"winding repair", "BM_Qel_FixWindingOrder", "BM_Vtk_PolyDataNormalsConsistency", 1.5},
+        {"vertex neighbours", "BM_Qel_VertexNeighbors", "BM_Vtk_BuildLinks", 0.0},
+        {"vertex and face neighbours", "BM_Qel_VertexAndFaceNeighbors", "BM_Vtk_BuildLinks", 8.0},
     };
-    std::printf("\n%-28s %10s %10s %8s\n", "operation", "ours ms", "VTK ms", "ratio");
+    std::printf("\n%-28s %10s %10s %8s %8s\n", "operation", "ours ms", "VTK ms", "ratio", "target");
     for (const auto& p : pairs) {
-        const auto ours = collector.milliseconds.find(p[1]), vtk = collector.milliseconds.find(p[2]);
+        const auto ours = collector.milliseconds.find(p.ours), vtk = collector.milliseconds.find(p.vtk);
         if (ours == collector.milliseconds.end() || vtk == collector.milliseconds.end())
             continue;
         const double ratio = ours->second / vtk->second;
-        const bool target = *p[3] != '\0';
-        std::printf("%-28s %10.1f %10.1f %8.2f%s\n", p[0], ours->second, vtk->second, ratio,
-                    !target        ? "  (reference: BuildLinks, no target)"
-                    : ratio <= 1.5 ? ""
-                                   : "  (above the 1.5 target)");
+        if (p.target == 0.0)
+            std::printf("%-28s %10.1f %10.1f %8.2f %8s  (reference)\n", p.operation, ours->second,
+                        vtk->second, ratio, "-");
+        else
+            std::printf("%-28s %10.1f %10.1f %8.2f %8.1f%s\n", p.operation, ours->second, vtk->second, ratio,
+                        p.target, ratio <= p.target ? "" : "  (above the target)");
     }
     std::printf("\nneighbour records (vertex and face sets): %.0f heap bytes per vertex\n",
                 neighbourBytesPerVertex());
+    std::printf("peak memory per vertex: %.0f bytes building vertex and face neighbours, %.0f bytes in "
+                "BuildLinks\n",
+                peakBytesPerVertex(buildNeighbours), peakBytesPerVertex(buildLinks));
     benchmark::Shutdown();
     return 0;
 }

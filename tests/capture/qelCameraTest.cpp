@@ -61,13 +61,14 @@ public:
         m_open = false;
         return closeSucceeds;
     }
-    bool grab(cv::Mat& image) override
+    bool grab(cv::Mat& out) override
     {
-        image = cv::Mat(24, 32, CV_8UC3, cv::Scalar(1, 2, 3));
+        out = image.clone();
         return true;
     }
 
     bool closeSucceeds = true;
+    cv::Mat image = cv::Mat(24, 32, CV_8UC3, cv::Scalar(1, 2, 3));
 
 private:
     std::atomic<bool> m_open{false};
@@ -480,6 +481,77 @@ TEST_F(CameraTest, EachFrameIsProcessedThenHookedThenCalledBackOnTheProcessingTh
     const std::vector<std::string> expected = {"hook 1",       "callback 1 0", "hook 1",
                                                "callback 1 1", "hook 1",       "callback 1 2"};
     EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 6), expected);
+}
+
+TEST_F(CameraTest, FrameCallbacksOfBothThreadsSeeTheThreadIdsFromTheFirstFrame)
+{
+    auto camera = makeCamera();
+    std::atomic<int> captureFrames{0};
+    std::atomic<bool> captureIdsKnown{true}, processingIdsKnown{true};
+    camera->getCaptureThread()->setFrameCallback([&](cv::Mat&, const qelThreadStats&) {
+        if (std::this_thread::get_id() != camera->getCaptureThreadId() ||
+            camera->getProcessingThreadId() == std::thread::id())
+            captureIdsKnown = false;
+        ++captureFrames;
+    });
+    camera->setFrameCallback([&](cv::Mat&, const qelThreadStats&) {
+        if (std::this_thread::get_id() != camera->getProcessingThreadId() ||
+            camera->getCaptureThreadId() == std::thread::id())
+            processingIdsKnown = false;
+        m_frames.add();
+    });
+    quietly([&] { ASSERT_TRUE(camera->connect()); });
+    ASSERT_TRUE(camera->start());
+    ASSERT_TRUE(m_frames.waitFor(2));
+    quietly([&] { camera->disconnect(); });
+    EXPECT_GE(captureFrames.load(), 2);
+    EXPECT_TRUE(captureIdsKnown);
+    EXPECT_TRUE(processingIdsKnown);
+}
+
+TEST_F(CameraTest, TheCaptureCallbackKeepsItsFrameWhileTheProcessingThreadDrawsFaces)
+{
+    const std::string cascade = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt.xml";
+    ASSERT_TRUE(qeltest::requireFile(cascade));
+    const cv::Mat scene = captest::faceScene(cv::Size(640, 480), {{{320, 240}, 100}});
+    auto capture = std::make_unique<ScriptedCapture>();
+    ScriptedCapture* device = capture.get();
+    device->image = scene.clone();
+    device->setInterval(0);
+    device->setBlockingPush(true);
+    auto processing = std::make_unique<qelProcessingThread>(3);
+    ASSERT_TRUE(processing->getImageProcessing().loadFaceCascade(cascade));
+    qelImageProcessing::Settings settings;
+    settings.faceTracking = true;
+    processing->getImageProcessing().setSettings(settings);
+    qelCamera camera(std::move(capture), std::move(processing));
+
+    // The tracked face's box is drawn from the 7th processed frame on.
+    std::atomic<int> boxesDrawn{0};
+    camera.setFrameCallback([&](cv::Mat& frame, const qelThreadStats&) {
+        if (captest::findFrame(frame, {scene}) != 0)
+            ++boxesDrawn;
+        m_frames.add();
+    });
+    // Each capture-side frame is looked at once the processing thread is done with the
+    // frame pushed beside it.
+    int pushed = 0;
+    std::atomic<int> looked{0}, changed{0};
+    device->setFrameCallback([&](cv::Mat& frame, const qelThreadStats&) {
+        if (!m_frames.waitFor(++pushed))
+            return;
+        if (captest::findFrame(frame, {scene}) != 0)
+            ++changed;
+        ++looked;
+    });
+    quietly([&] { ASSERT_TRUE(camera.connect()); });
+    camera.getCaptureThread()->setRoi(qelRect<int>(0, 0, 640, 480));
+    ASSERT_TRUE(camera.start());
+    ASSERT_TRUE(m_frames.waitFor(12));
+    quietly([&] { camera.disconnect(); });
+    EXPECT_GE(boxesDrawn.load(), 3) << "the processing thread drew into its frames";
+    EXPECT_GE(looked.load(), 10);
+    EXPECT_EQ(changed.load(), 0);
 }
 
 TEST_F(CameraTest, DisconnectReleasesTheVideoWriter)

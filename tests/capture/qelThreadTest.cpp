@@ -125,6 +125,26 @@ TEST(qelThread, StopEndsTheLoopAndALaterLoopStartsAfresh)
         << "the statistics record restarts with every loop";
 }
 
+TEST(qelThread, AStopBeforeTheLoopBeginsIsKept)
+{
+    Worker worker;
+    worker.setInterval(0);
+    worker.body = [&](int n) {
+        if (n % 3 == 0)
+            worker.stop();
+    };
+    worker.stop();
+    worker.loop();
+    EXPECT_EQ(worker.iterations(), 0);
+    EXPECT_FALSE(worker.isStopped()) << "the loop clears the request when it returns";
+
+    // A starter forgets a request left from before.
+    worker.stop();
+    worker.clearStop();
+    worker.loop();
+    EXPECT_EQ(worker.iterations(), 3);
+}
+
 TEST(qelThread, TaskReplacesRun)
 {
     Worker worker;
@@ -168,7 +188,7 @@ TEST(qelThread, StopEndsAPause)
     worker.setInterval(0);
     worker.setPaused(true);
     std::thread thread([&] { worker.loop(); });
-    std::this_thread::sleep_for(50ms);
+    // Whether or not the loop has begun its pause wait yet, the stop ends it.
     worker.stop();
     thread.join();  // would hang if the pause kept the loop
     EXPECT_EQ(worker.iterations(), 0);

@@ -17,17 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 namespace iotest {
-
-std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes)
-{
-    const std::string path = dir + "/" + name;
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    return path;
-}
 
 bool fileExists(const std::string& path)
 {

@@ -12,9 +12,8 @@
 
 namespace iotest {
 
-// Writes the bytes to dir/name and returns the path.
-std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes);
 using qeltest::readFile;
+using qeltest::writeFile;
 bool fileExists(const std::string& path);
 
 // A triangle mesh as a peer reader sees it.

@@ -4,6 +4,7 @@
 #include "qel/io/qelOFFFileHandler.h"
 #include "support/TestData.h"
 
+#include <cmath>
 #include <string>
 
 using namespace QVD;
@@ -51,8 +52,8 @@ TEST(OFFFileHandler, TrianglesComeInReverseFileOrder)
     ASSERT_EQ(r.off.getTriangles().size(), 2u);
     expectTriangle(r.off.getTriangles()[0], 0, 2, 3);
     expectTriangle(r.off.getTriangles()[1], 0, 1, 2);
-    EXPECT_NE(r.err.find("File descriptor"), std::string::npos);
-    EXPECT_NE(r.err.find("OFF file doesn't have color information."), std::string::npos);
+    // A plain OFF file is what it should be: nothing to say about it.
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(OFFFileHandler, CoffColoursInAnyLetterCase)
@@ -136,6 +137,91 @@ TEST(OFFFileHandler, MalformedFilesAreRefused)
         for (const auto& t : r.off.getTriangles())
             EXPECT_LT(t.getMax(), r.off.getPositions().size()) << c.name;
     }
+}
+
+TEST(OFFFileHandler, KeywordPrefixesShapeTheVertexLines)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        Vector3<float> second;
+        bool colors;
+    } cases[] = {
+        // Homogeneous coordinates: (x, y, z) / w.
+        {"4OFF", "4OFF\n3 1 0\n0 0 0 1\n2 4 -6 2\n0 0.5 0 0.5\n3 0 1 2\n", {1, 2, -3}, false},
+        {"C4OFF",
+         "C4OFF\n3 1 0\n0 0 0 1 255 0 0\n3 3 3 3 0 255 0\n0 1 0 1 0 0 255\n3 0 1 2\n",
+         {1, 1, 1},
+         true},
+        // Normals come before the colour.
+        {"CNOFF",
+         "CNOFF\n3 1 0\n0 0 0 0 0 1 255 0 0\n1 0 0 0 0 1 0 255 0\n0 1 0 0 0 1 0 0 255\n3 0 1 2\n",
+         {1, 0, 0},
+         true},
+        {"NOFF", "NOFF\n3 1 0\n0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1\n3 0 1 2\n", {1, 0, 0}, false},
+        // A dimension line of its own; the counts then follow.
+        {"nOFF", "nOFF\n3\n3 1 0\n0 0 0\n1 5 0\n0 1 0\n3 0 1 2\n", {1, 5, 0}, false},
+        {"STOFF", "STOFF\n3 1 0\n0 0 0 0 0\n1 0 7 1 0\n0 1 0 0 1\n3 0 1 2\n", {1, 0, 7}, false},
+    };
+    for (const auto& c : cases) {
+        Read r = readOff(c.text);
+        ASSERT_TRUE(r.ok) << c.name << r.err;
+        ASSERT_EQ(r.off.getPositions().size(), 3u) << c.name;
+        EXPECT_EQ(r.off.getPositions()[1], c.second) << c.name;
+        EXPECT_EQ(r.off.getColors().empty(), !c.colors) << c.name;
+        if (c.colors) {
+            EXPECT_FLOAT_EQ(r.off.getColors()[1].g, 1.0f) << c.name;
+        }
+        EXPECT_EQ(r.off.getTriangles().size(), 1u) << c.name;
+    }
+    // A homogeneous vertex line without its w is refused.
+    Read shortLine = readOff("4OFF\n3 1 0\n0 0 0 1\n1 0 0\n0 1 0 1\n3 0 1 2\n");
+    EXPECT_FALSE(shortLine.ok);
+    EXPECT_NE(shortLine.err.find("vertex list, vertex 2 of 3"), std::string::npos) << shortLine.err;
+}
+
+TEST(OFFFileHandler, MessagesNameTheFileAndTheVertexOrPolygon)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"bad vertex", std::string("OFF\n4 1 0\n0 0 0\n1 0 0\n1 x 0\n0 1 0\n3 0 1 2\n"),
+         "vertex list, vertex 3 of 4 (line 5)"},
+        {"bad index", std::string("OFF\n4 2 0\n") + kSquare + "3 0 1 2\n3 0 2 9\n",
+         "vertex index out of range: polygon 2 of 2 refers to vertex 9 of 4 (line 8)"},
+        {"short polygon", std::string("OFF\n4 2 0\n") + kSquare + "3 0 1 2\n4 0 2 3\n",
+         "polygon 2 of 2 lists fewer vertices than its count"},
+        {"missing vertices", "OFF\n3 0 0\n0 0 0\n", "file is too short for 3 vertices"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = iotest::writeFile(qeltest::makeTempDir(), "named.off", c.text);
+        Read r = readFile(path);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("in '" + path + "'"), std::string::npos) << c.name << ": " << r.err;
+    }
+    const std::string missing = qeltest::makeTempDir() + "/missing.off";
+    Read r = readFile(missing);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.err.find("cannot open '" + missing + "': No such file or directory"), std::string::npos)
+        << r.err;
+}
+
+TEST(OFFFileHandler, VerticesThatAreNotFiniteAreKeptAndCounted)
+{
+    Read r = readOff("OFF\n4 1 0\n0 0 0\nnan 0 0\n1 inf 0\n0 1 0\n3 0 1 2\n");
+    ASSERT_TRUE(r.ok) << r.err;
+    ASSERT_EQ(r.off.getPositions().size(), 4u);
+    EXPECT_TRUE(std::isnan(r.off.getPositions()[1].x));
+    EXPECT_NE(r.err.find("2 of 4 vertices are not finite"), std::string::npos) << r.err;
+    // A point at infinity of homogeneous coordinates, too.
+    Read w0 = readOff("4OFF\n3 1 0\n0 0 0 1\n1 0 0 0\n0 1 0 1\n3 0 1 2\n");
+    ASSERT_TRUE(w0.ok) << w0.err;
+    EXPECT_NE(w0.err.find("1 of 3 vertices is not finite"), std::string::npos) << w0.err;
 }
 
 TEST(OFFFileHandler, ExtensionsInAnyLetterCase)

@@ -4,6 +4,7 @@
 #include "qel/io/qelPTSFileHandler.h"
 #include "support/TestData.h"
 
+#include <cmath>
 #include <string>
 
 using namespace QVD;
@@ -108,8 +109,25 @@ TEST(PTSFileHandler, FilesWithoutPointsFail)
 
     qelPTSFileHandler kept;
     ASSERT_TRUE(kept.importXYZ(write("a.xyz", "1 2 3\n").c_str(), false));
-    EXPECT_FALSE(kept.importXYZ((qeltest::makeTempDir() + "/missing.xyz").c_str(), false));
+    const std::string missing = qeltest::makeTempDir() + "/missing.xyz";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(kept.importXYZ(missing.c_str(), false));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot open '" + missing + "'"),
+              std::string::npos);
     EXPECT_EQ(kept.getPositions().size(), 1u);
+}
+
+TEST(PTSFileHandler, PointsThatAreNotFiniteAreKeptAndCounted)
+{
+    Read xyz = readXyz("1 2 3\nnan 0 0\n4 5 -inf\n7 8 9\n", false);
+    ASSERT_TRUE(xyz.ok);
+    ASSERT_EQ(xyz.pts.getPositions().size(), 4u);
+    EXPECT_TRUE(std::isnan(xyz.pts.getPositions()[1].x));
+    EXPECT_NE(xyz.err.find("in.xyz': 2 of 4 vertices are not finite"), std::string::npos) << xyz.err;
+    Read pts = readPts("Number of Vertices : 2\n1 2 3\n4 NaN 6\n");
+    ASSERT_TRUE(pts.ok);
+    EXPECT_NE(pts.err.find("1 of 2 vertices is not finite"), std::string::npos) << pts.err;
+    EXPECT_EQ(readXyz("1 2 3\n", false).err, "");
 }
 
 TEST(PTSFileHandler, XyzExportReadsBack)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 using namespace QVD;
@@ -149,7 +150,6 @@ TEST(STLFileHandler, MalformedAsciiFacetsAreRefused)
         {"normal without numbers", facet("", "0 0 0", "1 0 0", "0 1 0"), "normal without three numbers"},
         {"vertex of two numbers", facet("0 0 1", "0 0", "1 0 0", "0 1 0"), "vertex without three numbers"},
         {"not a number", facet("0 0 1", "0 0 zero", "1 0 0", "0 1 0"), "vertex without three numbers"},
-        {"infinite normal", facet("inf 0 0", "0 0 0", "1 0 0", "0 1 0"), "not finite"},
         {"cut inside a facet", "  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n", "cut short",
          false},
         {"stray word", "  facet normal 0 0 1\n    outer loop\n banana\n", "fewer than three vertices"},
@@ -182,13 +182,104 @@ TEST(STLFileHandler, BinaryCountsTheFileCannotHoldAreRefused)
     Read truncated = readStl(cut);
     EXPECT_FALSE(truncated.ok);
     EXPECT_NE(truncated.log.find("claims 3 facets"), std::string::npos) << truncated.log;
+}
 
-    std::array<float, 12> nan{};
+TEST(STLFileHandler, BinaryByLayoutWhateverItsFirstBytes)
+{
+    // Coordinates without a byte above 0x7F (powers of two from 1/8 to 32)
+    // under a header that starts like an ASCII file: the layout tells binary.
+    std::array<float, 12> small{};
+    for (std::size_t k = 3; k < 12; ++k)
+        small[k] = std::ldexp(1.0f, static_cast<int>(2 * (k % 5)) - 3);
+    std::string header = "solid made by a CAD program";
+    header.resize(80, ' ');
+    const auto withHeader = [&](std::uint32_t count, std::size_t facets) {
+        std::string s = binaryStl(std::vector<std::array<float, 12>>(facets, small), count);
+        return header + s.substr(80);
+    };
+    const std::string exact = withHeader(2, 2);
+    for (unsigned char b : exact)
+        ASSERT_LE(b, 0x7F);
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool ok;
+        std::size_t triangles;
+        const char* message;
+    } cases[] = {
+        {"exact layout", exact, true, 2, ""},
+        {"count smaller than the data", withHeader(2, 3) + "tail", true, 2,
+         "holds 54 bytes after its 2 facets; they were ignored"},
+        {"count larger than the data", withHeader(5, 3), false, 0, "claims 5 facets but holds only 3"},
+        {"no facet counted", withHeader(0, 3), false, 0, "holds 150 bytes after its 0 facets"},
+        {"shorter than a header", std::string("\0\0\0", 3), false, 0, "shorter than its 84-byte header"},
+    };
+    for (const auto& c : cases) {
+        Read r = readStl(c.bytes);
+        EXPECT_EQ(r.ok, c.ok) << c.name << r.log;
+        EXPECT_EQ(r.stl.getTriangles().size(), c.triangles) << c.name;
+        if (*c.message) {
+            EXPECT_NE(r.log.find(c.message), std::string::npos) << c.name << ": " << r.log;
+            EXPECT_NE(r.log.find("in.stl"), std::string::npos) << c.name << ": the message names the file";
+        } else {
+            EXPECT_EQ(r.log, "") << c.name;
+        }
+    }
+    Read exactRead = readStl(exact);
+    ASSERT_TRUE(exactRead.ok);
+    EXPECT_EQ(exactRead.stl.getPositions()[2].z, small[11]);
+
+    // An ASCII file with a UTF-8 name stays ASCII.
+    Read utf8 = readStl("solid W\xC3\xBCrfel\n" + facet("0 0 1", "0 0 0", "1 0 0", "0 1 0") + "endsolid\n");
+    ASSERT_TRUE(utf8.ok) << utf8.log;
+    EXPECT_EQ(utf8.stl.getTriangles().size(), 1u);
+}
+
+TEST(STLFileHandler, NormalsThatAreNotFiniteAreRecomputed)
+{
+    // As some writers put them on degenerate facets ("nan", "-nan", "inf").
+    const std::string ascii = "solid s\n" + facet("nan nan nan", "0 0 0", "2 0 0", "0 2 0") +
+                              facet("-nan -nan -nan", "1 1 1", "1 1 1", "1 1 1") +
+                              facet("0 inf 0", "0 0 0", "0 0 1", "1 0 0") +
+                              facet("0 0 1", "0 0 0", "1 0 0", "0 1 0") + "endsolid s\n";
+    std::array<float, 12> nanNormal = {
+        std::nanf(""), std::nanf(""), std::nanf(""), 0, 0, 0, 2, 0, 0, 0, 2, 0};
+    std::array<float, 12> degenerate{};
+    degenerate[0] = std::numeric_limits<float>::infinity();
+    std::array<float, 12> plain = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::array<float, 12> yNormal = {0, std::numeric_limits<float>::infinity(), 0, 0, 0, 0, 0, 0, 1, 1, 0, 0};
+    for (const auto& bytes : {ascii, binaryStl({nanNormal, degenerate, yNormal, plain}, 4)}) {
+        Read r = readStl(bytes);
+        ASSERT_TRUE(r.ok) << r.log;
+        ASSERT_EQ(r.stl.getNormals().size(), 4u);
+        const auto& n = r.stl.getNormals();
+        EXPECT_EQ(n[0], Vector3<float>(0, 0, 1));
+        EXPECT_EQ(n[1], Vector3<float>(0, 0, 0));
+        EXPECT_EQ(n[2], Vector3<float>(0, 1, 0));
+        EXPECT_EQ(n[3], Vector3<float>(0, 0, 1));
+        EXPECT_NE(r.log.find("3 of 4 facet normals were not finite"), std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
+    }
+}
+
+TEST(STLFileHandler, PositionsThatAreNotFiniteAreKeptAndCounted)
+{
+    std::array<float, 12> f{};
+    f.fill(-1.5f);
+    std::array<float, 12> nan = f;
     nan[4] = std::nanf("");
-    Read notFinite = readStl(binaryStl({f, nan}, 2));
-    EXPECT_FALSE(notFinite.ok);
-    EXPECT_NE(notFinite.log.find("Facet 2 holds a number that is not finite"), std::string::npos)
-        << notFinite.log;
+    nan[11] = std::numeric_limits<float>::infinity();
+    const std::string ascii = "solid\n" + facet("0 0 1", "0 0 0", "1 0 0", "0 1 0") +
+                              facet("0 0 1", "0 NaN 0", "1 0 0", "0 1 -inf") + "endsolid\n";
+    for (const auto& bytes : {binaryStl({f, nan}, 2), ascii}) {
+        Read r = readStl(bytes);
+        ASSERT_TRUE(r.ok) << r.log;
+        ASSERT_EQ(r.stl.getPositions().size(), 6u);
+        EXPECT_TRUE(std::isnan(r.stl.getPositions()[3].y));
+        EXPECT_NE(r.log.find("2 of 6 vertices are not finite"), std::string::npos) << r.log;
+    }
 }
 
 TEST(STLFileHandler, UnreadableAndEmptyFilesLogAndFail)
@@ -197,6 +288,7 @@ TEST(STLFileHandler, UnreadableAndEmptyFilesLogAndFail)
     EXPECT_FALSE(missing.ok);
     EXPECT_NE(missing.log.find("Error encountered while importing *.stl file."), std::string::npos);
     EXPECT_NE(missing.log.find("Error encountered while importing ascii *.stl file."), std::string::npos);
+    EXPECT_NE(missing.log.find("missing.stl': No such file or directory"), std::string::npos) << missing.log;
 
     Read faceless = readStl("solid empty\nendsolid empty\n");
     EXPECT_FALSE(faceless.ok);
@@ -397,10 +489,11 @@ TEST(STLFileHandler, DeliberatelyBrokenModels)
         {"broken/fourVertices.ascii.stl", -1, "more than three vertices"},
         {"broken/incorrectFaceCounter.bin.stl", -1, "claims 66 facets but holds only 4"},
         {"broken/missingNormal.ascii.stl", -1, "normal without three numbers"},
-        {"broken/notANumberNormal.ascii.stl", -1, "not finite"},
         {"broken/quad.ascii.stl", -1, "more than three vertices"},
         {"broken/twoVertices.ascii.stl", -1, "fewer than three vertices"},
         {"broken/missingEndsolid.ascii.stl", 4, ""},
+        // Its normal is recomputed from the corners.
+        {"broken/notANumberNormal.ascii.stl", 4, ""},
         {"broken/missingFace.ascii.stl", 3, ""},
         {"broken/singleFace.ascii.stl", 1, ""},
         {"broken/solidNameMismatch.ascii.stl", 4, ""},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -111,6 +113,39 @@ TEST(MeshGeometry, IndicesBeyondTheVerticesAreRefused)
     EXPECT_TRUE(m->getFaceData()->faceNormals.empty());
     m->accumulateProperties();
     EXPECT_EQ(m->getSurfaceArea(), 0.0f);
+    EXPECT_EQ(m->getSurfaceVolume(), 0.0f);
+    EXPECT_EQ(m->nbE(), 0u) << "no edge count for a refused mesh either";
+
+    // Properties of the mesh before its triangles went bad do not survive.
+    auto cube = makeMesh(qeltest::makeCube(2.0f));
+    cube->accumulateProperties();
+    ASSERT_EQ(cube->nbE(), 18u);
+    cube->getFaceData()->triangles.emplace_back(0, 1, 8);
+    cube->accumulateProperties();
+    EXPECT_EQ(cube->getSurfaceArea(), 0.0f);
+    EXPECT_EQ(cube->getSurfaceVolume(), 0.0f);
+    EXPECT_EQ(cube->getCenterOfMass(), V3(0, 0, 0));
+    EXPECT_EQ(cube->nbE(), 0u);
+}
+
+TEST(MeshGeometry, SmallTrianglesBesideALargeOneStillCount)
+{
+    // One triangle of area 2^24, then 20000 of area 0.5, all in the plane z = 1
+    // facing +z: each adds area / 3 to the volume. A float sum would round every
+    // small term away.
+    std::vector<V3> p{V3(0, 0, 1), V3(4096, 0, 1), V3(0, 8192, 1)};
+    std::vector<Tri> t{Tri(0, 1, 2)};
+    for (unsigned int i = 0; i < 20000; ++i) {
+        const float x = float(i % 200) * 2.0f, y = float(i / 200) * 2.0f - 300.0f;
+        const unsigned int base = static_cast<unsigned int>(p.size());
+        p.insert(p.end(), {V3(x, y, 1), V3(x + 1, y, 1), V3(x, y + 1, 1)});
+        t.emplace_back(base, base + 1, base + 2);
+    }
+    auto m = makeMesh(std::move(p), std::move(t));
+    m->accumulateProperties();
+    const double area = 16777216.0 + 20000 * 0.5;
+    EXPECT_NEAR(m->getSurfaceArea(), area, area * 1e-6);
+    EXPECT_NEAR(m->getSurfaceVolume(), area / 3.0, area / 3.0 * 1e-6);
 }
 
 TEST(MeshGeometry, TranslateScaleAndRotate)
@@ -154,18 +189,39 @@ TEST(MeshGeometry, NormalizeAndRevert)
 {
     auto m = makeMesh({V3(0, 0, 0), V3(4, 2, 1)});
     m->computeBoundingBox();
-    m->normalize();
+    EXPECT_TRUE(m->normalize());
     EXPECT_EQ(m->getNormalizedScaleFactor(), 4.0f);
     expectBox(*m, V3(1, 0.5f, 0.25f), V3(3, 1.5f, 0.75f));
     m->revertNormalizedMesh();
     expectBox(*m, V3(0, 0, 0), V3(4, 2, 1));
 }
 
+TEST(MeshGeometry, NormalizeRefusesANonFinitePosition)
+{
+    qeltest::MeshFixture grid = qeltest::makeGrid(10, 10);
+    grid.vd->vertices[60].x = std::numeric_limits<float>::infinity();
+    auto m = makeMesh(grid);
+    m->computeBoundingBox();
+    const std::vector<V3> before = grid.vd->vertices;
+    EXPECT_FALSE(m->normalize());
+    // Bit for bit: the infinite component compares unequal to itself within a tolerance.
+    ASSERT_EQ(grid.vd->vertices.size(), before.size());
+    EXPECT_EQ(std::memcmp(grid.vd->vertices.data(), before.data(), before.size() * sizeof(V3)), 0);
+    EXPECT_EQ(m->getNormalizedScaleFactor(), 1.0f);
+
+    // The same for a NaN, which the box does not see.
+    grid.vd->vertices[60].x = std::numeric_limits<float>::quiet_NaN();
+    m->computeBoundingBox();
+    EXPECT_FALSE(m->normalize());
+    EXPECT_EQ(grid.vd->vertices[0], V3(0, 0, 0));
+    EXPECT_EQ(grid.vd->vertices[120], V3(10, 10, 0));
+}
+
 TEST(MeshGeometry, ZeroExtentAndEmptyMeshesStayUnchanged)
 {
     auto point = makeMesh({V3(1, 2, 3), V3(1, 2, 3)});
     point->computeBoundingBox();
-    point->normalize();
+    EXPECT_FALSE(point->normalize());
     EXPECT_EQ(point->getVertexData()->vertices[0], V3(1, 2, 3));
     EXPECT_EQ(point->getNormalizedScaleFactor(), 1.0f);
     // A box that was never computed is null: nothing to fit either.

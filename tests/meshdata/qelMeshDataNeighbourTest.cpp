@@ -119,6 +119,64 @@ TEST(MeshDataNeighbours, FaceNeighboursMatchTheFaceSetWalk)
     EXPECT_EQ(fn[0].faces[0], 1);
 }
 
+// The rule as written: triangle j = (a, b, c) inserts b and c into the vertex
+// set of a (and so on round) and j into the face sets of a, b and c.
+std::vector<VertexNeighbor> insertOneByOne(std::size_t nv, const std::vector<Tri>& tris,
+                                           const std::vector<unsigned int>& ids)
+{
+    std::vector<VertexNeighbor> n(nv);
+    for (unsigned int j = 0; j < tris.size(); ++j) {
+        for (int k = 0; k < 3; ++k) {
+            n[tris[j][k]].vertices.insert({ids[tris[j][(k + 1) % 3]], ids[tris[j][(k + 2) % 3]]});
+            n[tris[j][k]].faces.insert(j);
+        }
+    }
+    return n;
+}
+
+TEST(MeshDataNeighbours, SetsFollowTheInsertionRule)
+{
+    // Repeated and degenerate triangles, a fan, an unused vertex (9), and
+    // vertices 10 and 11 on the positions of 0 and 1.
+    std::vector<Tri> tris{Tri(0, 1, 2), Tri(1, 0, 3), Tri(0, 1, 2),
+                          Tri(2, 2, 5), Tri(6, 6, 6), Tri(10, 11, 4)};
+    for (unsigned int i = 0; i < 30; ++i)
+        tris.emplace_back(7, 12 + i, 12 + (i + 1) % 30);
+    const std::size_t nv = 42;
+    std::vector<V3> positions(nv);
+    for (std::size_t i = 0; i < nv; ++i)
+        positions[i] = V3(float(i), 0, 0);
+    positions[10] = positions[0];
+    positions[11] = positions[1];
+    std::vector<unsigned int> itself(nv), rank(nv);
+    for (unsigned int i = 0; i < nv; ++i) {
+        itself[i] = i;
+        rank[i] = i < 10 ? i : i < 12 ? i - 10 : i - 2;
+    }
+    const std::vector<VertexNeighbor> byIndex = insertOneByOne(nv, tris, itself);
+    const std::vector<VertexNeighbor> byRank = insertOneByOne(nv, tris, rank);
+
+    std::vector<VertexNeighbor> n, vertexSets, faceSets, ranked;
+    ASSERT_TRUE(qelMeshData::accumulateVertexNeighbors(nv, tris, n, true, true));
+    ASSERT_TRUE(qelMeshData::accumulateVertexNeighbors(nv, tris, vertexSets, true, false));
+    ASSERT_TRUE(qelMeshData::accumulateVertexNeighbors(nv, tris, faceSets, false, true));
+    ASSERT_TRUE(qelMeshData::accumulateVertexNeighbors(positions, tris, ranked, true, true));
+    ASSERT_EQ(n.size(), nv);
+    ASSERT_EQ(ranked.size(), nv);
+    for (std::size_t v = 0; v < nv; ++v) {
+        EXPECT_EQ(n[v].vertices, byIndex[v].vertices) << v;
+        EXPECT_EQ(n[v].faces, byIndex[v].faces) << v;
+        EXPECT_EQ(vertexSets[v].vertices, byIndex[v].vertices) << v;
+        EXPECT_TRUE(vertexSets[v].faces.empty()) << v;
+        EXPECT_TRUE(faceSets[v].vertices.empty()) << v;
+        EXPECT_EQ(faceSets[v].faces, byIndex[v].faces) << v;
+        EXPECT_EQ(ranked[v].vertices, byRank[v].vertices) << v;
+        EXPECT_EQ(ranked[v].faces, byRank[v].faces) << v;
+    }
+    EXPECT_EQ(n[6].vertices, Set({6}));
+    EXPECT_EQ(n[6].faces, Set({4}));
+}
+
 TEST(MeshDataNeighbours, AccumulateRefusesWhatItCannotBuild)
 {
     std::vector<VertexNeighbor> n(2);

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "qel/io/qelOFFFileHandler.h"
 #include "qel/meshdata/qelMeshData.h"
 #include "support/MeshFixtures.h"
+#include "support/TestData.h"
 
 namespace {
 
@@ -130,9 +133,26 @@ TEST(MeshDataWinding, SecondTriangleTurnsToAgreeWithTheFirst)
     EXPECT_FALSE(qelMeshData::fixWindingOrder(none));
 }
 
-TEST(MeshDataWinding, OnlyThePartOfTriangleZeroIsFixed)
+// Whether y is x with its indices rotated (same winding), or reversed.
+bool sameWinding(const Tri& x, const Tri& y)
 {
-    // Two grids side by side, not connected; every third triangle of each flipped.
+    for (int r = 0; r < 3; ++r) {
+        if (x[0] == y[r] && x[1] == y[(r + 1) % 3] && x[2] == y[(r + 2) % 3])
+            return true;
+    }
+    return false;
+}
+
+Tri reversed(Tri t)
+{
+    t.reverseEdge3();
+    return t;
+}
+
+TEST(MeshDataWinding, EveryPartAgreesWithItsOwnFirstTriangle)
+{
+    // Two grids side by side, not connected; every third triangle of each flipped,
+    // and the first triangle of the second grid flipped as well.
     qeltest::MeshFixture a = qeltest::makeGrid(6, 6);
     std::vector<Tri> tris = a.fd->triangles;
     const std::size_t half = tris.size();
@@ -142,30 +162,26 @@ TEST(MeshDataWinding, OnlyThePartOfTriangleZeroIsFixed)
     std::vector<Tri> flipped = tris;
     for (std::size_t j = 1; j < flipped.size(); j += 3)
         flipped[j].reverseEdge3();
+    ASSERT_NE(half % 3, 1u);
+    flipped[half].reverseEdge3();
     std::vector<Tri> fixed = flipped;
     ASSERT_TRUE(qelMeshData::fixWindingOrder(fixed));
-    // The first grid agrees with triangle 0 again: each triangle has its
-    // original winding, whatever rotation of its indices the swaps left.
-    auto sameWinding = [](const Tri& x, const Tri& y) {
-        for (int r = 0; r < 3; ++r) {
-            if (x[0] == y[r] && x[1] == y[(r + 1) % 3] && x[2] == y[(r + 2) % 3])
-                return true;
-        }
-        return false;
-    };
+    // Each triangle has the winding of its part's first one, whatever rotation
+    // of its indices the swaps left.
     for (std::size_t j = 0; j < half; ++j)
         EXPECT_TRUE(sameWinding(fixed[j], tris[j])) << j;
+    EXPECT_EQ(fixed[half], flipped[half]);
     for (std::size_t j = half; j < tris.size(); ++j)
-        EXPECT_EQ(fixed[j], flipped[j]) << j;
+        EXPECT_TRUE(sameWinding(fixed[j], reversed(tris[j]))) << j;
 }
 
 // The quadratic scan of the definition: the neighbours of b are the lowest
-// three other triangles holding two distinct index values of b.
-void referenceFixWinding(std::vector<Tri>& t)
+// three other triangles holding two distinct index values of b; each part
+// starts from its lowest-numbered triangle.
+void referenceFixPart(std::vector<Tri>& t, std::size_t seed, std::vector<char>& visited)
 {
-    std::vector<char> visited(t.size(), 0);
-    std::deque<std::size_t> queue{0};
-    visited[0] = 1;
+    std::deque<std::size_t> queue{seed};
+    visited[seed] = 1;
     auto fix = [](Tri& c, const Tri& b) {
         auto along = [&b](unsigned int p, unsigned int q) {
             for (int i = 0; i < 3; ++i) {
@@ -207,10 +223,19 @@ void referenceFixWinding(std::vector<Tri>& t)
     }
 }
 
+void referenceFixWinding(std::vector<Tri>& t)
+{
+    std::vector<char> visited(t.size(), 0);
+    for (std::size_t seed = 0; seed < t.size(); ++seed) {
+        if (!visited[seed])
+            referenceFixPart(t, seed, visited);
+    }
+}
+
 TEST(MeshDataWinding, EdgeIndexAgreesWithTheQuadraticScan)
 {
-    // A grid with random flips, repeated and degenerate triangles and a fin of
-    // several triangles on one edge.
+    // A grid with random flips, repeated and degenerate triangles, a fin of
+    // several triangles on one edge, and a separate part.
     qeltest::MeshFixture m = qeltest::makeGrid(12, 9);
     std::vector<Tri> tris = m.fd->triangles;
     tris.emplace_back(0, 1, 500);
@@ -219,6 +244,9 @@ TEST(MeshDataWinding, EdgeIndexAgreesWithTheQuadraticScan)
     tris.push_back(tris[5]);
     tris.emplace_back(3, 3, 4);
     tris.emplace_back(7, 7, 7);
+    // A second part, apart from the first.
+    for (std::size_t j = 0; j < 40; ++j)
+        tris.emplace_back(tris[j][0] + 600, tris[j][1] + 600, tris[j][2] + 600);
     std::srand(11);
     for (Tri& t : tris) {
         if (std::rand() % 2)
@@ -228,6 +256,44 @@ TEST(MeshDataWinding, EdgeIndexAgreesWithTheQuadraticScan)
     referenceFixWinding(expected);
     ASSERT_TRUE(qelMeshData::fixWindingOrder(tris));
     EXPECT_EQ(tris, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Edges used by exactly two triangles that both run them the same way.
+int inconsistentManifoldEdges(const std::vector<Tri>& tris)
+{
+    std::map<std::pair<unsigned int, unsigned int>, std::vector<bool>> uses;  // forward flags
+    for (const Tri& t : tris) {
+        for (int k = 0; k < 3; ++k) {
+            const unsigned int a = t[k], b = t[(k + 1) % 3];
+            uses[{std::min(a, b), std::max(a, b)}].push_back(a < b);
+        }
+    }
+    int count = 0;
+    for (const auto& edge : uses)
+        count += edge.second.size() == 2 && edge.second[0] == edge.second[1];
+    return count;
+}
+
+TEST(MeshDataWinding, EveryPartOfARealModelEndsConsistent)
+{
+    // Assimp's Wuson: 54 parts, consistently wound in the file.
+    const std::string path = qeltest::assimpModelsDir() + "/OFF/Wuson.off";
+    ASSERT_TRUE(qeltest::requireFile(path));
+    QVD::qelOFFFileHandler off;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(off.execute(path.c_str()));
+    testing::internal::GetCapturedStderr();
+    std::vector<Tri> tris = off.getTriangles();
+    ASSERT_EQ(inconsistentManifoldEdges(tris), 0);
+    for (std::size_t j = 0; j < tris.size(); j += 3)
+        tris[j].reverseEdge3();
+    ASSERT_GT(inconsistentManifoldEdges(tris), 1000);
+    ASSERT_TRUE(qelMeshData::fixWindingOrder(tris));
+    EXPECT_EQ(inconsistentManifoldEdges(tris), 0);
 }
 
 }  // namespace

@@ -82,6 +82,14 @@ std::string readFile(const std::string& path)
     return s.str();
 }
 
+std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes)
+{
+    const std::string path = dir + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return path;
+}
+
 bool requireFile(const std::string& path)
 {
     if (fs::exists(path))

@@ -4,6 +4,7 @@
 #include "qel/capture/qelFrameBuffer.h"
 
 #include <chrono>
+#include <future>
 #include <iostream>
 
 namespace QVD {
@@ -12,7 +13,6 @@ namespace {
 
 // Time the capture loop gets to finish its current grab before it is joined.
 constexpr std::chrono::milliseconds kCaptureStopDelay(200);
-constexpr std::chrono::milliseconds kJoinPoll(5);
 
 }  // namespace
 
@@ -69,8 +69,12 @@ bool qelCamera::start()
         printLine(getId(), "camera has been started already.");
         return false;
     }
-    m_captureThreadId = launch(m_captureRunner, *m_captureThread);
-    m_processingThreadId = launch(m_processingRunner, *m_processingThread);
+    // Both loops wait until both ids are recorded: a frame callback may ask for them.
+    std::promise<void> idsRecorded;
+    const std::shared_future<void> go = idsRecorded.get_future().share();
+    m_captureThreadId = launch(m_captureRunner, *m_captureThread, go);
+    m_processingThreadId = launch(m_processingRunner, *m_processingThread, go);
+    idsRecorded.set_value();
     return true;
 }
 
@@ -146,14 +150,17 @@ void qelCamera::showSettingsDialog()
         openCv->showSettingsDialog();
 }
 
-std::thread::id qelCamera::launch(Runner& runner, qelThread& worker)
+std::thread::id qelCamera::launch(Runner& runner, qelThread& worker, const std::shared_future<void>& go)
 {
     // The loop of an earlier start has returned: its device was closed after a join.
     if (runner.thread.joinable())
         runner.thread.join();
+    // Cleared here, not by the loop, so that a stop made before the loop begins is kept.
+    worker.clearStop();
     auto finished = std::make_shared<std::atomic<bool>>(false);
     runner.finished = finished;
-    runner.thread = std::thread([&worker, finished] {
+    runner.thread = std::thread([&worker, finished, go] {
+        go.wait();
         worker.loop();
         finished->store(true);
     });
@@ -164,13 +171,10 @@ void qelCamera::join(Runner& runner, qelThread& worker, const std::function<void
 {
     if (!runner.thread.joinable())
         return;
-    while (!runner.finished->load()) {
-        if (!worker.isStopped()) {
-            worker.stop();
-            if (wake)
-                wake();
-        }
-        std::this_thread::sleep_for(kJoinPoll);
+    if (!runner.finished->load() && !worker.isStopped()) {
+        worker.stop();
+        if (wake)
+            wake();
     }
     runner.thread.join();
 }

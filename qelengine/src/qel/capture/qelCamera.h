@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -61,7 +62,7 @@ public:
 
     qelCameraThread* getCaptureThread() const { return m_captureThread.get(); }
     qelProcessingThread* getProcessingThread() const { return m_processingThread.get(); }
-    // Ids of the standard threads of the last start.
+    // Ids of the standard threads of the last start, recorded before either loop begins.
     std::thread::id getCaptureThreadId() const { return m_captureThreadId; }
     std::thread::id getProcessingThreadId() const { return m_processingThreadId; }
 
@@ -73,9 +74,9 @@ private:
         std::shared_ptr<std::atomic<bool>> finished;
     };
 
-    static std::thread::id launch(Runner& runner, qelThread& worker);
-    // Waits for the loop to return. A loop that began only after its stop request cleared
-    // that request when it started; it is asked again, and woken with `wake`.
+    // Starts a thread whose loop begins once `go` is ready.
+    static std::thread::id launch(Runner& runner, qelThread& worker, const std::shared_future<void>& go);
+    // Stops a loop that has not returned yet (woken with `wake`) and waits for it.
     static void join(Runner& runner, qelThread& worker, const std::function<void()>& wake);
     static bool isRunning(const Runner& runner);
     void wakeProcessing();

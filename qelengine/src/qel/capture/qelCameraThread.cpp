@@ -67,9 +67,12 @@ void qelCameraThread::run()
     if (!roiFits(roi, frame))
         return;
     cv::Mat crop = frame(toCv(roi)).clone();
+    // Once pushed, the frame belongs to the processing thread, which draws into it (face
+    // tracking): the callback gets a copy of its own, taken before the push.
+    cv::Mat own = m_frameCallback ? crop.clone() : cv::Mat();
     m_frameBuffer->push(crop, m_blockingPush);
     if (m_frameCallback)
-        m_frameCallback(crop, stats());
+        m_frameCallback(own, stats());
 }
 
 }  // namespace QVD

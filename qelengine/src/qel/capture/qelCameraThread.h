@@ -37,7 +37,8 @@ public:
     qelFrameBuffer* getFrameBuffer() const { return m_frameBuffer; }
     void setFrameBuffer(qelFrameBuffer* frameBuffer) { m_frameBuffer = frameBuffer; }
 
-    // Called on the capture thread with every pushed frame; install before the loop runs.
+    // Called on the capture thread with a copy of every pushed frame; install before the
+    // loop runs.
     void setFrameCallback(FrameCallback callback) { m_frameCallback = std::move(callback); }
 
     void setBlockingPush(bool block) { m_blockingPush = block; }

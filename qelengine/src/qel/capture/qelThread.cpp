@@ -32,7 +32,6 @@ void qelThread::loop(std::function<void()> task)
         std::lock_guard<std::mutex> lock(m_runMutex);
         m_counter.restart();
     }
-    m_stop.exchange(false);
 
     while (!m_stop.load()) {
         {
@@ -76,6 +75,11 @@ void qelThread::stop()
 bool qelThread::isStopped() const
 {
     return m_stop.load();
+}
+
+void qelThread::clearStop()
+{
+    m_stop.exchange(false);
 }
 
 void qelThread::setPaused(bool paused)

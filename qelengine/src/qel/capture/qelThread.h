@@ -22,12 +22,17 @@ public:
     virtual ~qelThread();
 
     // Thread body: calls the task, or run() when there is none, until stop() is called.
-    // An exception thrown by one iteration is reported and the loop goes on.
+    // An exception thrown by one iteration is reported and the loop goes on. A stop
+    // requested before the loop begins ends it at once; the loop clears the request when
+    // it returns.
     void loop(std::function<void()> task = {});
 
     // Any thread. Also ends a pause, so that a paused worker can be joined.
     void stop();
     bool isStopped() const;
+    // Forgets a stop request left from before. Whoever starts a thread on loop() calls it
+    // first, so that a stop made between the start and the loop's first step is kept.
+    void clearStop();
 
     // Takes effect at the top of the next iteration.
     void setPaused(bool paused);

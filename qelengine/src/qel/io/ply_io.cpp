@@ -108,7 +108,14 @@ bool get_ascii_item(std::string_view word, int type, PlyValue& v)
         v.i = static_cast<std::int32_t>(v.u);
         v.d = v.u;
         return true;
-    case PLY_FLOAT32:
+    case PLY_FLOAT32: {
+        // Straight to single precision: a double in between could round twice.
+        float f = 0.0f;
+        if (qelTextScan::scanFloat(word, f) == 0)
+            break;
+        fromDouble(v, f);
+        return true;
+    }
     case PLY_FLOAT64:
         if (!qelTextScan::parseDoublePrefix(word, d))
             break;
@@ -455,8 +462,13 @@ bool readAsciiInstance(PlyReaderState& state, const PlyElementDesc& el, unsigned
                        unsigned char* side, PlyArena& arena)
 {
     std::string_view line;
-    if (!split_line_words(state, line))
+    if (!split_line_words(state, line)) {
+        if (!state.input->error().empty()) {
+            std::fprintf(stderr, "ply_get_element: %s\n", state.input->error().c_str());
+            return false;
+        }
         return unexpectedEnd();
+    }
     const auto& words = state.words;
     const std::size_t nWords = words.size();
     std::size_t w = 0;
@@ -654,7 +666,8 @@ std::unique_ptr<PlyReaderState> ply_read_header(std::FILE* file, int& elementCou
         state->input = std::make_unique<qelInputFile>(file);
         std::string_view line;
         if (!split_line_words(*state, line) || state->words.empty() || state->words[0] != "ply") {
-            headerError("the file does not start with \"ply\"");
+            headerError(state->input->error().empty() ? "the file does not start with \"ply\""
+                                                      : state->input->error().c_str());
             return nullptr;
         }
         bool ended = false;
@@ -662,6 +675,10 @@ std::unique_ptr<PlyReaderState> ply_read_header(std::FILE* file, int& elementCou
         while (!ended && split_line_words(*state, line))
             if (!parseHeaderLine(*state, line, ended, formatSeen))
                 return nullptr;
+        if (!state->input->error().empty()) {
+            headerError(state->input->error().c_str());
+            return nullptr;
+        }
         if (!ended) {
             headerError("the header has no end_header line");
             return nullptr;

@@ -1,5 +1,6 @@
 #include "qel/io/qelOFFFileHandler.h"
 
+#include "qel/io/qelFiniteCheck.h"
 #include "qel/io/qelInputFile.h"
 #include "qel/io/qelTextScan.h"
 #include "qel/util/qelStringUtil.h"
@@ -16,11 +17,39 @@ namespace {
 
 using Words = std::vector<std::string_view>;
 
-bool fail(const qelInputFile& in, const std::string& message)
+// One reading: the open file and its path, so that every message names both.
+struct Source
 {
-    std::fprintf(stderr, "\n\nFile descriptor %d: %s\n\n", in.descriptor(), message.c_str());
-    return false;
-}
+    qelInputFile in;
+    std::string path;
+
+    bool fail(const std::string& message) const
+    {
+        std::fprintf(stderr, "\n\nFile descriptor %d: %s in '%s'\n\n", in.descriptor(), message.c_str(),
+                     path.c_str());
+        return false;
+    }
+    // As fail, with the number of the line last read.
+    bool failAtLine(const std::string& message) const
+    {
+        return fail(message + " (line " + std::to_string(in.lineNumber()) + ")");
+    }
+    void note(const std::string& message) const { fail(message); }
+    bool open(const char* name)
+    {
+        path = name;
+        if (in.open(path))
+            return true;
+        std::fprintf(stderr, "\n\n%s\n\n", in.error().c_str());
+        return false;
+    }
+    // Fails with the input's own reason when the reading stopped short of
+    // the end of the file (a line too long, a read error), else with the message.
+    bool failUnlessInput(const std::string& message) const
+    {
+        return in.error().empty() ? failAtLine(message) : fail(in.error());
+    }
+};
 
 // The words of the next line that holds any, "#" comments removed.
 bool nextWords(qelInputFile& in, Words& words)
@@ -44,34 +73,71 @@ bool isIntegerWord(std::string_view word)
     return qelTextScan::parseInteger(word, v);
 }
 
-bool readCounts(const Words& words, std::size_t first, long long& vertices, long long& polygons)
+// What a vertex line holds, from the keyword [ST][C][N][4][n]OFF: the
+// coordinates (a fourth, homogeneous one with "4"; a dimension line of
+// their own with "n"), then a normal with "N", a colour with "C", texture
+// coordinates with "ST".
+struct VertexLayout
 {
-    return words.size() >= first + 2 && qelTextScan::parseInteger(words[first], vertices) &&
-           qelTextScan::parseInteger(words[first + 1], polygons);
+    bool color = false;
+    bool normal = false;
+    bool homogeneous = false;
+    bool dimensioned = false;
+    long long dimension = 3;
+
+    // Numbers before the colour, and all the numbers a line must hold.
+    long long colorAt() const { return dimension + (homogeneous ? 1 : 0) + (normal ? dimension : 0); }
+    long long needed() const { return colorAt() + (color ? 3 : 0); }
+};
+
+// "C" in either case ("coff" is a colour file too); "N" for normals and "n"
+// for a dimension are told apart by their case.
+bool parseKeyword(std::string_view word, VertexLayout& layout)
+{
+    if (word.size() < 3 || !qelTextScan::equalsIgnoreCase(word.substr(word.size() - 3), "OFF"))
+        return false;
+    std::string_view prefix = word.substr(0, word.size() - 3);
+    const auto take = [&prefix](std::string_view p) {
+        if (prefix.substr(0, p.size()) != p)
+            return false;
+        prefix.remove_prefix(p.size());
+        return true;
+    };
+    take("ST");
+    layout.color = take("C") || take("c");
+    layout.normal = take("N");
+    layout.homogeneous = take("4");
+    layout.dimensioned = take("n");
+    return prefix.empty();
 }
 
 // Counts must be non-negative, indexable, and the data the file still holds
-// must be able to carry them: at least "0 0 0" and a line end per vertex
-// (twice that with a colour) and one digit and a line end per polygon.
-bool checkCounts(const qelInputFile& in, long long vertices, long long polygons, int numbersPerVertex,
+// must be able to carry them: at least a digit and a blank per number of a
+// vertex and one digit and a line end per polygon.
+bool checkCounts(const Source& src, long long vertices, long long polygons, long long numbersPerVertex,
                  const char* format)
 {
     if (vertices < 0 || polygons < 0)
-        return fail(in, std::string(format) + " header format error: negative vertex or polygon count");
+        return src.fail(std::string(format) + " header format error: negative vertex or polygon count");
     if (vertices > std::numeric_limits<int>::max() || polygons > std::numeric_limits<int>::max())
-        return fail(in, std::string(format) + " header format error: vertex or polygon count too large");
-    const auto need = static_cast<unsigned long long>(vertices) * 2 * numbersPerVertex +
-                      static_cast<unsigned long long>(polygons) * 2;
-    if (need > in.remaining() + 1)
-        return fail(in, std::string(format) + " header format error: the file is too short for " +
-                            std::to_string(vertices) + " vertices and " + std::to_string(polygons) +
-                            " polygons");
+        return src.fail(std::string(format) + " header format error: vertex or polygon count too large");
+    const auto need =
+        static_cast<unsigned long long>(vertices) * 2 * static_cast<unsigned long long>(numbersPerVertex) +
+        static_cast<unsigned long long>(polygons) * 2;
+    if (need > src.in.remaining() + 1)
+        return src.fail(std::string(format) + " header format error: the file is too short for " +
+                        std::to_string(vertices) + " vertices and " + std::to_string(polygons) + " polygons");
     return true;
 }
 
 bool validIndex(double v, long long vertices)
 {
     return v >= 0.0 && v < static_cast<double>(vertices);
+}
+
+std::string ofCount(long long k, long long count)
+{
+    return std::to_string(k + 1) + " of " + std::to_string(count);
 }
 
 }  // namespace
@@ -98,51 +164,70 @@ void qelOFFFileHandler::clear()
 
 bool qelOFFFileHandler::import(const char* path)
 {
-    qelInputFile in;
-    if (!in.open(path))
+    Source src;
+    if (!src.open(path))
         return false;
+    qelInputFile& in = src.in;
     Words words;
     if (!nextWords(in, words))
-        return fail(in, "OFF header format error");
+        return src.failUnlessInput("OFF header format error");
 
     // Line 1: the keyword, optionally followed by the counts. A file may also
     // start with the counts directly.
-    const bool hasColor = qelTextScan::equalsIgnoreCase(words[0], "COFF");
-    if (!hasColor)
-        fail(in, "OFF file doesn't have color information.");
-    const std::size_t first = isIntegerWord(words[0]) ? 0 : 1;
+    VertexLayout layout;
+    const bool keyword = parseKeyword(words[0], layout);
+    std::size_t next = isIntegerWord(words[0]) ? 0 : 1;
+    const auto nextNumber = [&](long long& value) {
+        if (next >= words.size()) {
+            if (!nextWords(in, words))
+                return false;
+            next = 0;
+        }
+        return qelTextScan::parseInteger(words[next++], value);
+    };
+    if (keyword && layout.dimensioned &&
+        (!nextNumber(layout.dimension) || layout.dimension < 1 || layout.dimension > 16))
+        return src.failUnlessInput(
+            "Geomview (OFF) header format error: no vertex dimension from 1 to 16 after nOFF");
     long long vertexCount = 0;
     long long polygonCount = 0;
-    bool counted = false;
-    if (words.size() > first)
-        counted = readCounts(words, first, vertexCount, polygonCount);
-    else if (nextWords(in, words))
-        counted = readCounts(words, 0, vertexCount, polygonCount);
-    if (!counted)
-        return fail(in, "Geomview (OFF) header format error: cannot get vertex/polygon count");
-    const int numbersPerVertex = hasColor ? 6 : 3;
-    if (!checkCounts(in, vertexCount, polygonCount, numbersPerVertex, "Geomview (OFF)"))
+    if (!nextNumber(vertexCount) || !nextNumber(polygonCount))
+        return src.failUnlessInput("Geomview (OFF) header format error: cannot get vertex/polygon count");
+    if (!checkCounts(src, vertexCount, polygonCount, layout.needed(), "Geomview (OFF)"))
         return false;
 
     m_positions.reserve(static_cast<std::size_t>(vertexCount));
-    if (hasColor)
+    if (layout.color)
         m_colors.reserve(static_cast<std::size_t>(vertexCount));
+    const auto needed = static_cast<std::size_t>(layout.needed());
+    const auto dimension = static_cast<std::size_t>(layout.dimension);
+    const auto colorAt = static_cast<std::size_t>(layout.colorAt());
     // Colours written as integers run 0..255; once one is written with a point
     // or an exponent the file's colours are taken as 0..1 already.
     bool integerColors = true;
     for (long long i = 0; i < vertexCount; ++i) {
-        float v[6] = {};
-        bool ok = nextWords(in, words) && words.size() >= static_cast<std::size_t>(numbersPerVertex);
-        for (int k = 0; ok && k < numbersPerVertex; ++k)
-            ok = qelTextScan::parseFloat(words[static_cast<std::size_t>(k)], v[k]);
-        if (!ok)
-            return fail(in, "Geomview (OFF) file format error: vertex list");
-        m_positions.emplace_back(v[0], v[1], v[2]);
-        if (hasColor) {
-            for (int k = 3; k < 6; ++k)
-                integerColors = integerColors && isIntegerWord(words[static_cast<std::size_t>(k)]);
-            m_colors.emplace_back(v[3], v[4], v[5], 1.0f);
+        if (!nextWords(in, words))
+            return src.failUnlessInput("Geomview (OFF) file format error: vertex list ends before vertex " +
+                                       ofCount(i, vertexCount));
+        float v[3] = {};
+        float w = 1.0f;
+        bool ok = words.size() >= needed;
+        for (std::size_t k = 0; ok && k < std::min<std::size_t>(dimension, 3); ++k)
+            ok = qelTextScan::parseFloat(words[k], v[k]);
+        if (ok && layout.homogeneous)
+            ok = qelTextScan::parseFloat(words[dimension], w);
+        float rgb[3] = {};
+        for (std::size_t k = 0; ok && layout.color && k < 3; ++k) {
+            ok = qelTextScan::parseFloat(words[colorAt + k], rgb[k]);
+            integerColors = integerColors && isIntegerWord(words[colorAt + k]);
         }
+        if (!ok)
+            return src.failAtLine("Geomview (OFF) file format error: vertex list, vertex " +
+                                  ofCount(i, vertexCount));
+        // Homogeneous coordinates: the point is (x, y, z) / w.
+        m_positions.emplace_back(v[0] / w, v[1] / w, v[2] / w);
+        if (layout.color)
+            m_colors.emplace_back(rgb[0], rgb[1], rgb[2], 1.0f);
     }
     if (integerColors) {
         for (auto& c : m_colors) {
@@ -151,29 +236,37 @@ bool qelOFFFileHandler::import(const char* path)
             c.b /= 255.0f;
         }
     }
+    const std::string notFinite = qelFiniteCheck::describeNotFinite(m_positions);
+    if (!notFinite.empty())
+        src.note("Geomview (OFF) file: " + notFinite);
 
     m_triangles.reserve(static_cast<std::size_t>(
         std::min<unsigned long long>(static_cast<unsigned long long>(polygonCount), in.remaining() / 8)));
     std::vector<unsigned int> corners;
     for (long long p = 0; p < polygonCount; ++p) {
+        const std::string polygon = "polygon " + ofCount(p, polygonCount);
         if (!nextWords(in, words))
-            return fail(in, "Geomview (OFF) file format error: the file ends after " + std::to_string(p) +
-                                " of " + std::to_string(polygonCount) + " polygons");
+            return src.failUnlessInput("Geomview (OFF) file format error: the file ends after " +
+                                       std::to_string(p) + " of " + std::to_string(polygonCount) +
+                                       " polygons");
         long long cornerCount = 0;
         if (!qelTextScan::parseInteger(words[0], cornerCount) || cornerCount < 0)
-            return fail(in, "Geomview file format error: polygon " + std::to_string(p + 1) +
-                                " does not start with its vertex count");
+            return src.failAtLine("Geomview file format error: " + polygon +
+                                  " does not start with its vertex count");
         if (static_cast<unsigned long long>(cornerCount) > words.size() - 1)
-            return fail(in, "Geomview file format error: polygon " + std::to_string(p + 1) +
-                                " lists fewer vertices than its count");
+            return src.failAtLine("Geomview file format error: " + polygon +
+                                  " lists fewer vertices than its count");
         // Every index is checked before the polygon adds a triangle.
         corners.clear();
         for (long long k = 1; k <= cornerCount; ++k) {
             long long v = 0;
             if (!qelTextScan::parseInteger(words[static_cast<std::size_t>(k)], v))
-                return fail(in, "Geomview file format error: polygon " + std::to_string(p + 1));
+                return src.failAtLine("Geomview file format error: " + polygon + ", corner " +
+                                      std::to_string(k) + " is not an integer");
             if (v < 0 || v >= vertexCount)
-                return fail(in, "Geomview file format error: vertex index out of range");
+                return src.failAtLine("Geomview file format error: vertex index out of range: " + polygon +
+                                      " refers to vertex " + std::to_string(v) + " of " +
+                                      std::to_string(vertexCount));
             corners.push_back(static_cast<unsigned int>(v));
         }
         // Polygons of three or more corners become a fan around the first one.
@@ -186,68 +279,79 @@ bool qelOFFFileHandler::import(const char* path)
 
 bool qelOFFFileHandler::importFCS(const char* path)
 {
-    qelInputFile in;
-    if (!in.open(path))
+    Source src;
+    if (!src.open(path))
         return false;
+    qelInputFile& in = src.in;
     long long vertexCount = 0;
     long long faceCount = 0;
     std::string_view line;
     std::string_view rest;
+    Words words;
     while (in.readLine(line)) {
         if (qelTextScan::matchLabel(line, "Number of Vertices :", rest)) {
-            Words words;
             qelTextScan::splitWords(rest, words);
             if (words.empty() || !qelTextScan::parseIntegerPrefix(words[0], vertexCount))
-                return fail(in, "FCS header format error: cannot get the vertex count");
+                return src.failAtLine("FCS header format error: cannot get the vertex count");
         } else if (qelTextScan::matchLabel(line, "Number of Faces :", rest)) {
-            Words words;
             qelTextScan::splitWords(rest, words);
             if (words.empty() || !qelTextScan::parseIntegerPrefix(words[0], faceCount))
-                return fail(in, "FCS header format error: cannot get the face count");
+                return src.failAtLine("FCS header format error: cannot get the face count");
             break;
         }
     }
+    if (!in.error().empty())
+        return src.fail(in.error());
     in.close();
 
     // The numbers follow the exporter's eleven header lines.
-    if (!in.open(path))
+    if (!src.open(path))
         return false;
-    if (!checkCounts(in, vertexCount, faceCount, 3, "FCS"))
+    if (!checkCounts(src, vertexCount, faceCount, 3, "FCS"))
         return false;
     for (int i = 0; i < 11; ++i)
         if (!in.readLine(line))
-            return fail(in, "FCS file format error: the header is shorter than eleven lines");
+            return src.failUnlessInput("FCS file format error: the header is shorter than eleven lines");
 
     m_positions.reserve(static_cast<std::size_t>(vertexCount));
     m_triangles.reserve(static_cast<std::size_t>(faceCount));
     const long long groups = vertexCount + faceCount;
-    Words words;
+    words.clear();
     std::size_t w = 0;
     for (long long k = 0; k < groups; ++k) {
+        const std::string what = k < vertexCount ? "vertex " + ofCount(k, vertexCount)
+                                                 : "face " + ofCount(k - vertexCount, faceCount);
+        // Coordinates straight to single precision, indices as read.
+        const bool vertex = k < vertexCount;
         double v[3];
-        for (double& value : v) {
+        float p[3];
+        for (int c = 0; c < 3; ++c) {
             while (w >= words.size()) {
                 if (!in.readLine(line))
-                    return fail(in, "FCS file format error: the file ends after " + std::to_string(k) +
-                                        " of " + std::to_string(groups) + " vertices and faces");
+                    return src.failUnlessInput("FCS file format error: the file ends after " +
+                                               std::to_string(k) + " of " + std::to_string(groups) +
+                                               " vertices and faces");
                 qelTextScan::splitWords(line, words);
                 w = 0;
             }
-            if (!qelTextScan::parseDouble(words[w++], value))
-                return fail(in,
-                            "FCS file format error: a vertex or face holds something that is not a number");
+            const std::string_view word = words[w++];
+            if (vertex ? !qelTextScan::parseFloat(word, p[c]) : !qelTextScan::parseDouble(word, v[c]))
+                return src.failAtLine("FCS file format error: " + what +
+                                      " holds something that is not a number");
         }
-        if (k < vertexCount) {
-            m_positions.emplace_back(qelTextScan::toFloat(v[0]), qelTextScan::toFloat(v[1]),
-                                     qelTextScan::toFloat(v[2]));
+        if (vertex) {
+            m_positions.emplace_back(p[0], p[1], p[2]);
         } else {
             if (!validIndex(v[0], vertexCount) || !validIndex(v[1], vertexCount) ||
                 !validIndex(v[2], vertexCount))
-                return fail(in, "FCS file format error: vertex index out of range");
+                return src.failAtLine("FCS file format error: vertex index out of range in " + what);
             m_triangles.emplace_back(static_cast<unsigned int>(v[0]), static_cast<unsigned int>(v[1]),
                                      static_cast<unsigned int>(v[2]));
         }
     }
+    const std::string notFinite = qelFiniteCheck::describeNotFinite(m_positions);
+    if (!notFinite.empty())
+        src.note("FCS file: " + notFinite);
     return true;
 }
 

@@ -15,9 +15,13 @@ public:
     qelOFFFileHandler() = default;
 
     // Empties the arrays and reads the file by its extension in any letter
-    // case: "off" and "coff" as OFF, "fcs" as FCS; false for any other. On
-    // failure (message on stderr) the arrays keep what was read before it,
-    // and no triangle ever refers to a vertex the file does not have.
+    // case: "off" and "coff" as OFF, "fcs" as FCS; false for any other. The
+    // OFF keyword's prefixes [ST][C][N][4][n] are honoured: "C" gives vertex
+    // colours, "4" homogeneous coordinates (x, y, z divided by w). On failure
+    // (message on stderr naming the file and the vertex or polygon) the arrays
+    // keep what was read before it, and no triangle ever refers to a vertex
+    // the file does not have. Vertices that are not finite are kept and
+    // counted in a message.
     bool execute(const char* path);
     void clear();
 

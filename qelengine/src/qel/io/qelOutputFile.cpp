@@ -52,6 +52,13 @@ qelOutputFile& qelOutputFile::general(double v, int precision)
     return text(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
+qelOutputFile& qelOutputFile::shortest(float v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return text(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
 qelOutputFile& qelOutputFile::scientific(double v, int width)
 {
     char buf[64];

@@ -1,7 +1,8 @@
 #pragma once
 // Buffered writing of a model file with the number forms of the writers
-// ("%f", "%.8g", "%13e", "%d") produced independently of the user's locale,
-// and every write, the flush and the close checked.
+// ("%f", "%.8g", "%13e", "%d", and the shortest exact form of a float)
+// produced independently of the user's locale, and every write, the flush
+// and the close checked.
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,9 @@ public:
     qelOutputFile& fixed(double v);
     // printf "%.<precision>g".
     qelOutputFile& general(double v, int precision);
+    // The fewest digits that read back as exactly this float, in plain or
+    // exponent notation, whichever is shorter.
+    qelOutputFile& shortest(float v);
     // printf "%<width>e": six digits after the point, right-aligned.
     qelOutputFile& scientific(double v, int width);
     qelOutputFile& integer(long long v);

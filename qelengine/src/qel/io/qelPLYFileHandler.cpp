@@ -1,6 +1,8 @@
 #include "qel/io/qelPLYFileHandler.h"
 
 #include "qel/io/ply_io.h"
+#include "qel/io/qelFiniteCheck.h"
+#include "qel/io/qelInputFile.h"
 #include "qel/io/qelOutputFile.h"
 #include "qel/util/qelStringUtil.h"
 
@@ -73,6 +75,12 @@ int colorByte(float c)
     return v > 255.0 ? 255 : static_cast<int>(v);
 }
 
+bool refused(const char* path)
+{
+    std::fprintf(stderr, "qelPLYFileHandler: '%s' was not read\n", path);
+    return false;
+}
+
 }  // namespace
 
 bool qelPLYFileHandler::execute(const char* path)
@@ -96,16 +104,17 @@ bool qelPLYFileHandler::import(const char* path)
         return false;
     // One binary pass: header lines may end in CR LF, and the data follows the
     // header's line feed byte for byte.
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    std::string error;
+    std::unique_ptr<std::FILE, FileCloser> file(qelInputFile::openRegularFile(path, error));
     if (!file) {
-        std::fprintf(stderr, "qelPLYFileHandler: cannot open '%s'\n", path);
+        std::fprintf(stderr, "qelPLYFileHandler: %s\n", error.c_str());
         return false;
     }
     int elementCount = 0;
     std::vector<std::string> names;
     std::unique_ptr<PlyReaderState> state = ply_read_header(file.get(), elementCount, names);
     if (!state)
-        return false;
+        return refused(path);
 
     // Corners are checked against the vertex count the header declares, so
     // that a face element placed before the vertices is checked all the same.
@@ -127,7 +136,7 @@ bool qelPLYFileHandler::import(const char* path)
             if (!ply_find_property_setup(*state, floatField("x", offsetof(VertexRecord, x))) ||
                 !ply_find_property_setup(*state, floatField("y", offsetof(VertexRecord, y))) ||
                 !ply_find_property_setup(*state, floatField("z", offsetof(VertexRecord, z))))
-                return false;
+                return refused(path);
             bool hasColor = false;
             bool integerColor = false;
             bool hasNormal = false;
@@ -170,7 +179,7 @@ bool qelPLYFileHandler::import(const char* path)
                     integerColor = true;
             }
             if (!ply_get_other_properties(*state, index, static_cast<int>(offsetof(VertexRecord, other))))
-                return false;
+                return refused(path);
             const float colorScale = integerColor ? 255.0f : 1.0f;
             const auto n = static_cast<std::size_t>(count);
             m_positions.reserve(m_positions.size() + n);
@@ -184,7 +193,7 @@ bool qelPLYFileHandler::import(const char* path)
                 VertexRecord r{};
                 r.red = r.green = r.blue = 1.0f;
                 if (!ply_get_element(*state, &r))
-                    return false;
+                    return refused(path);
                 m_positions.emplace_back(r.x, r.y, r.z);
                 if (hasNormal)
                     m_normals.emplace_back(r.nx, r.ny, r.nz);
@@ -198,12 +207,12 @@ bool qelPLYFileHandler::import(const char* path)
             if (!ply_find_property_setup(*state, cornerList("vertex_indices")))
                 ply_find_property_setup(*state, cornerList("vertex_index"));
             if (!ply_get_other_properties(*state, index, static_cast<int>(offsetof(FaceRecord, other))))
-                return false;
+                return refused(path);
             m_triangles.reserve(m_triangles.size() + static_cast<std::size_t>(count));
             for (int i = 0; i < count; ++i) {
                 FaceRecord r{};
                 if (!ply_get_element(*state, &r))
-                    return false;
+                    return refused(path);
                 if (r.count < 3)
                     continue;
                 for (int k = 0; k < r.count; ++k) {
@@ -212,7 +221,7 @@ bool qelPLYFileHandler::import(const char* path)
                                      "qelPLYFileHandler: face %d refers to vertex %d, but the file has %lld "
                                      "vertices\n",
                                      i, r.corners[k], vertexLimit);
-                        return false;
+                        return refused(path);
                     }
                 }
                 // Polygons become a fan around their first corner.
@@ -222,9 +231,12 @@ bool qelPLYFileHandler::import(const char* path)
                                              static_cast<unsigned int>(r.corners[k + 1]));
             }
         } else if (!ply_read_other_element(*state)) {
-            return false;
+            return refused(path);
         }
     }
+    const std::string notFinite = qelFiniteCheck::describeNotFinite(m_positions);
+    if (!notFinite.empty())
+        std::fprintf(stderr, "qelPLYFileHandler: '%s': %s\n", path, notFinite.c_str());
     return true;
 }
 
@@ -270,15 +282,16 @@ bool qelPLYFileHandler::Export(const char* path, const std::vector<Vector3<float
     out.text("element face ").integer(static_cast<long long>(triangles.size())).put('\n');
     out.text("property list uchar int vertex_indices\nend_header\n");
 
-    constexpr int kDigits = 8;
+    // The shortest text that reads back as the same float: eight significant
+    // digits would change some values by one unit in the last place.
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const Vector3<float>& p = positions[i];
-        out.general(p.x, kDigits).put(' ').general(p.y, kDigits).put(' ').general(p.z, kDigits);
+        out.shortest(p.x).put(' ').shortest(p.y).put(' ').shortest(p.z);
         if (!texCoords.empty())
-            out.put(' ').general(texCoords[i].x, kDigits).put(' ').general(texCoords[i].y, kDigits);
+            out.put(' ').shortest(texCoords[i].x).put(' ').shortest(texCoords[i].y);
         if (!normals.empty()) {
             const Vector3<float>& n = normals[i];
-            out.put(' ').general(n.x, kDigits).put(' ').general(n.y, kDigits).put(' ').general(n.z, kDigits);
+            out.put(' ').shortest(n.x).put(' ').shortest(n.y).put(' ').shortest(n.z);
         }
         if (!colors.empty()) {
             const Color4<float>& c = colors[i];

@@ -30,7 +30,8 @@ public:
     const std::vector<Vector2<float>>& getTexCoords() const { return m_texCoords; }
     const std::vector<qelFaceIndices3<unsigned int>>& getTriangles() const { return m_triangles; }
 
-    // Writes an ASCII PLY file. Normals, colours and texture coordinates are
+    // Writes an ASCII PLY file, each float in the shortest form that reads
+    // back as the same float. Normals, colours and texture coordinates are
     // written when not empty and must then hold one entry per position. Each
     // non-empty line of the comment becomes a "comment" line. False when
     // positions and triangles are both empty, the arrays disagree, or the file

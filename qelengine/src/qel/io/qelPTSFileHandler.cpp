@@ -1,11 +1,13 @@
 #include "qel/io/qelPTSFileHandler.h"
 
+#include "qel/io/qelFiniteCheck.h"
 #include "qel/io/qelInputFile.h"
 #include "qel/io/qelOutputFile.h"
 #include "qel/io/qelTextScan.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace QVD {
@@ -18,6 +20,30 @@ bool noPoint(const char* path)
 {
     std::fprintf(stderr, "qelPTSFileHandler: '%s' holds no point\n", path);
     return false;
+}
+
+bool openInput(qelInputFile& in, const char* path)
+{
+    if (!path)
+        return false;
+    if (in.open(path))
+        return true;
+    std::fprintf(stderr, "qelPTSFileHandler: %s\n", in.error().c_str());
+    return false;
+}
+
+// A reading that ran through every line: refused when it stopped short, else
+// true with a note on points that are not finite, false without any point.
+bool finish(const qelInputFile& in, const char* path, const std::vector<Vector3<float>>& positions)
+{
+    if (!in.error().empty()) {
+        std::fprintf(stderr, "qelPTSFileHandler: '%s': %s\n", path, in.error().c_str());
+        return false;
+    }
+    const std::string notFinite = qelFiniteCheck::describeNotFinite(positions);
+    if (!notFinite.empty())
+        std::fprintf(stderr, "qelPTSFileHandler: '%s': %s\n", path, notFinite.c_str());
+    return positions.empty() ? noPoint(path) : true;
 }
 
 // The numbers of an XYZ or ASC line; false when a word is not one. With
@@ -103,7 +129,7 @@ void qelPTSFileHandler::clear()
 bool qelPTSFileHandler::importXYZ(const char* path, bool commaSeparated)
 {
     qelInputFile in;
-    if (!path || !in.open(path))
+    if (!openInput(in, path))
         return false;
     clear();
     Words words;
@@ -139,13 +165,13 @@ bool qelPTSFileHandler::importXYZ(const char* path, bool commaSeparated)
             m_colors[i].b /= 255.0f;
         }
     }
-    return m_positions.empty() ? noPoint(path) : true;
+    return finish(in, path, m_positions);
 }
 
 bool qelPTSFileHandler::importPTS(const char* path)
 {
     qelInputFile in;
-    if (!path || !in.open(path))
+    if (!openInput(in, path))
         return false;
     clear();
     Words words;
@@ -187,7 +213,7 @@ bool qelPTSFileHandler::importPTS(const char* path)
             m_positions.emplace_back(v[0], v[1], v[2]);
         }
     }
-    return m_positions.empty() ? noPoint(path) : true;
+    return finish(in, path, m_positions);
 }
 
 bool qelPTSFileHandler::exportPTSAs(const char* path, const std::vector<Vector3<float>>& positions,

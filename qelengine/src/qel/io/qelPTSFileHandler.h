@@ -30,8 +30,8 @@ public:
 
     // The four lines of four numbers after "Transform Matrix" and after
     // "Projection Matrix" fill those matrices (line k gives elements 4k to
-    // 4k + 3); every other line starting with three numbers is a point. False
-    // when the file cannot be opened (nothing changes) or holds no point.
+    // 4k + 3); every other line starting with three numbers is a point. Fails
+    // and reports as importXYZ does.
     bool importPTS(const char* path);
 
     // The positions are written moved by the transform; the projection is

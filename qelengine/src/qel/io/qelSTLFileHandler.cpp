@@ -1,12 +1,13 @@
 #include "qel/io/qelSTLFileHandler.h"
 
+#include "qel/io/qelFiniteCheck.h"
 #include "qel/io/qelInputFile.h"
 #include "qel/io/qelOutputFile.h"
 #include "qel/io/qelTextScan.h"
 #include "qel/util/qelLogger.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -20,11 +21,18 @@ namespace {
 constexpr std::uint64_t kHeaderBytes = 84;
 constexpr std::uint64_t kFacetBytes = 50;
 constexpr std::size_t kSampleFacets = 64;
+constexpr std::size_t kProbeBytes = 512;
 
 void logError(const std::string& message)
 {
     qelLogger logger;
     logger.error("STL") << message;
+}
+
+void logWarning(const std::string& message)
+{
+    qelLogger logger;
+    logger.warn("STL") << message;
 }
 
 std::uint32_t loadU32(const unsigned char* p)
@@ -54,17 +62,13 @@ void storeF32(unsigned char* p, float f)
     storeU32(p, bits);
 }
 
-bool isFinite(const Vector3<float>& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 std::string facetText(std::size_t index)
 {
     return "Facet " + std::to_string(index + 1);
 }
 
-// The words of an ASCII STL file one after another, line by line.
+// The words of an ASCII STL file one after another, taken from whole lines
+// as the input buffers them.
 class WordStream
 {
 public:
@@ -72,33 +76,77 @@ public:
 
     bool next(std::string_view& word)
     {
+        if (!skipBlanks())
+            return false;
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && !qelTextScan::isBlank(text_[pos_]))
+            ++pos_;
+        word = text_.substr(start, pos_ - start);
+        return true;
+    }
+    enum class Token
+    {
+        Number,
+        Other,
+        End
+    };
+    // The next word read as a number where it stands, without taking it
+    // apart first: the bulk of a file is numbers.
+    Token nextFloat(float& value)
+    {
+        if (!skipBlanks())
+            return Token::End;
+        const std::string_view rest = text_.substr(pos_);
+        const std::size_t used = qelTextScan::scanFloat(rest, value);
+        if (used == 0 || (used < rest.size() && !qelTextScan::isBlank(rest[used])))
+            return Token::Other;
+        pos_ += used;
+        return Token::Number;
+    }
+    // Drops the rest of the current line (a solid's name).
+    void skipLine()
+    {
+        const std::size_t nl = text_.find('\n', pos_);
+        pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+    }
+    // Bytes taken from the input but not yet scanned.
+    std::size_t pending() const { return text_.size() - pos_; }
+    // The line of the word last taken.
+    std::uint64_t lineNumber() const
+    {
+        const std::size_t upTo = pos_ > 0 ? pos_ - 1 : 0;
+        return firstLine_ + static_cast<std::uint64_t>(std::count(
+                                text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(upTo), '\n'));
+    }
+
+private:
+    bool skipBlanks()
+    {
         for (;;) {
-            while (pos_ < line_.size() && qelTextScan::isBlank(line_[pos_]))
+            while (pos_ < text_.size() && qelTextScan::isBlank(text_[pos_]))
                 ++pos_;
-            if (pos_ < line_.size())
-                break;
-            if (!in_.readLine(line_))
+            if (pos_ < text_.size())
+                return true;
+            firstLine_ = in_.lineNumber() + 1;
+            if (!in_.readLines(text_))
                 return false;
             pos_ = 0;
         }
-        const std::size_t start = pos_;
-        while (pos_ < line_.size() && !qelTextScan::isBlank(line_[pos_]))
-            ++pos_;
-        word = line_.substr(start, pos_ - start);
-        return true;
     }
-    // Drops the rest of the current line (a solid's name).
-    void skipLine() { pos_ = line_.size(); }
 
-private:
     qelInputFile& in_;
-    std::string_view line_;
+    std::string_view text_;
     std::size_t pos_ = 0;
+    std::uint64_t firstLine_ = 1;
 };
 
-bool isWord(std::string_view word, const char* keyword)
+// Keywords are written in lower case almost always; any case is accepted.
+// The length known at compile time keeps the comparison inline.
+template <std::size_t N>
+bool isWord(std::string_view word, const char (&keyword)[N])
 {
-    return qelTextScan::equalsIgnoreCase(word, keyword);
+    return word.size() == N - 1 &&
+           (std::memcmp(word.data(), keyword, N - 1) == 0 || qelTextScan::equalsIgnoreCase(word, keyword));
 }
 
 // Reads "facet normal n n n outer loop vertex x y z (x3) endloop endfacet"
@@ -118,9 +166,13 @@ bool readFacet(WordStream& words, Vector3<float>& normal, Vector3<float>* corner
         return false;
     };
     const auto readVector = [&](Vector3<float>& v) {
-        for (int k = 0; k < 3; ++k)
-            if (!next() || !qelTextScan::parseFloat(w, v[k]))
+        for (int k = 0; k < 3; ++k) {
+            const WordStream::Token t = words.nextFloat(v[k]);
+            if (t != WordStream::Token::Number) {
+                ended = t == WordStream::Token::End;
                 return false;
+            }
+        }
         return true;
     };
     if (!next() || !isWord(w, "normal"))
@@ -168,11 +220,19 @@ bool qelSTLFileHandler::execute(const char* path)
     clear();
     if (!path)
         return false;
-    const bool ok = isBinary(path) ? importBinary(path) : importAscii(path);
+    qelInputFile in;
+    if (!in.open(path)) {
+        std::string reason = in.error();
+        reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+        logError("Error encountered while importing *.stl file. " + reason + ".");
+        logError("Error encountered while importing ascii *.stl file. " + reason + ".");
+        return false;
+    }
+    const bool ok = isBinary(in) ? importBinary(in, path) : importAscii(in, path);
     if (!ok)
         return false;
     if (m_triangles.empty()) {
-        logError("The file holds no facet.");
+        logError("The file '" + std::string(path) + "' holds no facet.");
         return false;
     }
     if (m_removeDuplicates)
@@ -187,67 +247,85 @@ void qelSTLFileHandler::clear()
     m_triangles.clear();
 }
 
-bool qelSTLFileHandler::isBinary(const char* path)
+bool qelSTLFileHandler::isBinary(qelInputFile& in)
 {
-    qelInputFile in;
-    if (!in.open(path)) {
-        logError("Error encountered while importing *.stl file.");
-        return false;
-    }
     const std::uint64_t size = in.remaining();
-    if (size < kHeaderBytes)
-        return false;
-    const unsigned char* header = in.read(kHeaderBytes);
-    if (!header)
-        return false;
-    const std::uint64_t count = loadU32(header + 80);
-    const std::size_t probe = static_cast<std::size_t>(std::min<std::uint64_t>(128, in.remaining()));
-    if (const unsigned char* body = in.read(probe)) {
-        for (std::size_t i = 0; i < probe; ++i)
-            if (body[i] > 0x7F)
-                return true;
+    const unsigned char* head = nullptr;
+    const std::size_t got = in.peek(kProbeBytes, head);
+    if (size >= kHeaderBytes && got >= kHeaderBytes &&
+        size == kHeaderBytes + kFacetBytes * loadU32(head + 80))
+        return true;
+    // Text holds no NUL and no control byte but white space; bytes above 0x7F
+    // only in a name after "solid" (UTF-8). A binary count below 2^24 alone
+    // puts a NUL at byte 83.
+    std::size_t first = 0;
+    while (first < got && qelTextScan::isBlank(static_cast<char>(head[first])))
+        ++first;
+    const bool solid =
+        got - first >= 5 && qelTextScan::equalsIgnoreCase(
+                                std::string_view(reinterpret_cast<const char*>(head + first), 5), "solid");
+    for (std::size_t i = 0; i < got; ++i) {
+        const unsigned char b = head[i];
+        if ((b < 0x20 && !qelTextScan::isBlank(static_cast<char>(b))) || (b > 0x7F && !solid))
+            return true;
     }
-    return size == kHeaderBytes + kFacetBytes * count;
+    return false;
 }
 
-void qelSTLFileHandler::appendFacet(const Vector3<float>& normal, const Vector3<float>* corners)
+bool qelSTLFileHandler::appendFacet(const Vector3<float>& normal, const Vector3<float>* corners)
 {
     const auto first = static_cast<unsigned int>(m_positions.size());
-    m_normals.push_back(normal);
+    const bool finite = qelFiniteCheck::isFinite(normal);
+    if (finite) {
+        m_normals.push_back(normal);
+    } else {
+        // Writers put NaN in the normal of a degenerate facet.
+        const Vector3<float> n = (corners[1] - corners[0]).cross(corners[2] - corners[0]).getNormalize();
+        m_normals.push_back(qelFiniteCheck::isFinite(n) ? n : Vector3<float>());
+    }
     m_positions.insert(m_positions.end(), corners, corners + 3);
     m_triangles.emplace_back(first, first + 1, first + 2);
+    return finite;
 }
 
-bool qelSTLFileHandler::importBinary(const char* path)
+void qelSTLFileHandler::reportRepairs(const std::string& path, std::size_t recomputedNormals) const
 {
-    qelInputFile in;
-    if (!in.open(path)) {
-        logError("Error encountered while importing binary *.stl file.");
-        return false;
-    }
+    if (recomputedNormals > 0)
+        logWarning("'" + path + "': " + std::to_string(recomputedNormals) + " of " +
+                   std::to_string(m_normals.size()) +
+                   " facet normals were not finite and were recomputed from their corners.");
+    const std::string notFinite = qelFiniteCheck::describeNotFinite(m_positions);
+    if (!notFinite.empty())
+        logWarning("'" + path + "': " + notFinite + ".");
+}
+
+bool qelSTLFileHandler::importBinary(qelInputFile& in, const std::string& path)
+{
     const unsigned char* header = in.read(kHeaderBytes);
     if (!header) {
-        logError("The binary STL file is shorter than its 84-byte header.");
+        logError("The binary STL file '" + path + "' is shorter than its 84-byte header.");
         return false;
     }
     const std::uint64_t count = loadU32(header + 80);
     // A count the file cannot hold is refused before anything is reserved.
     if (count * kFacetBytes > in.remaining()) {
-        logError("The binary STL file claims " + std::to_string(count) + " facets but holds only " +
-                 std::to_string(in.remaining() / kFacetBytes) + ".");
+        logError("The binary STL file '" + path + "' claims " + std::to_string(count) +
+                 " facets but holds only " + std::to_string(in.remaining() / kFacetBytes) + ".");
         return false;
     }
     if (3 * count > std::numeric_limits<unsigned int>::max()) {
-        logError("The binary STL file has more facets than a mesh can index.");
+        logError("The binary STL file '" + path + "' has more facets than a mesh can index.");
         return false;
     }
     m_positions.reserve(static_cast<std::size_t>(3 * count));
     m_normals.reserve(static_cast<std::size_t>(count));
     m_triangles.reserve(static_cast<std::size_t>(count));
+    std::size_t recomputed = 0;
     for (std::uint64_t k = 0; k < count; ++k) {
         const unsigned char* facet = in.read(kFacetBytes);
         if (!facet) {
-            logError("The binary STL file ends inside " + facetText(static_cast<std::size_t>(k)) + ".");
+            logError("The binary STL file '" + path + "' ends inside " +
+                     facetText(static_cast<std::size_t>(k)) + ".");
             return false;
         }
         const Vector3<float> normal(loadF32(facet), loadF32(facet + 4), loadF32(facet + 8));
@@ -255,35 +333,37 @@ bool qelSTLFileHandler::importBinary(const char* path)
         for (int c = 0; c < 3; ++c)
             corners[c].set(loadF32(facet + 12 + 12 * c), loadF32(facet + 16 + 12 * c),
                            loadF32(facet + 20 + 12 * c));
-        if (!isFinite(normal) || !isFinite(corners[0]) || !isFinite(corners[1]) || !isFinite(corners[2])) {
-            logError(facetText(static_cast<std::size_t>(k)) + " holds a number that is not finite.");
-            return false;
-        }
-        appendFacet(normal, corners);
+        if (!appendFacet(normal, corners))
+            ++recomputed;
     }
+    if (in.remaining() > 0)
+        logWarning("The binary STL file '" + path + "' holds " + std::to_string(in.remaining()) +
+                   " bytes after its " + std::to_string(count) + " facets; they were ignored.");
+    reportRepairs(path, recomputed);
     return true;
 }
 
-bool qelSTLFileHandler::importAscii(const char* path)
+bool qelSTLFileHandler::importAscii(qelInputFile& in, const std::string& path)
 {
-    qelInputFile in;
-    if (!in.open(path)) {
-        logError("Error encountered while importing ascii *.stl file.");
+    const auto inputError = [&]() {
+        logError("Error encountered while importing ascii *.stl file '" + path + "' (" + in.error() + ").");
         return false;
-    }
+    };
     WordStream words(in);
     // The first line is the "solid" line with the solid's name, if any.
     std::string_view line;
-    in.readLine(line);
+    if (!in.readLine(line) && !in.error().empty())
+        return inputError();
     const std::uint64_t start = in.remaining();
+    std::size_t recomputed = 0;
     std::string_view w;
     while (words.next(w)) {
         // The file gives no count: once some facets show their size in bytes,
         // reserve for the rest so that the arrays grow only once.
         if (m_triangles.size() == kSampleFacets) {
-            const std::uint64_t used = std::max<std::uint64_t>(start - in.remaining(), 1);
-            const std::uint64_t expected =
-                in.remaining() * kSampleFacets / used * 21 / 20 + kSampleFacets + 1;
+            const std::uint64_t left = in.remaining() + words.pending();
+            const std::uint64_t used = std::max<std::uint64_t>(start - left, 1);
+            const std::uint64_t expected = left * kSampleFacets / used * 21 / 20 + kSampleFacets + 1;
             m_positions.reserve(static_cast<std::size_t>(3 * (kSampleFacets + expected)));
             m_normals.reserve(static_cast<std::size_t>(kSampleFacets + expected));
             m_triangles.reserve(static_cast<std::size_t>(kSampleFacets + expected));
@@ -293,28 +373,31 @@ bool qelSTLFileHandler::importAscii(const char* path)
             Vector3<float> corners[3];
             std::string error;
             if (!readFacet(words, normal, corners, error)) {
-                logError(facetText(m_triangles.size()) + " " + error);
-                return false;
-            }
-            if (!isFinite(normal) || !isFinite(corners[0]) || !isFinite(corners[1]) ||
-                !isFinite(corners[2])) {
-                logError(facetText(m_triangles.size()) + " holds a number that is not finite.");
+                if (!in.error().empty())
+                    return inputError();
+                logError(facetText(m_triangles.size()) + " of '" + path + "' (line " +
+                         std::to_string(words.lineNumber()) + ") " + error);
                 return false;
             }
             if (m_positions.size() + 3 > std::numeric_limits<unsigned int>::max()) {
-                logError("The ASCII STL file has more facets than a mesh can index.");
+                logError("The ASCII STL file '" + path + "' has more facets than a mesh can index.");
                 return false;
             }
-            appendFacet(normal, corners);
+            if (!appendFacet(normal, corners))
+                ++recomputed;
         } else if (isWord(w, "endsolid") || isWord(w, "solid")) {
             // A file may hold several solids one after another.
             words.skipLine();
         } else {
-            logError("Unexpected word \"" + std::string(w.substr(0, 40)) + "\" after " +
+            logError("Unexpected word \"" + std::string(w.substr(0, 40)) + "\" on line " +
+                     std::to_string(words.lineNumber()) + " of '" + path + "' after " +
                      std::to_string(m_triangles.size()) + " facets; this is not an ASCII STL file.");
             return false;
         }
     }
+    if (!in.error().empty())
+        return inputError();
+    reportRepairs(path, recomputed);
     return true;
 }
 

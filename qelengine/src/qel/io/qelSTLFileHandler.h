@@ -5,10 +5,13 @@
 #include "qel/math/Vector3.h"
 #include "qel/math/qelFaceIndices.h"
 
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace QVD {
+
+class qelInputFile;
 
 class qelSTLFileHandler
 {
@@ -20,9 +23,11 @@ public:
 
     // Empties the arrays and reads the file, binary or ASCII as isBinary
     // decides; merges equal positions afterwards when the flag is set. A file
-    // without a facet, a count the file cannot hold, a malformed facet or a
-    // number that is not finite fails the read (logged with the tag "STL");
-    // the arrays then keep the facets read before.
+    // without a facet, a count larger than the file holds or a malformed facet
+    // fails the read (logged with the tag "STL" and the path); the arrays then
+    // keep the facets read before. A facet normal that is not finite is
+    // recomputed from the corners; corners that are not finite are kept and
+    // counted in a warning, as are bytes after the counted binary facets.
     bool execute(const char* path);
     void clear();
 
@@ -47,11 +52,14 @@ public:
                          const std::vector<qelFaceIndices3<unsigned int>>& triangles, bool binary);
 
 private:
-    bool isBinary(const char* path);
-    bool importBinary(const char* path);
-    bool importAscii(const char* path);
+    // Binary by the 84 + 50 n layout, or by bytes no ASCII STL file holds.
+    static bool isBinary(qelInputFile& in);
+    bool importBinary(qelInputFile& in, const std::string& path);
+    bool importAscii(qelInputFile& in, const std::string& path);
     void assignCorrectIndices();
-    void appendFacet(const Vector3<float>& normal, const Vector3<float>* corners);
+    // False when the normal was not finite and had to be recomputed.
+    bool appendFacet(const Vector3<float>& normal, const Vector3<float>* corners);
+    void reportRepairs(const std::string& path, std::size_t recomputedNormals) const;
 
     std::vector<Vector3<float>> m_positions;
     std::vector<Vector3<float>> m_normals;

@@ -1,6 +1,7 @@
 #pragma once
 // Scanning helpers of the text model formats: words of a line, numbers read
 // independently of the user's locale, and the "Label : value" header lines.
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -22,8 +23,12 @@ public:
     // point and exponent, or "inf"/"nan". Too large a magnitude gives an
     // infinity and too small a one zero, as strtod does.
     static bool parseDouble(std::string_view word, double& value);
-    // As parseDouble, rounded to single precision (infinite beyond its range).
+    // As parseDouble, correctly rounded to single precision (infinite beyond
+    // its range).
     static bool parseFloat(std::string_view word, float& value);
+    // As parseFloat for the number at the start of the text, what follows it
+    // left alone: the count of characters it takes, 0 when there is none.
+    static std::size_t scanFloat(std::string_view text, float& value);
     // The whole word is a decimal integer with an optional sign that fits.
     static bool parseInteger(std::string_view word, long long& value);
 

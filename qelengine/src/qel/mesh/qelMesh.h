@@ -274,6 +274,7 @@ public:
 
     // Surface area, signed volume (positive for a closed mesh wound counter-
     // clockwise seen from outside), centre of mass and distinct edge count.
+    // Triangles with an index past the vertices set all four to zero.
     void accumulateProperties();
     // (p1 - p0) x (p2 - p0) per triangle; the CW forms give its negation.
     void computeFacesNormals(bool normalize);
@@ -292,8 +293,9 @@ public:
     // The largest extent of the bounding box.
     float computeNormalizedScaleFactor() const;
     // Scales about the box centre to a largest extent of 2, and back. A mesh
-    // without extent (or without a valid box) is left as it is.
-    void normalize();
+    // without extent, without a valid box or with a non-finite position is left
+    // as it is, and normalize returns false.
+    bool normalize();
     void revertNormalizedMesh();
     Vector3<float> getVerticesSum() const;
     // Mean position; (0, 0, 0) without vertices.

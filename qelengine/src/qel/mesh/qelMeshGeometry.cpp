@@ -33,6 +33,16 @@ bool finite(const Vector3<float>& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+Vector3<double> toDouble(const Vector3<float>& v)
+{
+    return Vector3<double>(v.x, v.y, v.z);
+}
+
+Vector3<float> toFloat(const Vector3<double>& v)
+{
+    return Vector3<float>(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+}
+
 }  // namespace
 
 bool qelMesh::hasUsableTriangles() const
@@ -45,34 +55,46 @@ void qelMesh::computeProperties(float& area, float& volume, Vector3<float>& cent
 {
     if (!hasUsableTriangles())
         return;
+    // Summed in double: a float sum stops growing once the terms fall below its
+    // rounding step, which loses whole percents of area on meshes of millions of
+    // triangles.
     const std::vector<Vector3<float>>& p = m_vertexData->vertices;
-    float a = 0.0f, sixVolumes = 0.0f;
+    double a = 0.0, sixVolumes = 0.0;
     // Volume centroid: the tetrahedra (origin, triangle) weighted by their
     // signed volume; an open or flat surface without volume falls back to the
     // area-weighted centroid of its triangles.
-    Vector3<float> volumeMoment, areaMoment;
+    Vector3<double> volumeMoment, areaMoment;
     for (const auto& t : m_faceData->triangles) {
-        const Vector3<float>&p0 = p[t[0]], &p1 = p[t[1]], &p2 = p[t[2]];
-        const float triangleArea = 0.5f * (p2 - p0).cross(p1 - p0).length();
-        const float k = p0.dot(p1.cross(p2));
-        const Vector3<float> cornerSum = p0 + p1 + p2;
+        const Vector3<double> p0 = toDouble(p[t[0]]), p1 = toDouble(p[t[1]]), p2 = toDouble(p[t[2]]);
+        const double triangleArea = 0.5 * (p2 - p0).cross(p1 - p0).length();
+        const double k = p0.dot(p1.cross(p2));
+        const Vector3<double> cornerSum = p0 + p1 + p2;
         a += triangleArea;
         sixVolumes += k;
         volumeMoment += cornerSum * k;
         areaMoment += cornerSum * triangleArea;
     }
-    area = a;
-    volume = sixVolumes / 6.0f;
-    if (sixVolumes != 0.0f)
-        centre = volumeMoment / (4.0f * sixVolumes);
-    else if (a != 0.0f)
-        centre = areaMoment / (3.0f * a);
+    area = static_cast<float>(a);
+    volume = static_cast<float>(sixVolumes / 6.0);
+    if (sixVolumes != 0.0)
+        centre = toFloat(volumeMoment / (4.0 * sixVolumes));
+    else if (a != 0.0)
+        centre = toFloat(areaMoment / (3.0 * a));
     else
         centre = getBaryCenter();
 }
 
 void qelMesh::accumulateProperties()
 {
+    // Triangles that point past the vertices describe no surface: every property
+    // is zero rather than a stale value or an edge count of indices nobody has.
+    if (!qelMeshData::hasValidIndices(m_faceData->triangles, m_vertexData->vertices.size())) {
+        m_surfaceArea = 0.0f;
+        m_volume = 0.0f;
+        m_centerOfMass = Vector3<float>();
+        m_edgeCount = 0;
+        return;
+    }
     computeProperties(m_surfaceArea, m_volume, m_centerOfMass);
     std::vector<qelFaceEdge<unsigned int>> edges = qelMeshAlgorithms::getSortedEdges(m_faceData->triangles);
     qelMeshData::sortAndRemoveDuplicateEdges(edges);
@@ -215,18 +237,25 @@ float qelMesh::computeNormalizedScaleFactor() const
     return d.z;
 }
 
-void qelMesh::normalize()
+bool qelMesh::normalize()
 {
     if (m_vertexData->vertices.empty())
-        return;
+        return false;
+    // One infinite or NaN position would turn the centre, and with it every
+    // vertex, into NaN.
+    const std::vector<Vector3<float>>& vertices = m_vertexData->vertices;
+    if (!std::all_of(vertices.begin(), vertices.end(), finite) || !finite(m_bbox->getMinPoint()) ||
+        !finite(m_bbox->getMaxPoint()))
+        return false;
     const float s = computeNormalizedScaleFactor();
     const float f = static_cast<float>(2.0 / double(s));
     // All vertices at one point (or a box never computed) has no scale to fit.
-    if (!(s > 0.0f) || !std::isfinite(f))
-        return;
+    if (!(s > 0.0f) || !std::isfinite(s) || !std::isfinite(f))
+        return false;
     m_normalizedScaleFactor = s;
     const Vector3<float> c = m_bbox->getCenter();
     mapVertices(m_vertexData->vertices, *m_bbox, [&](Vector3<float>& v) { v = (v - c) * f + c; });
+    return true;
 }
 
 void qelMesh::revertNormalizedMesh()

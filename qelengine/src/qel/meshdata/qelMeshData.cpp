@@ -83,46 +83,53 @@ void qelMeshData::buildNeighborSets(std::size_t vertexCount, const Triangles& tr
                                     const std::vector<unsigned int>* ids, Neighbors& neighbors,
                                     bool withVertices, bool withFaces)
 {
-    neighbors.clear();
-    neighbors.resize(vertexCount);
-    // Counting sort of the entries by vertex, then each bucket sorted: the sets
-    // are built from ascending runs, which costs linear time per set.
-    std::vector<std::size_t> counts(vertexCount, 0);
+    // The corners of each vertex as 3 j + k (corner k of triangle j), ascending: a
+    // counting sort by vertex, filled from the last corner backwards so that each
+    // vertex's run comes out in triangle order and `start` at the run starts.
+    std::vector<unsigned int> start(vertexCount + 1, 0);
     for (const Triangle& t : triangles) {
         for (int k = 0; k < 3; ++k)
-            ++counts[t[k]];
+            ++start[t[k]];
     }
-    const std::vector<std::size_t> offsets = bucketOffsets(counts);
-    std::vector<unsigned int> bucket;
+    for (std::size_t v = 1; v <= vertexCount; ++v)
+        start[v] += start[v - 1];
+    std::vector<unsigned int> corners(start[vertexCount]);
+    for (std::size_t j = triangles.size(); j-- > 0;) {
+        for (int k = 2; k >= 0; --k)
+            corners[--start[triangles[j][k]]] = static_cast<unsigned int>(3 * j + k);
+    }
+
+    // Each set is filled in ascending order with the hint at its end, which costs
+    // constant time per element. All vertex sets first, then all face sets: the
+    // nodes of each kind lie together, which builds and walks faster than
+    // alternating.
+    neighbors.clear();
+    neighbors.resize(vertexCount);
     if (withVertices) {
-        bucket.resize(2 * offsets[vertexCount]);
-        std::vector<std::size_t> cursor(offsets.begin(), offsets.end() - 1);
-        for (std::size_t& c : cursor)
-            c *= 2;
-        for (const Triangle& t : triangles) {
-            for (int k = 0; k < 3; ++k) {
-                const unsigned int b = t[(k + 1) % 3], c = t[(k + 2) % 3];
-                bucket[cursor[t[k]]++] = ids ? (*ids)[b] : b;
-                bucket[cursor[t[k]]++] = ids ? (*ids)[c] : c;
-            }
-        }
+        std::vector<unsigned int> around;
         for (std::size_t v = 0; v < vertexCount; ++v) {
-            const auto first = bucket.begin() + 2 * offsets[v], last = bucket.begin() + 2 * offsets[v + 1];
-            std::sort(first, last);
-            neighbors[v].vertices.insert(first, std::unique(first, last));
+            around.clear();
+            for (unsigned int q = start[v]; q < start[v + 1]; ++q) {
+                const Triangle& t = triangles[corners[q] / 3];
+                const unsigned int k = corners[q] % 3;
+                for (unsigned int other : {t[(k + 1) % 3], t[(k + 2) % 3]})
+                    around.push_back(ids ? (*ids)[other] : other);
+            }
+            std::sort(around.begin(), around.end());
+            std::set<unsigned int>& set = neighbors[v].vertices;
+            for (std::size_t i = 0; i < around.size(); ++i) {
+                if (i == 0 || around[i] != around[i - 1])
+                    set.emplace_hint(set.end(), around[i]);
+            }
         }
     }
     if (withFaces) {
-        // Triangles enter in ascending order, so each bucket is already sorted.
-        bucket.assign(offsets[vertexCount], 0);
-        std::vector<std::size_t> cursor(offsets.begin(), offsets.end() - 1);
-        for (std::size_t j = 0; j < triangles.size(); ++j) {
-            for (int k = 0; k < 3; ++k)
-                bucket[cursor[triangles[j][k]]++] = static_cast<unsigned int>(j);
-        }
         for (std::size_t v = 0; v < vertexCount; ++v) {
-            const auto first = bucket.begin() + offsets[v], last = bucket.begin() + offsets[v + 1];
-            neighbors[v].faces.insert(first, std::unique(first, last));
+            std::set<unsigned int>& set = neighbors[v].faces;
+            for (unsigned int q = start[v]; q < start[v + 1]; ++q) {
+                if (q == start[v] || corners[q] / 3 != corners[q - 1] / 3)
+                    set.emplace_hint(set.end(), corners[q] / 3);
+            }
         }
     }
 }
@@ -132,7 +139,7 @@ bool qelMeshData::accumulateVertexNeighbors(unsigned int vertexCount, const Tria
 {
     if (vertexCount == 0 || triangles.empty() || (!withVertices && !withFaces))
         return false;
-    if (!hasValidIndices(triangles, vertexCount))
+    if (triangles.size() > kMaxTriangles || !hasValidIndices(triangles, vertexCount))
         return false;
     buildNeighborSets(vertexCount, triangles, nullptr, neighbors, withVertices, withFaces);
     return true;
@@ -143,7 +150,8 @@ bool qelMeshData::accumulateVertexNeighbors(const Positions& positions, const Tr
 {
     if (positions.empty() || triangles.empty() || (!withVertices && !withFaces))
         return false;
-    if (positions.size() > kNone || !hasValidIndices(triangles, positions.size()))
+    if (positions.size() > kNone || triangles.size() > kMaxTriangles ||
+        !hasValidIndices(triangles, positions.size()))
         return false;
     qelPositionRankMap map(positions, positions.size());
     std::vector<unsigned int> rank(positions.size());
@@ -188,7 +196,7 @@ bool qelMeshData::accumulateFaceNeighbors(const Triangles& triangles, const Neig
     if (neighbors.empty() || triangles.empty())
         return false;
     const std::size_t nv = neighbors.size(), nt = triangles.size();
-    if (nt > kNone / 3 || !hasValidIndices(triangles, nv))
+    if (nt > kMaxTriangles || !hasValidIndices(triangles, nv))
         return false;
     faceNeighbors.assign(nt, FaceNeighbor());
     borderFlags.assign(nv, 0);

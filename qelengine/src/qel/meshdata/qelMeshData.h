@@ -45,7 +45,7 @@ public:
 
     // One record per vertex: the vertices sharing an edge and the triangles
     // using it. False (table untouched) for no vertices, no triangles, both
-    // switches off, or an index not below vertexCount.
+    // switches off, an index not below vertexCount, or more than kMaxTriangles.
     static bool accumulateVertexNeighbors(unsigned int vertexCount, const Triangles& triangles,
                                           Neighbors& neighbors, bool withVertices, bool withFaces);
     // The same with one record per position, where the vertex ids inserted are
@@ -189,11 +189,13 @@ public:
     // Two points per triangle: the centroid and the tip of its scaled unit normal.
     static void accumulateFacesNormals(float scale, const Positions& positions, const Triangles& triangles,
                                        const Positions& faceNormals, Positions& segments);
-    // Makes the windings of the part connected to triangle 0 (through shared
-    // edges) agree with triangle 0.
+    // Makes the windings of every part connected through shared edges agree
+    // with the lowest-numbered triangle of that part.
     static bool fixWindingOrder(Triangles& triangles);
 
 private:
+    // The most triangles whose corners, numbered 3 j + k, fit in 32 bits.
+    static constexpr std::size_t kMaxTriangles = 0xFFFFFFFFu / 3;
     // Fills the neighbour records from the triangles; ids maps a vertex to the
     // id inserted into the vertex sets (null = the index itself).
     static void buildNeighborSets(std::size_t vertexCount, const Triangles& triangles,

@@ -272,7 +272,7 @@ void qelMeshData::createNewFromSelectedFaces(const std::shared_ptr<VertexData>& 
 int qelMeshData::deleteDuplicatedVertex(const std::shared_ptr<FaceData>& fd,
                                         const std::shared_ptr<VertexData>& vd)
 {
-    if (!usable(fd, vd))
+    if (!usable(fd, vd) || fd->triangles.size() > kMaxTriangles)
         return 0;
     const std::size_t n = vd->vertices.size();
     std::vector<unsigned int> rank, source;
@@ -349,7 +349,7 @@ int qelMeshData::accumulateVertexNeighbors(const std::shared_ptr<FaceData>& fd,
                                            const std::shared_ptr<VertexData>& vd, bool withVertices,
                                            bool withFaces)
 {
-    if (!usable(fd, vd))
+    if (!usable(fd, vd) || fd->triangles.size() > kMaxTriangles)
         return 0;
     const std::size_t n = vd->vertices.size();
     std::vector<unsigned int> rank, source;

@@ -208,7 +208,7 @@ bool qelMeshData::fixWindingOrder(Triangles& triangles)
     if (triangles.empty())
         return false;
     const std::size_t nt = triangles.size();
-    if (nt > 0xFFFFFFFFu / 3)
+    if (nt > kMaxTriangles)
         return false;
 
     // Index values made dense: as they are when they stay below a bound of the
@@ -242,38 +242,47 @@ bool qelMeshData::fixWindingOrder(Triangles& triangles)
     // index values (an edge) with b. Along each edge, the smaller list of its
     // two ends is walked; the lowest three others of the union are among the
     // first three others found on each edge.
+    // Every connected part agrees with its own lowest-numbered triangle: the
+    // seeds are taken in index order among the triangles no earlier part reached.
     std::vector<char> visited(nt, 0);
-    std::vector<unsigned int> queue{0};
-    visited[0] = 1;
+    std::vector<unsigned int> queue;
+    queue.reserve(nt);
     std::vector<unsigned int> candidates;
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const unsigned int b = queue[head];
-        unsigned int pairs[3][2];
-        const int n = distinctEdges(dense[b], pairs);
-        candidates.clear();
-        for (int e = 0; e < n; ++e) {
-            unsigned int walk = pairs[e][0], other = pairs[e][1];
-            if (around.count(walk) > around.count(other))
-                std::swap(walk, other);
-            int found = 0;
-            for (unsigned int i = around.start[walk]; i < around.start[walk + 1] && found < 3; ++i) {
-                const unsigned int f = around.triangles[i];
-                if (f != b && holds(dense[f], other)) {
-                    candidates.push_back(f);
-                    ++found;
+    std::size_t head = 0;
+    for (std::size_t seed = 0; seed < nt; ++seed) {
+        if (visited[seed])
+            continue;
+        visited[seed] = 1;
+        queue.push_back(static_cast<unsigned int>(seed));
+        for (; head < queue.size(); ++head) {
+            const unsigned int b = queue[head];
+            unsigned int pairs[3][2];
+            const int n = distinctEdges(dense[b], pairs);
+            candidates.clear();
+            for (int e = 0; e < n; ++e) {
+                unsigned int walk = pairs[e][0], other = pairs[e][1];
+                if (around.count(walk) > around.count(other))
+                    std::swap(walk, other);
+                int found = 0;
+                for (unsigned int i = around.start[walk]; i < around.start[walk + 1] && found < 3; ++i) {
+                    const unsigned int f = around.triangles[i];
+                    if (f != b && holds(dense[f], other)) {
+                        candidates.push_back(f);
+                        ++found;
+                    }
                 }
             }
-        }
-        std::sort(candidates.begin(), candidates.end());
-        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-        if (candidates.size() > 3)
-            candidates.resize(3);
-        for (unsigned int c : candidates) {
-            if (visited[c])
-                continue;
-            fixAgainst(triangles[c], triangles[b]);
-            visited[c] = 1;
-            queue.push_back(c);
+            std::sort(candidates.begin(), candidates.end());
+            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+            if (candidates.size() > 3)
+                candidates.resize(3);
+            for (unsigned int c : candidates) {
+                if (visited[c])
+                    continue;
+                fixAgainst(triangles[c], triangles[b]);
+                visited[c] = 1;
+                queue.push_back(c);
+            }
         }
     }
     return true;

@@ -1,0 +1,239 @@
+// Reading motion files, timed against peers in one run: our BVH reader against
+// Assimp's BVH import on Assimp's three BVH test files, and our AMC reader against
+// a plain Python reader (amc_reference.py, run by QEL_PYTHON, default python3 on
+// the PATH) on the CMU pirouette clip. After the runs it prints each time, the
+// ratios, and whether both AMC readers saw the same frames and values.
+//
+// The mocap files come from QEL_SHARED_TESTDATA_DIR (default: shared/testdata
+// beside the clone); the BVH files from Debian's assimp-testmodels.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "qel/skeleton/qelSkeleton.h"
+#include "qel/skeleton/qelSkeletonBVH.h"
+#include "qel/skeleton/qelSkeletonMotion.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace QVD;
+
+const char* const kBvhFiles[] = {"01_01.bvh", "01_03.bvh", "Boxing_Toes.bvh"};
+
+std::string bvhPath(const std::string& name)
+{
+    return "/usr/share/assimp/models/BVH/" + name;
+}
+
+std::string mocapPath(const std::string& name)
+{
+    const char* dir = std::getenv("QEL_SHARED_TESTDATA_DIR");
+    return (dir && *dir ? std::string(dir) : std::string(QEL_SOURCE_DIR) + "/../shared/testdata") +
+           "/mocap/" + name;
+}
+
+// The readers report on standard output; the timed loops send that to /dev/null.
+class QuietStdout
+{
+public:
+    QuietStdout()
+    {
+        std::fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+    }
+
+private:
+    int m_saved;
+};
+
+void ourBvh(benchmark::State& state, const std::string& path)
+{
+    QuietStdout quiet;
+    for (auto _ : state) {
+        qelSkeleton skeleton(0, "bvh");
+        if (!skeleton.getBVH()->import(path.c_str())) {
+            state.SkipWithError("our reader refused the file");
+            return;
+        }
+        benchmark::DoNotOptimize(skeleton.getBVH()->getNumberOfFrames());
+    }
+}
+
+void assimpBvh(benchmark::State& state, const std::string& path)
+{
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, 0);
+        if (!scene) {
+            state.SkipWithError("Assimp refused the file");
+            return;
+        }
+        benchmark::DoNotOptimize(scene->mNumAnimations);
+    }
+}
+
+struct AmcClip
+{
+    qelSkeleton skeleton{0, "pirouette"};
+    qelSkeletonMotion motion{0, "pirouette"};
+    bool ok = false;
+
+    AmcClip()
+    {
+        QuietStdout quiet;
+        ok = skeleton.importSkeleton(mocapPath("pirouette.asf"), 1.0f) &&
+             motion.importMotionFile(&skeleton, mocapPath("pirouette.amc"), 1.0f);
+    }
+    // Every value of the file once: the root position repeats translation 0.
+    double sum() const
+    {
+        double total = 0.0;
+        for (const qelSkeletonPosture* p : motion.getPostureList()->getList())
+            for (const auto* values : {&p->m_Rotations, &p->m_Translations, &p->m_Lengths})
+                for (const Vector3<float>& v : *values)
+                    total += double(v.x) + v.y + v.z;
+        return total;
+    }
+};
+
+AmcClip& amcClip()
+{
+    static AmcClip clip;
+    return clip;
+}
+
+void ourAmc(benchmark::State& state)
+{
+    AmcClip& clip = amcClip();
+    if (!clip.ok) {
+        state.SkipWithError("pirouette.asf/.amc did not read (set QEL_SHARED_TESTDATA_DIR)");
+        return;
+    }
+    const std::string path = mocapPath("pirouette.amc");
+    QuietStdout quiet;
+    for (auto _ : state) {
+        qelSkeletonMotion motion(1, "pirouette");
+        benchmark::DoNotOptimize(motion.importMotionFile(&clip.skeleton, path, 1.0f));
+    }
+}
+
+// Keeps each benchmark's mean wall time in milliseconds.
+class TimeCollector : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> milliseconds;
+};
+
+struct PythonResult
+{
+    double milliseconds = -1.0;
+    long frames = 0;
+    double sum = 0.0;
+};
+
+// Runs the Python reader without a shell.
+PythonResult runPython(const std::string& amc, int repeats)
+{
+    PythonResult result;
+    const char* python = std::getenv("QEL_PYTHON");
+    const std::string interpreter = python && *python ? python : "python3";
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("qel_amc_bench_" + std::to_string(getpid()))).string();
+    const std::vector<std::string> args = {interpreter, QEL_AMC_SCRIPT, amc, std::to_string(repeats)};
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, interpreter.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return result;
+    double seconds = -1.0;
+    std::ifstream(out) >> seconds >> result.frames >> result.sum;
+    std::filesystem::remove(out);
+    result.milliseconds = seconds * 1000.0;
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    for (const char* name : kBvhFiles) {
+        benchmark::RegisterBenchmark((std::string("BVH/ours/") + name).c_str(), ourBvh, bvhPath(name))
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BVH/Assimp/") + name).c_str(), assimpBvh, bvhPath(name))
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("AMC/ours/pirouette.amc", ourAmc)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    TimeCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+
+    bool fastEnough = true;
+    std::printf("\n%-18s %12s %12s %14s\n", "BVH file", "ours (ms)", "Assimp (ms)", "Assimp / ours");
+    for (const char* name : kBvhFiles) {
+        const double ours = collector.milliseconds[std::string("BVH/ours/") + name];
+        const double assimp = collector.milliseconds[std::string("BVH/Assimp/") + name];
+        std::printf("%-18s %12.3f %12.3f %14.2f\n", name, ours, assimp, assimp / ours);
+        fastEnough = fastEnough && assimp >= 2.0 * ours;
+    }
+
+    const PythonResult python = runPython(mocapPath("pirouette.amc"), 20);
+    const double oursAmc = collector.milliseconds["AMC/ours/pirouette.amc"];
+    if (python.milliseconds < 0.0 || !amcClip().ok) {
+        std::printf("\nAMC: the Python reference or the mocap files are unavailable\n");
+        return 1;
+    }
+    std::printf("\n%-18s %12s %12s %14s\n", "AMC file", "ours (ms)", "Python (ms)", "Python / ours");
+    std::printf("%-18s %12.3f %12.3f %14.2f\n", "pirouette.amc", oursAmc, python.milliseconds,
+                python.milliseconds / oursAmc);
+    fastEnough = fastEnough && python.milliseconds >= 5.0 * oursAmc;
+
+    const double ourSum = amcClip().sum();
+    const bool agrees = python.frames == amcClip().motion.getNumberOfFrames() &&
+                        std::fabs(ourSum - python.sum) <= 1e-6 * std::fabs(python.sum);
+    std::printf("AMC agreement: %s (%ld frames, value sums %.6f and %.6f)\n",
+                agrees ? "same frames and values" : "FAILED", python.frames, ourSum, python.sum);
+    std::printf("targets (BVH 2x Assimp, AMC 5x Python): %s\n", fastEnough ? "met" : "MISSED");
+    return agrees && fastEnough ? 0 : 1;
+}
