@@ -19,6 +19,8 @@ find_package(Qt5 REQUIRED COMPONENTS Core Gui Widgets OpenGL PrintSupport)
 if(QEL_BUILD_TESTS)
   find_package(GTest REQUIRED)
   find_package(Qt5 REQUIRED COMPONENTS Test)
+  # Coin reads the Inventor files the exporters write (an independent peer).
+  find_package(Coin REQUIRED)
 endif()
 if(QEL_BUILD_BENCH)
   find_package(benchmark REQUIRED)

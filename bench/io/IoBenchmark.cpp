@@ -8,6 +8,7 @@
 // files without a line feed (NUL bytes; 8 MB of digits followed by a hole),
 // with their time and peak heap; the peers are left out there, as they take
 // gigabytes.
+#include "RatioReporter.h"
 #include "qel/io/qelOFFFileHandler.h"
 #include "qel/io/qelPLYFileHandler.h"
 #include "qel/io/qelPTSFileHandler.h"
@@ -31,7 +32,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -390,51 +390,21 @@ void registerAll()
     }
 }
 
-// Keeps each run's time so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter
+void printRatios(const qelbench::RatioReporter& reporter)
 {
-public:
-    // With repetitions the median stands for the benchmark; its other
-    // aggregates (mean, standard deviation, coefficient of variation) and the
-    // single repetitions do not.
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            const std::string& name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median") {
-                    times_[name] = r.GetAdjustedRealTime();
-                    fromMedian_[name] = true;
-                }
-            } else if (!fromMedian_[name]) {
-                times_[name] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        std::printf("\nSpeed-up of ours over each peer (peer time / our time; medians under repetitions):\n");
-        for (const auto& [name, time] : times_) {
-            const auto slash = name.rfind('/');
-            if (name.compare(slash + 1, std::string::npos, "ours") != 0)
-                continue;
-            const std::string group = name.substr(0, slash);
-            for (const char* peer : {"assimp", "vtk"}) {
-                const auto it = times_.find(group + "/" + peer);
-                if (it != times_.end())
-                    std::printf("  %-30s vs %-6s %6.2fx\n", group.c_str(), peer, it->second / time);
-            }
+    std::printf("\nSpeed-up of ours over each peer (peer time / our time; medians under repetitions):\n");
+    for (const auto& [name, time] : reporter.times()) {
+        const auto slash = name.rfind('/');
+        if (name.compare(slash + 1, std::string::npos, "ours") != 0)
+            continue;
+        const std::string group = name.substr(0, slash);
+        for (const char* peer : {"assimp", "vtk"}) {
+            const double ratio = reporter.ratio(group + "/" + peer, name);
+            if (ratio > 0)
+                std::printf("  %-30s vs %-6s %6.2fx\n", group.c_str(), peer, ratio);
         }
     }
-
-private:
-    std::map<std::string, double> times_;
-    std::map<std::string, bool> fromMedian_;
-};
+}
 
 }  // namespace
 
@@ -442,9 +412,9 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     registerAll();
-    RatioReporter reporter;
+    qelbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

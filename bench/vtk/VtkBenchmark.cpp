@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include <vtkPolyDataNormals.h>
 #include <vtkSTLReader.h>
 
+#include "RatioReporter.h"
 #include "qel/io/qelPLYFileHandler.h"
 #include "qel/io/qelSTLFileHandler.h"
 #include "qel/mesh/qelMesh.h"
@@ -157,29 +157,12 @@ void fillHolesVtk(benchmark::State& state)
     }
 }
 
-// Keeps each run's time so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter
+void printRatio(const qelbench::RatioReporter& reporter, const char* ours, const char* peer, double target)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                m_times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatio(const char* ours, const char* peer, double target) const
-    {
-        const auto o = m_times.find(ours), p = m_times.find(peer);
-        if (o == m_times.end() || p == m_times.end())
-            return;
-        std::printf("%s / %s = %.2fx (target at most %.1fx)\n", ours, peer, o->second / p->second, target);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
+    const double ratio = reporter.ratio(ours, peer);
+    if (ratio > 0)
+        std::printf("%s / %s = %.2fx (target at most %.1fx)\n", ours, peer, ratio, target);
+}
 
 }  // namespace
 
@@ -194,11 +177,11 @@ int main(int argc, char** argv)
     add("exchange dragon/vtk DeepCopy of toVTK output", exchangeVtkOfOurs);
     add("fill holes bunny/ours", fillHolesOurs);
     add("fill holes bunny/vtk", fillHolesVtk);
-    RatioReporter reporter;
+    qelbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    reporter.printRatio("exchange dragon/ours", "exchange dragon/vtk DeepCopy", 2.0);
-    reporter.printRatio("exchange dragon/ours", "exchange dragon/vtk DeepCopy of toVTK output", 2.0);
-    reporter.printRatio("fill holes bunny/ours", "fill holes bunny/vtk", 1.3);
+    printRatio(reporter, "exchange dragon/ours", "exchange dragon/vtk DeepCopy", 2.0);
+    printRatio(reporter, "exchange dragon/ours", "exchange dragon/vtk DeepCopy of toVTK output", 2.0);
+    printRatio(reporter, "fill holes bunny/ours", "fill holes bunny/vtk", 1.3);
     return 0;
 }

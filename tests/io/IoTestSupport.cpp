@@ -2,11 +2,10 @@
 
 #include "IoTestSupport.h"
 
+#include "support/AssimpMesh.h"
 #include "support/TestData.h"
 
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
-#include <assimp/scene.h>
 #include <vtkCellArray.h>
 #include <vtkIdList.h>
 #include <vtkNew.h>
@@ -18,18 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace iotest {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool fileExists(const std::string& path)
 {
@@ -39,23 +28,10 @@ bool fileExists(const std::string& path)
 PeerMesh readWithAssimp(const std::string& path)
 {
     PeerMesh mesh;
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
-    if (!scene)
-        return mesh;
-    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
-        const aiMesh* am = scene->mMeshes[m];
-        const auto base = static_cast<unsigned>(mesh.points.size());
-        for (unsigned v = 0; v < am->mNumVertices; ++v)
-            mesh.points.emplace_back(am->mVertices[v].x, am->mVertices[v].y, am->mVertices[v].z);
-        for (unsigned f = 0; f < am->mNumFaces; ++f) {
-            const aiFace& face = am->mFaces[f];
-            if (face.mNumIndices == 3)
-                mesh.triangles.emplace_back(base + face.mIndices[0], base + face.mIndices[1],
-                                            base + face.mIndices[2]);
-        }
-    }
-    mesh.ok = true;
+    qeltest::AssimpMesh read = qeltest::readWithAssimp(path, aiProcess_Triangulate);
+    mesh.ok = read.ok;
+    mesh.points = std::move(read.positions);
+    mesh.triangles = std::move(read.triangles);
     return mesh;
 }
 

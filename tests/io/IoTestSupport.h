@@ -12,8 +12,8 @@
 
 namespace iotest {
 
+using qeltest::readFile;
 using qeltest::writeFile;
-std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
 // A triangle mesh as a peer reader sees it.

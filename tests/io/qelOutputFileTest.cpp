@@ -35,3 +35,26 @@ TEST(OutputFile, NumberFormsMatchPrintf)
     ASSERT_TRUE(out.close());
     EXPECT_EQ(iotest::readFile(path), expected);
 }
+
+TEST(OutputFile, PiecesAcrossTheBufferArriveInOrder)
+{
+    // Small pieces that fill the buffer many times over, with texts longer than
+    // the buffer between them.
+    const std::string path = qeltest::makeTempDir() + "/pieces.txt";
+    const std::string longText(200000, 'x');
+    qelOutputFile out;
+    ASSERT_TRUE(out.open(path));
+    std::string expected;
+    char buf[64];
+    for (int i = 0; i < 30000; ++i) {
+        out.integer(i).put(' ').fixed(i * 0.25).text(";\n");
+        std::snprintf(buf, sizeof buf, "%d %f;\n", i, i * 0.25);
+        expected += buf;
+        if (i % 10000 == 5000) {
+            out.text(longText);
+            expected += longText;
+        }
+    }
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(iotest::readFile(path), expected);
+}

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <random>
 #include <vector>
 
@@ -71,6 +72,14 @@ std::string makeTempDir()
     fs::create_directories(dir);
     tempDirs().dirs.push_back(dir);
     return dir.string();
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes)

@@ -14,6 +14,8 @@ std::string sharedTestDataDir();
 std::string assimpModelsDir();
 // A fresh, empty directory for the running test; removed at process exit.
 std::string makeTempDir();
+// The whole file's bytes; empty when it cannot be read.
+std::string readFile(const std::string& path);
 // Writes the bytes to dir/name and returns the path.
 std::string writeFile(const std::string& dir, const std::string& name, const std::string& bytes);
 // Fails the current test when the path does not exist: external data is never skipped silently.

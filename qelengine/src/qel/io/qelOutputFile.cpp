@@ -4,10 +4,6 @@
 
 namespace QVD {
 
-namespace {
-constexpr std::size_t kFlushSize = std::size_t(1) << 16;
-}  // namespace
-
 qelOutputFile::~qelOutputFile()
 {
     close();
@@ -18,42 +14,35 @@ bool qelOutputFile::open(const std::string& path)
     close();
     file_ = std::fopen(path.c_str(), "wb");
     failed_ = file_ == nullptr;
-    buffer_.clear();
-    buffer_.reserve(kFlushSize + 512);
+    used_ = 0;
     return file_ != nullptr;
 }
 
 void qelOutputFile::flush()
 {
-    if (!file_ || buffer_.empty())
-        return;
-    if (!failed_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+    if (file_ && !failed_ && used_ > 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_)
         failed_ = true;
-    buffer_.clear();
+    used_ = 0;
 }
 
-qelOutputFile& qelOutputFile::text(std::string_view s)
+qelOutputFile& qelOutputFile::longText(std::string_view s)
 {
-    buffer_.append(s);
-    if (buffer_.size() >= kFlushSize)
-        flush();
-    return *this;
-}
-
-qelOutputFile& qelOutputFile::put(char c)
-{
-    buffer_.push_back(c);
-    if (buffer_.size() >= kFlushSize)
-        flush();
+    flush();
+    if (s.size() <= kCapacity)
+        return text(s);
+    if (file_ && !failed_ && std::fwrite(s.data(), 1, s.size(), file_) != s.size())
+        failed_ = true;
     return *this;
 }
 
 qelOutputFile& qelOutputFile::fixed(double v)
 {
     // The largest double in "%f" form has 309 integer digits.
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-    return text(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    constexpr std::size_t kLongest = 400;
+    char* at = room(kLongest);
+    used_ = static_cast<std::size_t>(std::to_chars(at, at + kLongest, v, std::chars_format::fixed, 6).ptr -
+                                     buffer_.get());
+    return *this;
 }
 
 qelOutputFile& qelOutputFile::general(double v, int precision)
@@ -82,9 +71,10 @@ qelOutputFile& qelOutputFile::scientific(double v, int width)
 
 qelOutputFile& qelOutputFile::integer(long long v)
 {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return text(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    constexpr std::size_t kLongest = 24;
+    char* at = room(kLongest);
+    used_ = static_cast<std::size_t>(std::to_chars(at, at + kLongest, v).ptr - buffer_.get());
+    return *this;
 }
 
 qelOutputFile& qelOutputFile::bytes(const void* data, std::size_t size)

@@ -5,6 +5,8 @@
 // and the close checked.
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,8 +24,21 @@ public:
     // Creates or replaces the file; false when it cannot be opened.
     bool open(const std::string& path);
 
-    qelOutputFile& text(std::string_view s);
-    qelOutputFile& put(char c);
+    qelOutputFile& text(std::string_view s)
+    {
+        if (s.size() > kCapacity - used_)
+            return longText(s);
+        std::memcpy(buffer_.get() + used_, s.data(), s.size());
+        used_ += s.size();
+        return *this;
+    }
+    qelOutputFile& put(char c)
+    {
+        if (used_ == kCapacity)
+            flush();
+        buffer_[used_++] = c;
+        return *this;
+    }
     // printf "%f": six digits after the point.
     qelOutputFile& fixed(double v);
     // printf "%.<precision>g".
@@ -40,10 +55,21 @@ public:
     bool close();
 
 private:
+    static constexpr std::size_t kCapacity = std::size_t(1) << 16;
+
     void flush();
+    qelOutputFile& longText(std::string_view s);
+    // Room for n more bytes (n well below the capacity).
+    char* room(std::size_t n)
+    {
+        if (n > kCapacity - used_)
+            flush();
+        return buffer_.get() + used_;
+    }
 
     std::FILE* file_ = nullptr;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kCapacity);
+    std::size_t used_ = 0;
     bool failed_ = false;
 };
 
