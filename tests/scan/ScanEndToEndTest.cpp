@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/FringeScene.h"
+#include "qel/scan/PhaseCycles.h"
 #include "qel/scan/qelPhaseProcessor.h"
 
 using namespace QVD;
@@ -169,3 +172,136 @@ INSTANTIATE_TEST_SUITE_P(PatternCounts, ScanSteps,
                              return std::to_string(info.param.steps) + "Steps" +
                                     (info.param.algorithm == 0 ? "Old" : "Improved");
                          });
+
+namespace {
+
+using qeltest::NamedScene;
+using qeltest::SeenPoint;
+
+struct SurfaceError
+{
+    double rms = 0.0;
+    double worst = 0.0;
+    double lateral = 0.0;  // largest |X| error
+    std::size_t vertices = 0;
+    std::size_t raised = 0;  // lattice pixels that see a lit surface above the plane
+};
+
+// Every vertex against the surface point its own pixel sees: the lattice pixels that made
+// vertices are those whose marker the depth step left set.
+SurfaceError compareWithSeen(const qelPhaseProcessor& processor, const std::vector<SeenPoint>& seen, int cols)
+{
+    SurfaceError error;
+    const int rows = static_cast<int>(seen.size()) / cols, step = processor.meshDensity;
+    const float* marker = reinterpret_cast<const float*>((*processor.markerMap)->data);
+    const unsigned char* mask = (*processor.objectCompanionMask)->data;
+    for (int row = 0; row < rows; row += step)
+        for (int col = 0; col < cols; col += step) {
+            const std::size_t i = static_cast<std::size_t>(row) * cols + col;
+            if (seen[i].lit && seen[i].height > 0.5)
+                ++error.raised;
+            if (mask[i] != 0 || marker[i] != kUnwrappedMarker)
+                continue;
+            const Vector3<float>& v = processor.vertices.at(processor.vertexGrid[row][col]);
+            const double e = v.z - seen[i].height;
+            error.rms += e * e;
+            error.worst = std::max(error.worst, std::fabs(e));
+            error.lateral = std::max(error.lateral, std::fabs(v.x - seen[i].X));
+            ++error.vertices;
+        }
+    if (error.vertices > 0)
+        error.rms = std::sqrt(error.rms / error.vertices);
+    return error;
+}
+
+std::size_t countMarked(const qelPhaseProcessor& processor)
+{
+    const float* marker = reinterpret_cast<const float*>((*processor.markerMap)->data);
+    const std::size_t pixels =
+        static_cast<std::size_t>((*processor.markerMap)->rows) * (*processor.markerMap)->cols;
+    return static_cast<std::size_t>(std::count(marker, marker + pixels, kUnwrappedMarker));
+}
+
+// The scenes share one view, so each algorithm scans the reference plane once.
+qelPhaseProcessor& scannerWithReference(const qeltest::FringeScene& scene, int algorithm)
+{
+    static std::unique_ptr<qelPhaseProcessor> scanners[2];
+    std::unique_ptr<qelPhaseProcessor>& scanner = scanners[algorithm];
+    if (!scanner) {
+        scanner = std::make_unique<qelPhaseProcessor>();
+        scanner->algorithm = algorithm;
+        scanner->pitch = static_cast<float>(scene.pitch);
+        scanner->targetReferenceWidth = scene.W;
+        scanner->targetReferenceHeight = scene.H;
+        scanner->referenceImages = scene.referenceImages();
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(scanner->computeReferencePhase());
+        testing::internal::GetCapturedStdout();
+    }
+    return *scanner;
+}
+
+bool scanQuietly(qelPhaseProcessor& processor, const std::vector<cv::Mat>& images)
+{
+    processor.objectImages = images;
+    testing::internal::CaptureStdout();
+    const bool ok = processor.computeObjectPhase();
+    testing::internal::GetCapturedStdout();
+    return ok;
+}
+
+bool meshQuietly(qelPhaseProcessor& processor)
+{
+    testing::internal::CaptureStdout();
+    const bool ok = processor.computeMesh();
+    testing::internal::GetCapturedStdout();
+    return ok;
+}
+
+class RealScans : public ::testing::TestWithParam<NamedScene>
+{};
+
+}  // namespace
+
+namespace qeltest {
+void PrintTo(const NamedScene& scene, std::ostream* out)
+{
+    *out << scene.name;
+}
+}  // namespace qeltest
+
+// Scenes shaped like the scans operators make, both algorithms against the known surface;
+// the least-squares unwrapper must cover what the quality-guided one reaches.
+TEST_P(RealScans, ComeOutAtTheSurfaceWithEveryValidPixel)
+{
+    const qeltest::FringeScene& scene = GetParam().scene;
+    const std::vector<SeenPoint> seen = scene.surface();
+    const std::vector<cv::Mat> clean = scene.objectImages(seen, kTextureBGR);
+    const std::vector<cv::Mat> noisy = scene.objectImages(seen, kTextureBGR, 2.0, 5);
+    std::size_t marked[2] = {};
+    for (int algorithm : {0, 1}) {
+        qelPhaseProcessor& processor = scannerWithReference(scene, algorithm);
+        ASSERT_TRUE(scanQuietly(processor, clean));
+        marked[algorithm] = countMarked(processor);
+        ASSERT_TRUE(meshQuietly(processor));
+        const SurfaceError error = compareWithSeen(processor, seen, scene.cols);
+        // The plane itself comes out unchanged and makes no vertex; the object does.
+        EXPECT_GE(error.vertices, error.raised) << "algorithm " << algorithm;
+        EXPECT_EQ(error.vertices, processor.vertices.size()) << "algorithm " << algorithm;
+        EXPECT_LT(error.rms, 0.05) << "algorithm " << algorithm;
+        EXPECT_LT(error.worst, 0.5) << "algorithm " << algorithm;
+        EXPECT_LT(error.lateral, 0.5) << "algorithm " << algorithm;
+        expectValidTriangles(processor);
+
+        ASSERT_TRUE(scanQuietly(processor, noisy));
+        ASSERT_TRUE(meshQuietly(processor));
+        const SurfaceError noise = compareWithSeen(processor, seen, scene.cols);
+        std::cout << GetParam().name << ", " << (algorithm == 0 ? "Old" : "Improved") << ": RMS " << error.rms
+                  << " worst " << error.worst << " over " << error.vertices
+                  << " vertices; noise 2 grey levels: RMS " << noise.rms << "\n";
+    }
+    EXPECT_GE(marked[1] * 1000, marked[0] * 999) << marked[1] << " of " << marked[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, RealScans, ::testing::ValuesIn(qeltest::realScanScenes(321, 241)),
+                         [](const ::testing::TestParamInfo<NamedScene>& info) { return info.param.name; });
