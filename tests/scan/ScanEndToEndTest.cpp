@@ -177,42 +177,7 @@ namespace {
 
 using qeltest::NamedScene;
 using qeltest::SeenPoint;
-
-struct SurfaceError
-{
-    double rms = 0.0;
-    double worst = 0.0;
-    double lateral = 0.0;  // largest |X| error
-    std::size_t vertices = 0;
-    std::size_t raised = 0;  // lattice pixels that see a lit surface above the plane
-};
-
-// Every vertex against the surface point its own pixel sees: the lattice pixels that made
-// vertices are those whose marker the depth step left set.
-SurfaceError compareWithSeen(const qelPhaseProcessor& processor, const std::vector<SeenPoint>& seen, int cols)
-{
-    SurfaceError error;
-    const int rows = static_cast<int>(seen.size()) / cols, step = processor.meshDensity;
-    const float* marker = reinterpret_cast<const float*>((*processor.markerMap)->data);
-    const unsigned char* mask = (*processor.objectCompanionMask)->data;
-    for (int row = 0; row < rows; row += step)
-        for (int col = 0; col < cols; col += step) {
-            const std::size_t i = static_cast<std::size_t>(row) * cols + col;
-            if (seen[i].lit && seen[i].height > 0.5)
-                ++error.raised;
-            if (mask[i] != 0 || marker[i] != kUnwrappedMarker)
-                continue;
-            const Vector3<float>& v = processor.vertices.at(processor.vertexGrid[row][col]);
-            const double e = v.z - seen[i].height;
-            error.rms += e * e;
-            error.worst = std::max(error.worst, std::fabs(e));
-            error.lateral = std::max(error.lateral, std::fabs(v.x - seen[i].X));
-            ++error.vertices;
-        }
-    if (error.vertices > 0)
-        error.rms = std::sqrt(error.rms / error.vertices);
-    return error;
-}
+using qeltest::SurfaceError;
 
 std::size_t countMarked(const qelPhaseProcessor& processor)
 {
@@ -278,13 +243,13 @@ TEST_P(RealScans, ComeOutAtTheSurfaceWithEveryValidPixel)
     const std::vector<SeenPoint> seen = scene.surface();
     const std::vector<cv::Mat> clean = scene.objectImages(seen, kTextureBGR);
     const std::vector<cv::Mat> noisy = scene.objectImages(seen, kTextureBGR, 2.0, 5);
-    std::size_t marked[2] = {};
+    std::size_t marked[2] = {}, markedWithNoise[2] = {};
     for (int algorithm : {0, 1}) {
         qelPhaseProcessor& processor = scannerWithReference(scene, algorithm);
         ASSERT_TRUE(scanQuietly(processor, clean));
         marked[algorithm] = countMarked(processor);
         ASSERT_TRUE(meshQuietly(processor));
-        const SurfaceError error = compareWithSeen(processor, seen, scene.cols);
+        const SurfaceError error = qeltest::compareWithSeen(processor, seen);
         // The plane itself comes out unchanged and makes no vertex; the object does.
         EXPECT_GE(error.vertices, error.raised) << "algorithm " << algorithm;
         EXPECT_EQ(error.vertices, processor.vertices.size()) << "algorithm " << algorithm;
@@ -294,13 +259,16 @@ TEST_P(RealScans, ComeOutAtTheSurfaceWithEveryValidPixel)
         expectValidTriangles(processor);
 
         ASSERT_TRUE(scanQuietly(processor, noisy));
+        markedWithNoise[algorithm] = countMarked(processor);
         ASSERT_TRUE(meshQuietly(processor));
-        const SurfaceError noise = compareWithSeen(processor, seen, scene.cols);
+        const SurfaceError noise = qeltest::compareWithSeen(processor, seen);
         std::cout << GetParam().name << ", " << (algorithm == 0 ? "Old" : "Improved") << ": RMS " << error.rms
                   << " worst " << error.worst << " over " << error.vertices
                   << " vertices; noise 2 grey levels: RMS " << noise.rms << "\n";
     }
     EXPECT_GE(marked[1] * 1000, marked[0] * 999) << marked[1] << " of " << marked[0];
+    EXPECT_GE(markedWithNoise[1] * 1000, markedWithNoise[0] * 999)
+        << markedWithNoise[1] << " of " << markedWithNoise[0] << " with noise";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RealScans, ::testing::ValuesIn(qeltest::realScanScenes(321, 241)),

@@ -24,6 +24,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "qel/scan/PhaseCycles.h"
+#include "qel/scan/qelPhaseProcessor.h"
 #include "qel/scan/qelSinPatterns.h"
 
 namespace qeltest {
@@ -223,6 +225,45 @@ private:
         }
     }
 };
+
+struct SurfaceError
+{
+    double rms = 0.0;
+    double worst = 0.0;
+    double lateral = 0.0;  // largest |X| error
+    std::size_t vertices = 0;
+    std::size_t raised = 0;  // lattice pixels that see a lit surface above the plane
+};
+
+// A processor's scan (after computeMesh with dropUnchanged on) against what its camera
+// saw: every vertex against the surface point its own pixel sees. The lattice pixels that
+// made vertices are those whose marker the depth step left set.
+inline SurfaceError compareWithSeen(const QVD::qelPhaseProcessor& processor,
+                                    const std::vector<SeenPoint>& seen)
+{
+    SurfaceError error;
+    const int rows = (*processor.markerMap)->rows, cols = (*processor.markerMap)->cols;
+    const int step = processor.meshDensity;
+    const float* marker = reinterpret_cast<const float*>((*processor.markerMap)->data);
+    const unsigned char* mask = (*processor.objectCompanionMask)->data;
+    for (int row = 0; row < rows; row += step)
+        for (int col = 0; col < cols; col += step) {
+            const std::size_t i = static_cast<std::size_t>(row) * cols + col;
+            if (seen[i].lit && seen[i].height > 0.5)
+                ++error.raised;
+            if (mask[i] != 0 || marker[i] != QVD::kUnwrappedMarker)
+                continue;
+            const QVD::Vector3<float>& v = processor.vertices.at(processor.vertexGrid[row][col]);
+            const double e = v.z - seen[i].height;
+            error.rms += e * e;
+            error.worst = std::max(error.worst, std::fabs(e));
+            error.lateral = std::max(error.lateral, std::fabs(v.x - seen[i].X));
+            ++error.vertices;
+        }
+    if (error.vertices > 0)
+        error.rms = std::sqrt(error.rms / error.vertices);
+    return error;
+}
 
 // A bump of the given height and width (standard deviation) centred at (x0, y0).
 inline SurfaceFunction gaussianBump(double peak, double x0, double y0, double sigma)

@@ -1,6 +1,7 @@
 #include "qel/scan/unwrapPhasePCG.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -518,30 +519,42 @@ ResultRegion markResultRegion(const Bytes& usable, int width, int height, Bytes&
 // Pixels of weak modulation take their whole cycles from a measured neighbour, as a path
 // would: their small weights leave the solution least settled there after the solver's
 // few iterations (a weak strip along a dark edge hangs on the rest by nothing else),
-// while on measured pixels it is sound. Breadth-first from every measured pixel of the
-// result; a weak patch that touches none keeps the solution's cycles.
+// while on measured pixels it is sound. Breadth-first from the measured pixels of the
+// result that border on weak ones; a weak patch that touches none keeps the solution's
+// cycles.
 void followWeakPixels(Floats& phi, const Floats& psi, const Bytes& flags, const Bytes& inResult,
                       const Region& image)
 {
     const int width = image.width, height = image.height;
     const std::size_t pixels = flags.size();
+    auto weak = [&](std::size_t i) { return inResult[i] && (flags[i] & kExcluded); };
+    // The 4-neighbours of pixel i inside the image, as (row, col); a missing one repeats i.
+    auto neighbours = [&](std::size_t i) {
+        const int row = static_cast<int>(i / width), col = static_cast<int>(i % width);
+        return std::array<std::array<int, 2>, 4>{{{row, col > 0 ? col - 1 : col},
+                                                  {row, col + 1 < width ? col + 1 : col},
+                                                  {row > 0 ? row - 1 : row, col},
+                                                  {row + 1 < height ? row + 1 : row, col}}};
+    };
     Bytes done(pixels, 0);
     std::vector<std::uint32_t> queue;
-    for (std::size_t i = 0; i < pixels; ++i)
-        if (inResult[i] && !(flags[i] & kExcluded)) {
-            done[i] = 1;
-            queue.push_back(static_cast<std::uint32_t>(i));
+    for (std::size_t i = 0; i < pixels; ++i) {
+        if (!weak(i))
+            continue;
+        for (const auto& [r, c] : neighbours(i)) {
+            const std::size_t n = static_cast<std::size_t>(r) * width + c;
+            if (inResult[n] && !weak(n) && !done[n]) {
+                done[n] = 1;
+                queue.push_back(static_cast<std::uint32_t>(n));
+            }
         }
+    }
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const std::size_t i = queue[head];
-        const int row = static_cast<int>(i / width), col = static_cast<int>(i % width);
-        const std::size_t k = image.at(row, col);
-        const int next[4][2] = {{row, col - 1}, {row, col + 1}, {row - 1, col}, {row + 1, col}};
-        for (const auto& [r, c] : next) {
-            if (r < 0 || r >= height || c < 0 || c >= width)
-                continue;
+        const std::size_t k = image.at(static_cast<int>(i / width), static_cast<int>(i % width));
+        for (const auto& [r, c] : neighbours(i)) {
             const std::size_t n = static_cast<std::size_t>(r) * width + c;
-            if (!inResult[n] || done[n])
+            if (!weak(n) || done[n])
                 continue;
             const std::size_t kn = image.at(r, c);
             const double followed = static_cast<double>(phi[k]) + wrapPhaseDifference(psi[kn] - psi[k]);
@@ -665,19 +678,22 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
                         region.islandPixels, region.islands, region.islands == 1 ? "patch" : "patches");
         if (anchor < pixels) {
             // Congruence: every pixel keeps its wrapped value plus the whole number of
-            // cycles nearest to the solution; weak pixels then follow their measured
-            // neighbours; last the anchor is brought back to its wrapped value.
+            // cycles nearest to the solution, counted from the anchor's, which keeps its
+            // wrapped value; weak pixels then follow their measured neighbours.
             auto cyclesAt = [&](std::size_t k) {
                 return std::floor(static_cast<double>(phi[k]) - psi[k] + 0.5);
             };
-            for (std::size_t k = 0; k < cells; ++k)
-                phi[k] = static_cast<float>(psi[k] + cyclesAt(k));
-            followWeakPixels(phi, psi, flags, inResult, image);
             const std::size_t a =
                 image.at(static_cast<int>(anchor / width), static_cast<int>(anchor % width));
-            const double anchorCycles = cyclesAt(a);
-            for (std::size_t k = 0; k < cells; ++k)
-                phi[k] = static_cast<float>(psi[k] + (cyclesAt(k) - anchorCycles));
+            auto anchorAt = [&](double anchorCycles) {
+                for (std::size_t k = 0; k < cells; ++k)
+                    phi[k] = static_cast<float>(psi[k] + (cyclesAt(k) - anchorCycles));
+            };
+            anchorAt(cyclesAt(a));
+            followWeakPixels(phi, psi, flags, inResult, image);
+            // A weak anchor may have taken other cycles from its neighbours.
+            if (const double moved = cyclesAt(a); moved != 0.0)
+                anchorAt(moved);
         }
     } catch (const std::bad_alloc&) {
         reportAllocationFailure(item);
