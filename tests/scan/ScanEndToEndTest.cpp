@@ -271,5 +271,5 @@ TEST_P(RealScans, ComeOutAtTheSurfaceWithEveryValidPixel)
         << markedWithNoise[1] << " of " << markedWithNoise[0] << " with noise";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, RealScans, ::testing::ValuesIn(qeltest::realScanScenes(321, 241)),
+INSTANTIATE_TEST_SUITE_P(Scenes, RealScans, ::testing::ValuesIn(qeltest::realScanScenes(257, 193)),
                          [](const ::testing::TestParamInfo<NamedScene>& info) { return info.param.name; });

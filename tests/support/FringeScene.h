@@ -296,18 +296,17 @@ struct NamedScene
     FringeScene scene;
 };
 
-// Scenes shaped like real scans, over a view of cols x rows pixels with one pixel per unit
-// (pitch 16, D 463, L 1000); lateral sizes follow the width, the heights do not (the phase a
-// height shifts does not depend on the view). Objects stand in the middle of the view on
-// the reference plane, which shows around them; the last fills the whole view.
+// Scenes shaped like real scans, on the engine's own calibration (a 480 x 360 target, D
+// 463, L 1000) seen over cols x rows pixels; the fringe pitch keeps one period near 16
+// units of the target, so a height shifts the phase alike at every image size. Objects
+// stand in the middle of the view on the reference plane, which shows around them; the
+// last fills the whole view.
 inline std::vector<NamedScene> realScanScenes(int cols = 481, int rows = 361)
 {
     FringeScene base;
     base.cols = cols;
     base.rows = rows;
-    base.W = static_cast<float>(cols - 1);
-    base.H = static_cast<float>(rows - 1);
-    const double s = base.W / 480.0;
+    base.pitch = std::max(2, static_cast<int>(std::lround(16.0 / base.dx())));
     auto with = [&](const char* name, SurfaceFunction height) {
         NamedScene named{name, base};
         named.scene.height = std::move(height);
@@ -316,23 +315,24 @@ inline std::vector<NamedScene> realScanScenes(int cols = 481, int rows = 361)
     std::vector<NamedScene> scenes;
     for (double peak : {10.0, 30.0, 60.0})
         scenes.push_back(with(("CentreBump" + std::to_string(static_cast<int>(peak))).c_str(),
-                              gaussianBump(peak, 0.0, 0.0, 40.0 * s)));
-    scenes.push_back(with("OffCentreBump", gaussianBump(30.0, 90.0 * s, -40.0 * s, 30.0 * s)));
-    // Height 12 shifts the phase by 0.35 cycles: one fringe frequency tells a step up to half a cycle.
-    scenes.push_back(with("CentreBox", box(12.0, 3.3 * s, -2.7 * s, 70.4 * s, 50.6 * s)));
-    const double domeRadius = 110.0 * s;
+                              gaussianBump(peak, 0.0, 0.0, 40.0)));
+    scenes.push_back(with("OffCentreBump", gaussianBump(30.0, 90.0, -40.0, 30.0)));
+    // Height 10 shifts the phase by 0.3 cycles: one fringe frequency tells a step up to half
+    // a cycle, less the phase step between two pixels.
+    scenes.push_back(with("CentreBox", box(10.0, 3.3, -2.7, 70.4, 50.6)));
+    const double domeRadius = 110.0;
     NamedScene rimmed = with("RimmedDome", dome(80.0, 0.0, 0.0, domeRadius));
     // A two-pixel ring of weak fringes just outside its foot.
     rimmed.scene.contrast = [=](double x, double y) {
         const double r = std::hypot(x, y);
-        return r >= domeRadius && r < domeRadius + 2.0 ? 0.15 : 1.0;
+        return r >= domeRadius && r < domeRadius + 2.0 * base.dx() ? 0.15 : 1.0;
     };
     scenes.push_back(rimmed);
-    const SurfaceFunction centre = gaussianBump(45.0, 0.0, 0.0, 30.0 * s);
-    const SurfaceFunction aside = gaussianBump(25.0, 140.0 * s, 60.0 * s, 25.0 * s);
+    const SurfaceFunction centre = gaussianBump(45.0, 0.0, 0.0, 30.0);
+    const SurfaceFunction aside = gaussianBump(25.0, 140.0, 60.0, 25.0);
     scenes.push_back(with("TwoBumps", [=](double x, double y) { return centre(x, y) + aside(x, y); }));
     // The projector lights only the middle of the view: no valid pixel along the border.
-    NamedScene middle = with("LitInTheMiddle", gaussianBump(45.0, 0.0, 0.0, 40.0 * s));
+    NamedScene middle = with("LitInTheMiddle", gaussianBump(45.0, 0.0, 0.0, 40.0));
     const double litX = 0.36 * base.W, litY = 0.36 * base.H;
     middle.scene.contrast = [=](double x, double y) {
         return std::fabs(x) < litX && std::fabs(y) < litY ? 1.0 : 0.0;
