@@ -49,7 +49,7 @@ void expectValidTriangles(const qelPhaseProcessor& processor)
 FringeScene bumpScene()
 {
     FringeScene scene;  // pitch 16, D 463, L 1000, W 480, H 360 over 481 x 361 pixels
-    // Off the image centre, where both unwrappers anchor the fringe order.
+    // Off the image centre; the real-scan scenes below put objects over it.
     scene.height = qeltest::gaussianBump(30.0, 90.0, -40.0, 30.0);
     return scene;
 }
