@@ -198,12 +198,12 @@ int qelPhaseToCoord::alignFringeOrder(CvMat** objectPhase, CvMat** referencePhas
         if (maskData[i] != 0 || markerData[i] != kUnwrappedMarker)
             continue;
         ++used;
-        const double d = static_cast<double>(reference[i]) - object[i];
-        const double n = std::floor(d + 0.5);
-        if (!(std::fabs(n) <= kSpan))
+        // The nearest whole number n of reference - object, as bin n + kSpan.
+        const double shifted = static_cast<double>(reference[i]) - object[i] + (kSpan + 0.5);
+        if (!(shifted >= 0.0 && shifted < 2 * kSpan + 1))
             continue;
-        const double off = std::fabs(d - n);
-        const std::size_t bin = static_cast<std::size_t>(n + kSpan);
+        const std::size_t bin = static_cast<std::size_t>(shifted);
+        const double off = std::fabs(shifted - static_cast<double>(bin) - 0.5);
         if (off < kPlane)
             ++onPlane[bin];
         else if (off < 2 * kPlane)
