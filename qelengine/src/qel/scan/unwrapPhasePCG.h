@@ -14,7 +14,9 @@
 // an object off the plane around it. The least-squares solution is then made congruent
 // with the wrapped phase (each pixel keeps its wrapped value plus a whole number of
 // cycles) and anchored like the quality-guided unwrapper: the centre pixel (or, when it is
-// not usable, the usable pixel nearest to it) keeps its wrapped value.
+// not usable, the usable pixel nearest to it) keeps its wrapped value. Weak pixels take
+// their whole cycles from measured neighbours instead, path by path, where the few solver
+// iterations leave their low-weight solution unsettled.
 //
 // Maps (see CvMat.h; all rows x cols):
 //   phase          float, wrapped in (cycles), unwrapped out;
