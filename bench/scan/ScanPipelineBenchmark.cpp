@@ -8,7 +8,10 @@
 // ratio of our object scan (phase, depth and triangles) to OpenCV's object phase, and the
 // RMS depth error of every pipeline against the ground truth. OpenCV's unwrapped phases
 // carry an arbitrary whole-cycle offset between reference and object; it is removed
-// (median phase difference rounded) before its depth is measured, in its favour.
+// (median phase difference rounded) before its depth is measured, in its favour. Last it
+// scans the scenes shaped like real scans (FringeScene's realScanScenes, 481 x 361) with
+// both algorithms and prints their RMS depth error, noise-free and with noise of 2 grey
+// levels.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -205,6 +208,7 @@ void BM_ScanStages(benchmark::State& state)
         t = Clock::now();
         qelPhaseToCoord::VertexGrid grid(rows, std::vector<int>(cols, 0));
         const int count = qelPhaseToCoord::getNumberOfVertices(grid, companion, marker, 3);
+        qelPhaseToCoord::alignFringeOrder(phase, refPhase, companion, marker);
         std::vector<Vector3<float>> vertices(count);
         std::vector<Color4<float>> colours(count);
         const int made = qelPhaseToCoord::calculateDepth(
@@ -342,6 +346,42 @@ BENCHMARK(BM_Scan)->Apply([](benchmark::internal::Benchmark* b) { sizes(b, true)
 BENCHMARK(BM_ScanStages)->Apply([](benchmark::internal::Benchmark* b) { sizes(b, true); });
 BENCHMARK(BM_OpenCV)->Apply([](benchmark::internal::Benchmark* b) { sizes(b, false); });
 
+// RMS depth error of both algorithms on each scene shaped like a real scan: noise-free,
+// then with noise of 2 grey levels.
+void printRealScans()
+{
+    std::printf("\nScenes shaped like real scans (481 x 361, four-step fringes): RMS depth error\n");
+    std::printf("  %-16s %10s %10s %10s %10s\n", "", "Old", "+noise", "Improved", "+noise");
+    std::unique_ptr<qelPhaseProcessor> scanners[2];
+    for (const qeltest::NamedScene& named : qeltest::realScanScenes()) {
+        const qeltest::FringeScene& scene = named.scene;
+        const std::vector<qeltest::SeenPoint> seen = scene.surface();
+        const std::vector<cv::Mat> images[2] = {scene.objectImages(seen, cv::Vec3b(40, 80, 160)),
+                                                scene.objectImages(seen, cv::Vec3b(40, 80, 160), 2.0, 5)};
+        double rms[2][2] = {{-1, -1}, {-1, -1}};  // per algorithm: noise-free, with noise
+        {
+            QuietStdout quiet;
+            for (int algorithm : {0, 1}) {
+                std::unique_ptr<qelPhaseProcessor>& scanner = scanners[algorithm];
+                if (!scanner) {
+                    scanner = std::make_unique<qelPhaseProcessor>();
+                    scanner->algorithm = algorithm;
+                    scanner->pitch = static_cast<float>(scene.pitch);
+                    scanner->referenceImages = scene.referenceImages();
+                    scanner->computeReferencePhase();
+                }
+                for (int noise : {0, 1}) {
+                    scanner->objectImages = images[noise];
+                    if (scanner->computeObjectPhase() && scanner->computeMesh())
+                        rms[algorithm][noise] = qeltest::compareWithSeen(*scanner, seen).rms;
+                }
+            }
+        }
+        std::printf("  %-16s %10.4f %10.4f %10.4f %10.4f\n", named.name.c_str(), rms[0][0], rms[0][1],
+                    rms[1][0], rms[1][1]);
+    }
+}
+
 void printSummary()
 {
     std::printf("\nScan of a bump of height 30 (three-step fringes); times in ms per scan\n");
@@ -376,5 +416,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();
+    printRealScans();
     return 0;
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/FringeScene.h"
+#include "qel/scan/PhaseCycles.h"
 #include "qel/scan/qelPhaseProcessor.h"
 
 using namespace QVD;
@@ -46,7 +49,7 @@ void expectValidTriangles(const qelPhaseProcessor& processor)
 FringeScene bumpScene()
 {
     FringeScene scene;  // pitch 16, D 463, L 1000, W 480, H 360 over 481 x 361 pixels
-    // Off the image centre, where both unwrappers anchor the fringe order.
+    // Off the image centre; the real-scan scenes below put objects over it.
     scene.height = qeltest::gaussianBump(30.0, 90.0, -40.0, 30.0);
     return scene;
 }
@@ -169,3 +172,104 @@ INSTANTIATE_TEST_SUITE_P(PatternCounts, ScanSteps,
                              return std::to_string(info.param.steps) + "Steps" +
                                     (info.param.algorithm == 0 ? "Old" : "Improved");
                          });
+
+namespace {
+
+using qeltest::NamedScene;
+using qeltest::SeenPoint;
+using qeltest::SurfaceError;
+
+std::size_t countMarked(const qelPhaseProcessor& processor)
+{
+    const float* marker = reinterpret_cast<const float*>((*processor.markerMap)->data);
+    const std::size_t pixels =
+        static_cast<std::size_t>((*processor.markerMap)->rows) * (*processor.markerMap)->cols;
+    return static_cast<std::size_t>(std::count(marker, marker + pixels, kUnwrappedMarker));
+}
+
+// The scenes share one view, so each algorithm scans the reference plane once.
+qelPhaseProcessor& scannerWithReference(const qeltest::FringeScene& scene, int algorithm)
+{
+    static std::unique_ptr<qelPhaseProcessor> scanners[2];
+    std::unique_ptr<qelPhaseProcessor>& scanner = scanners[algorithm];
+    if (!scanner) {
+        scanner = std::make_unique<qelPhaseProcessor>();
+        scanner->algorithm = algorithm;
+        scanner->pitch = static_cast<float>(scene.pitch);
+        scanner->targetReferenceWidth = scene.W;
+        scanner->targetReferenceHeight = scene.H;
+        scanner->referenceImages = scene.referenceImages();
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(scanner->computeReferencePhase());
+        testing::internal::GetCapturedStdout();
+    }
+    return *scanner;
+}
+
+bool scanQuietly(qelPhaseProcessor& processor, const std::vector<cv::Mat>& images)
+{
+    processor.objectImages = images;
+    testing::internal::CaptureStdout();
+    const bool ok = processor.computeObjectPhase();
+    testing::internal::GetCapturedStdout();
+    return ok;
+}
+
+bool meshQuietly(qelPhaseProcessor& processor)
+{
+    testing::internal::CaptureStdout();
+    const bool ok = processor.computeMesh();
+    testing::internal::GetCapturedStdout();
+    return ok;
+}
+
+class RealScans : public ::testing::TestWithParam<NamedScene>
+{};
+
+}  // namespace
+
+namespace qeltest {
+void PrintTo(const NamedScene& scene, std::ostream* out)
+{
+    *out << scene.name;
+}
+}  // namespace qeltest
+
+// Scenes shaped like the scans operators make, both algorithms against the known surface;
+// the least-squares unwrapper must cover what the quality-guided one reaches.
+TEST_P(RealScans, ComeOutAtTheSurfaceWithEveryValidPixel)
+{
+    const qeltest::FringeScene& scene = GetParam().scene;
+    const std::vector<SeenPoint> seen = scene.surface();
+    const std::vector<cv::Mat> clean = scene.objectImages(seen, kTextureBGR);
+    const std::vector<cv::Mat> noisy = scene.objectImages(seen, kTextureBGR, 2.0, 5);
+    std::size_t marked[2] = {}, markedWithNoise[2] = {};
+    for (int algorithm : {0, 1}) {
+        qelPhaseProcessor& processor = scannerWithReference(scene, algorithm);
+        ASSERT_TRUE(scanQuietly(processor, clean));
+        marked[algorithm] = countMarked(processor);
+        ASSERT_TRUE(meshQuietly(processor));
+        const SurfaceError error = qeltest::compareWithSeen(processor, seen);
+        // The plane itself comes out unchanged and makes no vertex; the object does.
+        EXPECT_GE(error.vertices, error.raised) << "algorithm " << algorithm;
+        EXPECT_EQ(error.vertices, processor.vertices.size()) << "algorithm " << algorithm;
+        EXPECT_LT(error.rms, 0.05) << "algorithm " << algorithm;
+        EXPECT_LT(error.worst, 0.5) << "algorithm " << algorithm;
+        EXPECT_LT(error.lateral, 0.5) << "algorithm " << algorithm;
+        expectValidTriangles(processor);
+
+        ASSERT_TRUE(scanQuietly(processor, noisy));
+        markedWithNoise[algorithm] = countMarked(processor);
+        ASSERT_TRUE(meshQuietly(processor));
+        const SurfaceError noise = qeltest::compareWithSeen(processor, seen);
+        std::cout << GetParam().name << ", " << (algorithm == 0 ? "Old" : "Improved") << ": RMS " << error.rms
+                  << " worst " << error.worst << " over " << error.vertices
+                  << " vertices; noise 2 grey levels: RMS " << noise.rms << "\n";
+    }
+    EXPECT_GE(marked[1] * 1000, marked[0] * 999) << marked[1] << " of " << marked[0];
+    EXPECT_GE(markedWithNoise[1] * 1000, markedWithNoise[0] * 999)
+        << markedWithNoise[1] << " of " << markedWithNoise[0] << " with noise";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, RealScans, ::testing::ValuesIn(qeltest::realScanScenes(257, 193)),
+                         [](const ::testing::TestParamInfo<NamedScene>& info) { return info.param.name; });

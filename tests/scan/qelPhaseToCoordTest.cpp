@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -258,6 +260,83 @@ TEST(PhaseToCoordDepth, ScalesEachAxis)
         EXPECT_FLOAT_EQ(scaled.vertices[i].y, -plain.vertices[i].y);
         EXPECT_FLOAT_EQ(scaled.vertices[i].z, 0.5f * plain.vertices[i].z);
     }
+}
+
+namespace {
+
+struct FringeOrderCase
+{
+    const char* name;
+    std::function<double(int r, int c)> difference;  // reference - object
+    int cycles;                                      // expected move of the object phase
+};
+
+void PrintTo(const FringeOrderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FringeOrder : public ::testing::TestWithParam<FringeOrderCase>
+{};
+
+// 30 x 40 pixels with an object over rows 8..21, columns 10..29 (280 of 1200 pixels).
+bool onObject(int r, int c)
+{
+    return r >= 8 && r < 22 && c >= 10 && c < 30;
+}
+
+}  // namespace
+
+TEST_P(FringeOrder, PutsTheReferencePlaneAtDepthZero)
+{
+    DepthMaps maps(30, 40);
+    for (int r = 0; r < maps.rows; ++r)
+        for (int c = 0; c < maps.cols; ++c) {
+            maps.reference.f()[maps.index(r, c)] = c / 16.0f + 0.3f;
+            maps.object.f()[maps.index(r, c)] =
+                static_cast<float>(c / 16.0 + 0.3 - GetParam().difference(r, c));
+        }
+    // Pixels the depth step does not use neither vote nor move.
+    maps.mask.b()[maps.index(0, 0)] = 1;
+    maps.marker.f()[maps.index(0, 1)] = 0.0f;
+    const std::vector<float> before(maps.object.f(), maps.object.f() + maps.rows * maps.cols);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(qelPhaseToCoord::alignFringeOrder(maps.object, maps.reference, maps.mask, maps.marker),
+              GetParam().cycles);
+    testing::internal::GetCapturedStdout();
+    for (int i = 0; i < maps.rows * maps.cols; ++i) {
+        const float moved = i < 2 ? 0.0f : static_cast<float>(GetParam().cycles);
+        ASSERT_EQ(maps.object.f()[i], before[i] + moved) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, FringeOrder,
+    ::testing::Values(
+        FringeOrderCase{"PlaneOneCycleOffAroundAnObject",
+                        [](int r, int c) { return onObject(r, c) ? -0.4 + 0.01 * c : -1.0; }, -1},
+        FringeOrderCase{
+            "NoisyPlaneTwoCyclesOff",
+            [](int r, int c) { return onObject(r, c) ? 0.9 : 2.0 + 0.03 * ((r * 7 + c * 3) % 5 - 2); }, 2},
+        FringeOrderCase{"PlaneInOrder", [](int r, int c) { return onObject(r, c) ? 1.3 : 0.0; }, 0},
+        // An object filling the view: a slope crossing whole cycles is no plane.
+        FringeOrderCase{"SlopeFillingTheView", [](int, int c) { return 0.3 + 0.05 * c; }, 0},
+        // A flat top at a whole cycle fills as much of the view as the plane, which shows on
+        // fewer than 1 in 20 pixels.
+        FringeOrderCase{"TooLittlePlane", [](int r, int c) { return r < 1 ? -1.0 : 0.4 + 0.001 * c; }, 0}),
+    [](const ::testing::TestParamInfo<FringeOrderCase>& info) { return std::string(info.param.name); });
+
+TEST(FringeOrderMaps, RefusesMapsThatDoNotFit)
+{
+    DepthMaps maps(6, 8);
+    maps.setDifference(-1.0f);
+    ScanMap small(6, 7);
+    const std::vector<float> before(maps.object.f(), maps.object.f() + 48);
+    EXPECT_EQ(qelPhaseToCoord::alignFringeOrder(nullptr, maps.reference, maps.mask, maps.marker), 0);
+    EXPECT_EQ(qelPhaseToCoord::alignFringeOrder(maps.object, small, maps.mask, maps.marker), 0);
+    EXPECT_EQ(qelPhaseToCoord::alignFringeOrder(maps.object, maps.reference, nullptr, maps.marker), 0);
+    EXPECT_EQ(qelPhaseToCoord::alignFringeOrder(maps.object, maps.reference, maps.mask, small), 0);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), maps.object.f()));
 }
 
 TEST(PhaseToCoordDepth, RampOverloadMeasuresAgainstALinearRamp)

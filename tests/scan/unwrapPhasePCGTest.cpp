@@ -228,26 +228,25 @@ TEST(UnwrapPCG, SteepestValidPatchStaysInTheResult)
     EXPECT_LT(maps.deviationFromTruth(), 1e-3);
 }
 
-TEST(UnwrapPCG, ExcludedPixelAndItsNeighboursEndEmpty)
+TEST(UnwrapPCG, WeakPixelAndItsNeighboursWeighLeastAndAreUnwrapped)
 {
     PhaseMaps maps(25, 31, [](int r, int c) { return 0.09 * c - 0.04 * r; });
     maps.companionMask.b()[maps.index(6, 9)] = 1;
     captured([&] { ASSERT_TRUE(maps.unwrap(4)); });
-    auto nearExcluded = [](int r, int c) { return std::abs(r - 6) <= 1 && std::abs(c - 9) <= 1; };
+    auto nearWeak = [](int r, int c) { return std::abs(r - 6) <= 1 && std::abs(c - 9) <= 1; };
+    float weakest = 1.0f, others = 1.0f;
     for (int r = 0; r < maps.rows; ++r)
         for (int c = 0; c < maps.cols; ++c) {
             const int i = maps.index(r, c);
-            if (nearExcluded(r, c)) {
-                EXPECT_EQ(maps.weights.f()[i], 0.0f);
-                EXPECT_EQ(maps.phase.f()[i], 0.0f);
-                EXPECT_EQ(maps.marker.f()[i], 0.0f);
-                EXPECT_EQ(maps.unwrapMask.b()[i], 0);
-                EXPECT_EQ(maps.companionMask.b()[i], 0);
-            } else {
-                EXPECT_EQ(maps.marker.f()[i], kUnwrappedMarker);
-            }
+            float& lowest = nearWeak(r, c) ? weakest : others;
+            lowest = std::min(lowest, maps.weights.f()[i]);
+            EXPECT_EQ(maps.marker.f()[i], kUnwrappedMarker) << r << "," << c;
+            EXPECT_EQ(maps.companionMask.b()[i], 0) << r << "," << c;
+            EXPECT_EQ(maps.unwrapMask.b()[i], 1) << r << "," << c;
         }
-    EXPECT_LT(maps.deviationFromTruth([&](int r, int c) { return !nearExcluded(r, c); }), 1e-3);
+    EXPECT_GT(weakest, 0.0f);
+    EXPECT_LT(weakest, 0.5f * others);
+    EXPECT_LT(maps.deviationFromTruth(), 1e-3);
 }
 
 TEST(UnwrapPCG, PixelsWithoutPhaseTakeNoPartAndSpoilNoNeighbour)
@@ -277,15 +276,18 @@ TEST(UnwrapPCG, PixelsWithoutPhaseTakeNoPartAndSpoilNoNeighbour)
 
 TEST(UnwrapPCG, IslandCutOffFromTheCentreIsNotUnwrapped)
 {
-    // A closed ring of excluded pixels leaves an island whose fringe order nothing fixes.
+    // A closed ring of pixels without phase leaves an island whose fringe order nothing fixes.
     PhaseMaps maps(40, 40, [](int r, int c) { return 0.08 * c + 0.05 * r; });
     auto ring = [](int r, int c) { return std::max(std::abs(r - 8), std::abs(c - 8)) == 5; };
-    auto island = [](int r, int c) { return std::max(std::abs(r - 8), std::abs(c - 8)) < 4; };
+    auto island = [](int r, int c) { return std::max(std::abs(r - 8), std::abs(c - 8)) < 5; };
     for (int r = 0; r < maps.rows; ++r)
         for (int c = 0; c < maps.cols; ++c)
             if (ring(r, c))
-                maps.companionMask.b()[maps.index(r, c)] = 1;
-    captured([&] { ASSERT_TRUE(maps.unwrap(4)); });
+                maps.unwrapMask.b()[maps.index(r, c)] = 0;
+    const std::string out = captured([&] { ASSERT_TRUE(maps.unwrap(4)); });
+    EXPECT_NE(out.find("81 valid pixels in 1 patch without a valid path to the anchor left out\n"),
+              std::string::npos)
+        << out.substr(0, 2000);
     int islandPixels = 0;
     for (int r = 0; r < maps.rows; ++r)
         for (int c = 0; c < maps.cols; ++c) {
@@ -298,11 +300,66 @@ TEST(UnwrapPCG, IslandCutOffFromTheCentreIsNotUnwrapped)
             EXPECT_EQ(maps.marker.f()[i], 0.0f);
             EXPECT_EQ(maps.unwrapMask.b()[i], 1) << "masks of an unreached pixel stay as they were";
         }
-    EXPECT_EQ(islandPixels, 49);
+    EXPECT_EQ(islandPixels, 81);
     EXPECT_EQ(maps.marker.f()[maps.index(30, 30)], kUnwrappedMarker);
     EXPECT_LT(
-        maps.deviationFromTruth([&](int r, int c) { return std::max(std::abs(r - 8), std::abs(c - 8)) > 6; }),
+        maps.deviationFromTruth([&](int r, int c) { return std::max(std::abs(r - 8), std::abs(c - 8)) > 5; }),
         1e-3);
+}
+
+TEST(UnwrapPCG, WeakRingKeepsWhatLiesBeyondItAsTheQualityGuidedUnwrapperDoes)
+{
+    // A ramp with a two-pixel ring of weak but valid modulation around the centre, as an
+    // object's dark rim: both unwrappers reach every valid pixel, inside and outside.
+    const Surface ramp = [](int r, int c) { return 0.07 * c + 0.03 * r; };
+    PhaseMaps pcg(256, 256, ramp), guided(256, 256, ramp);
+    auto ring = [](int r, int c) {
+        const double d = std::hypot(r - 128.0, c - 128.0);
+        return d >= 60.0 && d < 62.0;
+    };
+    for (PhaseMaps* maps : {&pcg, &guided})
+        for (int r = 0; r < 256; ++r)
+            for (int c = 0; c < 256; ++c)
+                maps->companionMask.b()[maps->index(r, c)] = ring(r, c) ? 1 : 0;
+    const std::vector<float> wrappedPhase(pcg.phase.f(), pcg.phase.f() + 256 * 256);
+    captured([&] { ASSERT_TRUE(pcg.unwrap(4)); });
+    ASSERT_TRUE(qelUnwrapPhase::qualityGuided(guided.phase, guided.unwrapMask, guided.companionMask,
+                                              guided.marker, guided.weights, true, 0.0f, 0.0f));
+    const auto marked = [](const PhaseMaps& maps) {
+        return std::count(maps.marker.f(), maps.marker.f() + 256 * 256, kUnwrappedMarker);
+    };
+    EXPECT_EQ(marked(guided), 65535);
+    EXPECT_GE(marked(pcg), 65000);
+    for (int i = 0; i < 256 * 256; ++i) {
+        if (pcg.marker.f()[i] != kUnwrappedMarker)
+            continue;
+        // Whole cycles, but for the rounding of a float phase.
+        const double cycles = static_cast<double>(pcg.phase.f()[i]) - wrappedPhase[i];
+        ASSERT_NEAR(cycles, std::round(cycles), 1e-5) << "pixel " << i;
+    }
+    EXPECT_LT(pcg.deviationFromTruth([&](int r, int c) { return pcg.marker.f()[pcg.index(r, c)] != 0.0f; }),
+              1e-3);
+}
+
+TEST(UnwrapPCG, WeakEdgeAlongADarkBorderFollowsItsMeasuredNeighbours)
+{
+    // Beyond the projector's light the wrapping step finds neither phase nor modulation;
+    // the strip next to it is weak, and joined to the rest only through its weak links.
+    const Surface truth = [](int r, int c) { return 0.0625 * c + bump(r, c, 1.4, 120, 160, 27); };
+    PhaseMaps maps(241, 321, truth);
+    auto lit = [](int r, int c) { return std::abs(r - 120) < 87 && std::abs(c - 160) < 116; };
+    for (int r = 0; r < maps.rows; ++r)
+        for (int c = 0; c < maps.cols; ++c)
+            if (!lit(r, c)) {
+                maps.unwrapMask.b()[maps.index(r, c)] = 0;
+                maps.companionMask.b()[maps.index(r, c)] = 1;
+            }
+    captured([&] { ASSERT_TRUE(maps.unwrap(4)); });
+    for (int r = 0; r < maps.rows; ++r)
+        for (int c = 0; c < maps.cols; ++c)
+            ASSERT_EQ(maps.marker.f()[maps.index(r, c)], lit(r, c) ? kUnwrappedMarker : 0.0f)
+                << r << "," << c;
+    EXPECT_LT(maps.deviationFromTruth(lit), 1e-3);
 }
 
 TEST(UnwrapPCG, ConstantPhaseComesBackUnchanged)

@@ -204,6 +204,7 @@ bool qelPhaseProcessor::computeMesh()
             qelPhaseToCoord::getNumberOfVertices(vertexGrid, objectCompanionMask, markerMap, meshDensity);
         vertices.assign(static_cast<std::size_t>(candidates), Vector3<float>());
         colours.assign(static_cast<std::size_t>(candidates), Color4<float>());
+        qelPhaseToCoord::alignFringeOrder(objectPhase, referencePhase, objectCompanionMask, markerMap);
         const int made = qelPhaseToCoord::calculateDepth(
             vertices, colours, vertexGrid, objectPhase, textureMap, referencePhase, objectCompanionMask,
             markerMap, pitch, projectorCameraDistance, distanceOffset, projectorReferenceDistance, reserved,

@@ -37,10 +37,11 @@ public:
     bool computeObjectPhase();
     // Drops the reference; object scans make no mesh until a new one is computed.
     void releaseReferencePhase();
-    // The depth step and triangulation on the object maps against the reference: fills
-    // vertexGrid, vertices and colours (one entry per vertex made) and faces. False, with
-    // empty results, without object maps or reference of one size, or with a calibration
-    // under which depth means nothing.
+    // The depth step and triangulation on the object maps against the reference: puts the
+    // object phase on the reference's fringe order where the reference plane shows
+    // (qelPhaseToCoord::alignFringeOrder), then fills vertexGrid, vertices and colours (one
+    // entry per vertex made) and faces. False, with empty results, without object maps or
+    // reference of one size, or with a calibration under which depth means nothing.
     bool computeMesh();
 
     // Scan result.

@@ -8,6 +8,7 @@
 #include <iomanip>
 #include <locale>
 #include <ostream>
+#include <vector>
 
 #include "qel/scan/PhaseCycles.h"
 
@@ -172,6 +173,59 @@ bool qelPhaseToCoord::isCalibrationUsable(float pitch, float projectorCameraDist
         return false;
     }
     return true;
+}
+
+int qelPhaseToCoord::alignFringeOrder(CvMat** objectPhase, CvMat** referencePhase, CvMat** mask,
+                                      CvMat** marker)
+{
+    if (!objectPhase || !*objectPhase)
+        return 0;
+    const int rows = (*objectPhase)->rows, cols = (*objectPhase)->cols;
+    if (!isCvMatUsable(referencePhase, rows, cols, 4) || !isCvMatUsable(mask, rows, cols, 1) ||
+        !isCvMatUsable(marker, rows, cols, 4) || !isCvMatUsable(objectPhase, rows, cols, 4))
+        return 0;
+    // Offsets beyond this many cycles come from no real scan and are not counted.
+    constexpr long long kSpan = 1024;
+    constexpr double kPlane = 0.1;
+    std::vector<std::size_t> onPlane(2 * kSpan + 1, 0), beside(2 * kSpan + 1, 0);
+    float* object = reinterpret_cast<float*>((*objectPhase)->data);
+    const float* reference = floats(referencePhase);
+    const unsigned char* maskData = (*mask)->data;
+    const float* markerData = floats(marker);
+    const std::size_t pixels = static_cast<std::size_t>(rows) * cols;
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        if (maskData[i] != 0 || markerData[i] != kUnwrappedMarker)
+            continue;
+        ++used;
+        // The nearest whole number n of reference - object, as bin n + kSpan.
+        const double shifted = static_cast<double>(reference[i]) - object[i] + (kSpan + 0.5);
+        if (!(shifted >= 0.0 && shifted < 2 * kSpan + 1))
+            continue;
+        const std::size_t bin = static_cast<std::size_t>(shifted);
+        const double off = std::fabs(shifted - static_cast<double>(bin) - 0.5);
+        if (off < kPlane)
+            ++onPlane[bin];
+        else if (off < 2 * kPlane)
+            ++beside[bin];
+    }
+    const std::size_t best =
+        static_cast<std::size_t>(std::max_element(onPlane.begin(), onPlane.end()) - onPlane.begin());
+    const std::size_t plane = onPlane[best];
+    if (used == 0 || plane < used / 20 || plane < 2 * beside[best]) {
+        std::printf("Fringe order: no reference plane in view, kept as unwrapped\n");
+        return 0;
+    }
+    const int cycles = static_cast<int>(static_cast<long long>(best) - kSpan);
+    std::printf(
+        "Fringe order: the reference plane shows on %.1f%% of the measured pixels; object moved by %d "
+        "cycles\n",
+        100.0 * plane / used, cycles);
+    if (cycles != 0)
+        for (std::size_t i = 0; i < pixels; ++i)
+            if (maskData[i] == 0 && markerData[i] == kUnwrappedMarker)
+                object[i] += static_cast<float>(cycles);
+    return cycles;
 }
 
 int qelPhaseToCoord::getNumberOfVertices(VertexGrid& grid, CvMat** mask, CvMat** marker, int step)

@@ -44,6 +44,18 @@ public:
     // index into the grid. 0 without a marker map.
     static int getNumberOfVertices(VertexGrid& grid, CvMat** mask, CvMat** marker, int step);
 
+    // Both phases are unwrapped each from its own anchor, so their fringe orders may differ
+    // by whole cycles wherever an object covers the anchor. This moves the object phase of
+    // the used pixels (mask 0, marker 4001.0) by the whole number of cycles n that puts the
+    // reference plane, where it still shows around the object, at depth 0: the n that most
+    // used pixels agree on (reference - object within 0.1 cycles of n), taken only when
+    // those pixels stand out as a plane: at least 1 in 20 of the used pixels, and at least
+    // twice as many as lie 0.1 to 0.2 cycles from n, which a sloping surface crossing n
+    // fills as much. Without such a plane (an object filling the whole view) the phases
+    // keep the orders their unwrappers gave. Returns the cycles added (0 when the maps do
+    // not fit).
+    static int alignFringeOrder(CvMat** objectPhase, CvMat** referencePhase, CvMat** mask, CvMat** marker);
+
     // Depth from the phase difference R = reference - object against a reference plane of
     // W x H seen by a camera at D from the projector, both at L from the plane (model 3;
     // models 1, 2, 4, 5 are older variants). Rejected pixels get marker 0. The fifth float

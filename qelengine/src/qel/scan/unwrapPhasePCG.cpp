@@ -1,6 +1,7 @@
 #include "qel/scan/unwrapPhasePCG.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -20,11 +21,18 @@ namespace QVD {
 namespace {
 
 constexpr unsigned char kExcluded = 0x20;
+// A pixel without phase (unwrap mask 0): weight 0, no part in the solve.
+constexpr unsigned char kNoPhase = 0x40;
 constexpr int kMaxIterations = 20;
 constexpr int kHistogramBins = 10000;
 // Weight of the steepest usable pixel: small, so that it hardly pulls its neighbours, but
 // not 0, which would drop a valid patch from the result.
 constexpr float kMinimumWeight = 0.1f;
+// Weight of a pixel of weak fringe modulation or next to one: below every measured pixel,
+// so that its doubtful phase hardly pulls its neighbours, but not 0, which would cut it
+// (and whatever lies behind it, such as the plane around an object's dark rim) off the
+// result.
+constexpr float kWeakWeight = 0.05f;
 // Gradients (cycles per pixel) closer than this are equal: float rounding of the wrapped
 // phase must not turn a clean ramp into a spread of weights.
 constexpr double kEqualGradientTolerance = 1e-5;
@@ -99,8 +107,8 @@ void accumulateGradient(GradientScratch& s, const Bytes& flags, int templateSize
 
 // Weights from the maximum phase gradient: 1 for the smoothest usable pixel, falling
 // linearly towards kMinimumWeight, which the steepest reaches when the gradients spread
-// over at least half of it; 1 everywhere when all gradients are equal (a clean ramp); 0
-// for excluded pixels.
+// over at least half of it; 1 everywhere when all gradients are equal (a clean ramp);
+// kWeakWeight for excluded pixels with phase, 0 for pixels without.
 void calculateMaxPhaseGradientQuality(Floats& w, const Floats& psi, const Bytes& flags, int templateSize,
                                       const Region& g, GradientScratch& s)
 {
@@ -154,11 +162,14 @@ void calculateMaxPhaseGradientQuality(Floats& w, const Floats& psi, const Bytes&
         const std::size_t base = static_cast<std::size_t>(row) * width;
         float* out = w.data() + g.at(row, 0);
         for (int col = 0; col < width; ++col) {
+            const unsigned char f = flags[base + col];
             float v = 0.0f;
-            if (!(flags[base + col] & kExcluded))
+            if (!(f & kExcluded))
                 v = span > 0.0 ? static_cast<float>(1.0 - (1.0 - kMinimumWeight) *
                                                               (quality[base + col] - minG) / span)
                                : 1.0f;
+            else if (!(f & kNoPhase))
+                v = kWeakWeight;
             out[col] = v;
         }
     }
@@ -448,12 +459,19 @@ bool solvePCG(Floats& residual, Floats& scratch, Floats& direction, Floats& solu
     return true;
 }
 
+struct ResultRegion
+{
+    std::size_t anchor;            // the pixel count when no pixel is usable
+    std::size_t islandPixels = 0;  // usable pixels left out
+    std::size_t islands = 0;       // their 4-connected patches
+};
+
 // The pixels whose phase the solution fixes: the usable ones joined by links of usable
 // pixels to the anchor, the usable pixel nearest the centre (breadth-first; the centre
-// itself when usable, like the quality-guided unwrapper's start). Islands cut off by zero
-// weights have no defined fringe order. Returns the anchor, or the pixel count when no
-// pixel is usable.
-std::size_t markResultRegion(const Bytes& usable, int width, int height, Bytes& inResult)
+// itself when usable, like the quality-guided unwrapper's start). Weak pixels are usable,
+// so only pixels without phase (or cut by the quality threshold) can part an island from
+// the anchor; nothing ties its fringe order to the anchor's, and it is left out.
+ResultRegion markResultRegion(const Bytes& usable, int width, int height, Bytes& inResult)
 {
     const std::size_t pixels = usable.size();
     std::vector<std::uint32_t> queue;
@@ -481,13 +499,70 @@ std::size_t markResultRegion(const Bytes& usable, int width, int height, Bytes& 
     inResult.assign(pixels, 0);
     Bytes seen(pixels, 0);
     const std::size_t centre = static_cast<std::size_t>(height / 2) * width + width / 2;
-    const std::size_t anchor = search(
-        centre, seen, [](std::size_t) { return true; }, [&](std::size_t i) { return usable[i] != 0; });
-    if (anchor < pixels)
-        search(
-            anchor, inResult, [&](std::size_t i) { return usable[i] != 0; },
-            [](std::size_t) { return false; });
-    return anchor;
+    ResultRegion region{search(
+        centre, seen, [](std::size_t) { return true; }, [&](std::size_t i) { return usable[i] != 0; })};
+    if (region.anchor == pixels)
+        return region;
+    auto isUsable = [&](std::size_t i) { return usable[i] != 0; };
+    auto never = [](std::size_t) { return false; };
+    search(region.anchor, inResult, isUsable, never);
+    std::fill(seen.begin(), seen.end(), 0);
+    for (std::size_t i = 0; i < pixels; ++i)
+        if (usable[i] && !inResult[i] && !seen[i]) {
+            search(i, seen, isUsable, never);
+            region.islandPixels += queue.size();
+            ++region.islands;
+        }
+    return region;
+}
+
+// Pixels of weak modulation take their whole cycles from a measured neighbour, as a path
+// would: their small weights leave the solution least settled there after the solver's
+// few iterations (a weak strip along a dark edge hangs on the rest by nothing else),
+// while on measured pixels it is sound. Breadth-first from the measured pixels of the
+// result that border on weak ones; a weak patch that touches none keeps the solution's
+// cycles.
+void followWeakPixels(Floats& phi, const Floats& psi, const Bytes& flags, const Bytes& inResult,
+                      const Region& image)
+{
+    const int width = image.width, height = image.height;
+    const std::size_t pixels = flags.size();
+    auto weak = [&](std::size_t i) { return inResult[i] && (flags[i] & kExcluded); };
+    // The 4-neighbours of pixel i inside the image, as (row, col); a missing one repeats i.
+    auto neighbours = [&](std::size_t i) {
+        const int row = static_cast<int>(i / width), col = static_cast<int>(i % width);
+        return std::array<std::array<int, 2>, 4>{{{row, col > 0 ? col - 1 : col},
+                                                  {row, col + 1 < width ? col + 1 : col},
+                                                  {row > 0 ? row - 1 : row, col},
+                                                  {row + 1 < height ? row + 1 : row, col}}};
+    };
+    Bytes done(pixels, 0);
+    std::vector<std::uint32_t> queue;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        if (!weak(i))
+            continue;
+        for (const auto& [r, c] : neighbours(i)) {
+            const std::size_t n = static_cast<std::size_t>(r) * width + c;
+            if (inResult[n] && !weak(n) && !done[n]) {
+                done[n] = 1;
+                queue.push_back(static_cast<std::uint32_t>(n));
+            }
+        }
+    }
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::size_t i = queue[head];
+        const std::size_t k = image.at(static_cast<int>(i / width), static_cast<int>(i % width));
+        for (const auto& [r, c] : neighbours(i)) {
+            const std::size_t n = static_cast<std::size_t>(r) * width + c;
+            if (!weak(n) || done[n])
+                continue;
+            const std::size_t kn = image.at(r, c);
+            const double followed = static_cast<double>(phi[k]) + wrapPhaseDifference(psi[kn] - psi[k]);
+            phi[kn] = static_cast<float>(psi[kn] + std::floor(followed - psi[kn] + 0.5));
+            done[n] = 1;
+            queue.push_back(static_cast<std::uint32_t>(n));
+        }
+    }
 }
 
 void reportAllocationFailure(const char* item)
@@ -541,7 +616,6 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
         psi.assign(cells, 0.0f);
         w.assign(cells, 0.0f);
         Bytes flags(pixels, 0);
-        Bytes noPhase(pixels, 0);
         for (int row = 0; row < height; ++row)
             for (int col = 0; col < width; ++col) {
                 const std::size_t i = static_cast<std::size_t>(row) * width + col;
@@ -550,16 +624,16 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
                 if (unwrapData[i] && std::isfinite(phaseData[i]))
                     psi[image.at(row, col)] = phaseData[i];
                 else
-                    noPhase[i] = 1;
+                    flags[i] |= kNoPhase;
             }
 
         item = "temp array";
         growExcludedBorder(flags, width, height);
         // A pixel without phase takes no part in the solve (its psi of 0 would pull its
         // neighbours), but unlike a low-modulation pixel it does not spoil theirs.
-        for (std::size_t i = 0; i < pixels; ++i)
-            if (noPhase[i])
-                flags[i] |= kExcluded;
+        for (unsigned char& f : flags)
+            if (f & kNoPhase)
+                f |= kExcluded;
 
         // The solver's arrays, lent to the quality stage first.
         Floats r(cells, 0.0f), z(cells, 0.0f), p(cells, 0.0f);
@@ -595,22 +669,31 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
             for (int col = 0; col < width; ++col) {
                 const std::size_t i = static_cast<std::size_t>(row) * width + col;
                 const float weight = w[image.at(row, col)];
-                usable[i] = !noPhase[i] && weight * weight > 0.0f;
+                usable[i] = !(flags[i] & kNoPhase) && weight * weight > 0.0f;
             }
-        const std::size_t anchor = markResultRegion(usable, width, height, inResult);
+        const ResultRegion region = markResultRegion(usable, width, height, inResult);
+        const std::size_t anchor = region.anchor;
+        if (region.islands > 0)
+            std::printf("%zu valid pixels in %zu %s without a valid path to the anchor left out\n",
+                        region.islandPixels, region.islands, region.islands == 1 ? "patch" : "patches");
         if (anchor < pixels) {
             // Congruence: every pixel keeps its wrapped value plus the whole number of
-            // cycles nearest to the solution; the anchor keeps its wrapped value.
+            // cycles nearest to the solution, counted from the anchor's, which keeps its
+            // wrapped value; weak pixels then follow their measured neighbours.
+            auto cyclesAt = [&](std::size_t k) {
+                return std::floor(static_cast<double>(phi[k]) - psi[k] + 0.5);
+            };
             const std::size_t a =
                 image.at(static_cast<int>(anchor / width), static_cast<int>(anchor % width));
-            const double anchorCycles = std::floor(static_cast<double>(phi[a]) - psi[a] + 0.5);
-            for (int row = 0; row < height; ++row)
-                for (int col = 0; col < width; ++col) {
-                    const std::size_t k = image.at(row, col);
-                    const double cycles =
-                        std::floor(static_cast<double>(phi[k]) - psi[k] + 0.5) - anchorCycles;
-                    phi[k] = static_cast<float>(psi[k] + cycles);
-                }
+            auto anchorAt = [&](double anchorCycles) {
+                for (std::size_t k = 0; k < cells; ++k)
+                    phi[k] = static_cast<float>(psi[k] + (cyclesAt(k) - anchorCycles));
+            };
+            anchorAt(cyclesAt(a));
+            followWeakPixels(phi, psi, flags, inResult, image);
+            // A weak anchor may have taken other cycles from its neighbours.
+            if (const double moved = cyclesAt(a); moved != 0.0)
+                anchorAt(moved);
         }
     } catch (const std::bad_alloc&) {
         reportAllocationFailure(item);
@@ -631,6 +714,10 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
                 unwrapData[i] = 0;
                 companionData[i] = 0;
             }
+            // An unwrapped weak pixel is measured like any other, as the quality-guided
+            // unwrapper leaves it.
+            if (inResult[i])
+                companionData[i] = 0;
             if (weightData)
                 weightData[i] = w[k];
             phaseData[i] = inResult[i] ? phi[k] : 0.0f;

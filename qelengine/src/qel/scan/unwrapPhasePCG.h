@@ -9,23 +9,29 @@
 // standard output line by line.
 //
 // Before the optional threshold, weights run from 1 (smoothest pixel) down to 0.1
-// (steepest), never to 0 for a pixel that carries phase, and are 1 throughout a clean ramp. The least-squares
-// solution is then made congruent with the wrapped phase (each pixel keeps its wrapped value plus a whole
-// number of cycles) and anchored like the quality-guided unwrapper: the centre pixel (or, when it is not
-// usable, the usable pixel nearest to it) keeps its wrapped value. Reference and object phases unwrapped this
-// way share their fringe order, so depth carries no arbitrary offset.
+// (steepest) and are 1 throughout a clean ramp; pixels of weak modulation and their
+// neighbours get 0.05. No pixel that carries phase gets weight 0, so a dark rim never cuts
+// an object off the plane around it. The least-squares solution is then made congruent
+// with the wrapped phase (each pixel keeps its wrapped value plus a whole number of
+// cycles) and anchored like the quality-guided unwrapper: the centre pixel (or, when it is
+// not usable, the usable pixel nearest to it) keeps its wrapped value. Weak pixels take
+// their whole cycles from measured neighbours instead, path by path, where the few solver
+// iterations leave their low-weight solution unsettled.
 //
 // Maps (see CvMat.h; all rows x cols):
 //   phase          float, wrapped in (cycles), unwrapped out;
 //   unwrapMask     byte, nonzero = the pixel carries phase;
-//   companionMask  byte, nonzero = the pixel is excluded (it and its 8 neighbours get
-//                  weight 0);
+//   companionMask  byte, nonzero = weak modulation (it and its 8 neighbours get the low
+//                  weight); cleared at every unwrapped pixel;
 //   markerMap      float, kUnwrappedMarker for every unwrapped pixel, 0 elsewhere; needed
 //                  only when mark is true;
 //   weightMap      float, receives the final weights; may be null.
-// A pixel whose weight ends at 0 gets both masks cleared. Unwrapped are the usable pixels
-// (unwrap mask set, weight above 0) joined to the anchor by links of usable pixels; every
-// other pixel ends with phase 0.0 (and marker 0.0), its masks as the weight rule left them.
+// A pixel whose weight ends at 0 (no phase, or cut by the threshold) gets both masks
+// cleared. Unwrapped are the usable pixels (phase and a weight above 0) joined to the
+// anchor by links of usable pixels. Patches that no such path reaches have no fringe order
+// tied to the anchor: they are counted on the standard output and, like every other
+// pixel left out, end with phase 0.0 (and marker 0.0), their masks as the weight rule
+// left them.
 #include "qel/scan/CvMat.h"
 
 namespace QVD {
