@@ -2,8 +2,10 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 namespace qeltest {
 
@@ -38,6 +40,39 @@ std::array<int, 4> GLContextFixture::readPixel(int x, int y)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+PixelRegion GLContextFixture::pixelsUnlike(const std::array<int, 3>& background, int tolerance) const
+{
+    return pixelsUnlike(0, 0, width, height, background, tolerance);
+}
+
+PixelRegion GLContextFixture::pixelsUnlike(int x0, int y0, int w, int h, const std::array<int, 3>& background,
+                                           int tolerance)
+{
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x0, y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    PixelRegion region;
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            const unsigned char* p = &rgba[(static_cast<std::size_t>(row) * w + col) * 4];
+            const int x = x0 + col, y = y0 + row;
+            bool unlike = false;
+            for (int c = 0; c < 3; ++c)
+                unlike = unlike || std::abs(p[c] - background[c]) > tolerance;
+            if (!unlike)
+                continue;
+            if (region.count++ == 0) {
+                region.left = region.right = x;
+                region.bottom = region.top = y;
+            }
+            region.left = std::min(region.left, x);
+            region.right = std::max(region.right, x);
+            region.bottom = std::min(region.bottom, y);
+            region.top = std::max(region.top, y);
+        }
+    return region;
 }
 
 float GLContextFixture::readDepth(int x, int y)

@@ -380,3 +380,31 @@ TEST(StringUtilText, AlphaNumericAndValidNames)
 }
 
 }  // namespace
+
+TEST(StringUtilFormat, ConversionsAreListedOnlyWhenIntsAndDoublesCanFillThem)
+{
+    struct Case
+    {
+        const char* format;
+        bool ok;
+        const char* kinds;
+    };
+    const Case cases[] = {{"Id:\t%d\nX: \t%.3f\nY: \t%.3f\nZ: \t%.3f\n3D:\t%.3f", true, "iffff"},
+                          {" %.3f mm", true, "f"},
+                          {"100%% sure %-+08.2e", true, "f"},
+                          {"no conversion", true, ""},
+                          {"%x %g", true, "if"},
+                          {"%s", false, ""},
+                          {"%.3f %n", false, ""},
+                          {"%*d", false, ""},
+                          {"%ld", false, ""},
+                          {"%Lf", false, ""},
+                          {"cut %", false, ""},
+                          {"cut %.3", false, ""}};
+    for (const Case& c : cases) {
+        std::string kinds = "stale";
+        EXPECT_EQ(qelStringUtil::getFormatConversions(c.format, kinds), c.ok) << c.format;
+        if (c.ok)
+            EXPECT_EQ(kinds, c.kinds) << c.format;
+    }
+}

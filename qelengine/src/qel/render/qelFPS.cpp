@@ -1,8 +1,6 @@
 #include "qel/render/qelFPS.h"
 
-#include <cctype>
 #include <chrono>
-#include <cstring>
 
 #include "qel/util/qelStringUtil.h"
 
@@ -12,32 +10,11 @@ namespace {
 
 const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
 
-// At most one conversion, and that one of a double (flags, width and
-// precision allowed, no '*' and no length modifier); "%%" is text.
+// At most one conversion, and that one of a double.
 bool isRateFormat(const std::string& format)
 {
-    int conversions = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%')
-            continue;
-        ++i;
-        if (i < format.size() && format[i] == '%')
-            continue;
-        while (i < format.size() && std::strchr("-+ #0", format[i]))
-            ++i;
-        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])))
-            ++i;
-        if (i < format.size() && format[i] == '.') {
-            ++i;
-            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])))
-                ++i;
-        }
-        if (i >= format.size() || !std::strchr("fFeEgGaA", format[i]))
-            return false;
-        if (++conversions > 1)
-            return false;
-    }
-    return true;
+    std::string kinds;
+    return qelStringUtil::getFormatConversions(format, kinds) && (kinds.empty() || kinds == "f");
 }
 
 }  // namespace

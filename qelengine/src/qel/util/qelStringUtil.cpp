@@ -276,6 +276,36 @@ char* qelStringUtil::convertToPointer(const char* text)
     return copy;
 }
 
+bool qelStringUtil::getFormatConversions(const std::string& format, std::string& kinds)
+{
+    kinds.clear();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        ++i;
+        if (i < format.size() && format[i] == '%')
+            continue;
+        while (i < format.size() && std::strchr("-+ #0", format[i]))
+            ++i;
+        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])))
+            ++i;
+        if (i < format.size() && format[i] == '.') {
+            ++i;
+            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])))
+                ++i;
+        }
+        if (i >= format.size() || format[i] == '\0')
+            return false;
+        if (std::strchr("diuoxX", format[i]))
+            kinds.push_back('i');
+        else if (std::strchr("fFeEgGaA", format[i]))
+            kinds.push_back('f');
+        else
+            return false;
+    }
+    return true;
+}
+
 std::string qelStringUtil::getFormatedString(std::string format, ...)
 {
     std::vector<char> buffer(100);

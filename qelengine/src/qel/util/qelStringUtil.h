@@ -55,6 +55,12 @@ public:
     // printf-style formatting into a string of any length; empty when the arguments
     // cannot be formatted (encoding error).
     static std::string getFormatedString(std::string format, ...);
+    // The conversions of a printf format in order, one letter each: 'i' for an
+    // integer one (d i u o x X), 'f' for a floating one (f F e E g G a A);
+    // flags, width and precision are allowed, "%%" is text. False when the
+    // format holds any other conversion, a '*', a length modifier or a lone
+    // '%' at its end: no fixed list of ints and doubles fills it safely.
+    static bool getFormatConversions(const std::string& format, std::string& kinds);
     static int convertHexToInt(const std::string& text);
     static int getNLines(const std::string& text);
     static int getNWords(const char* text);

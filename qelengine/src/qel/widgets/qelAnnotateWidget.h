@@ -55,6 +55,15 @@ public:
     qelVertexLineWidget& getLineWidget() { return m_leaderLine; }
     const qelVertexLineWidget& getLineWidget() const { return m_leaderLine; }
 
+    // The box sized to the text plus the margins, its lower-left corner at the
+    // anchor plus the translation plus the marker line length on both axes,
+    // the text inside it, and with a marker line length above 0 the leader
+    // line from the anchor to that corner. Nothing while disabled.
+    void render();
+    // Whether the window point (origin lower left) lies strictly inside the
+    // box as it was last drawn.
+    bool isInsideBox(float x, float y) const;
+
 private:
     unsigned int m_id;
     std::string m_label;

@@ -25,6 +25,13 @@ public:
     explicit qelRectWidget(unsigned int id = 0, const std::string& label = "");
     qelRectWidget(const qelRectWidget&) = default;
     qelRectWidget& operator=(const qelRectWidget&) = default;
+    // Derived widgets (the clip plane) may be deleted through this class.
+    virtual ~qelRectWidget() = default;
+
+    // Nothing while disabled; Mode2D and Mode2DFlat draw in window pixels
+    // (origin lower left; only Mode2D keeps the position's z, so it shows
+    // only for a z within -1..1), Mode3D in the scene.
+    virtual void render();
 
     // Same id, label, switches, position, second corner, colours and outline;
     // the copy's original colour is this widget's current colour. The caller
@@ -80,6 +87,11 @@ public:
     const std::string& getLabel() const { return m_label; }
 
 private:
+    virtual void render2D(bool flat);
+    virtual void render3D();
+    // The fill, then the outline when it is on, in the current frame at z = 0.
+    void renderFillAndOutline() const;
+
     unsigned int m_id;
     std::string m_label;
     bool m_enabled = false;

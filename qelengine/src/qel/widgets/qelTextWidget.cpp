@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qel/render/qelGLCamera.h"
 #include "qel/render/qelTexture2D.h"
 #include "qel/widgets/qelEmbeddedFonts.h"
 
@@ -44,6 +45,59 @@ FTFont* makeFont(int kind, const char* path, const unsigned char* data, std::siz
 bool validKind(int kind)
 {
     return kind >= 0 && kind <= 6;
+}
+
+// Length of the well-formed UTF-8 sequence at s[i] (shortest form, no
+// surrogates, at most U+10FFFF); 0 when none starts there.
+std::size_t utf8SequenceAt(const std::string& s, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80)
+        return 1;
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3;
+        if (b0 == 0xE0)
+            lo = 0xA0;
+        else if (b0 == 0xED)
+            hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        else if (b0 == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size())
+        return 0;
+    if (byte(i + 1) < lo || byte(i + 1) > hi)
+        return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
+            return 0;
+    return n;
+}
+
+void assignValidUtf8(const std::string& text, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8SequenceAt(text, i);
+        if (n > 0) {
+            out.append(text, i, n);
+            i += n;
+        } else {
+            const auto latin1 = static_cast<unsigned char>(text[i++]);
+            out.push_back(static_cast<char>(0xC0 | (latin1 >> 6)));
+            out.push_back(static_cast<char>(0x80 | (latin1 & 0x3F)));
+        }
+    }
 }
 
 }  // namespace
@@ -199,6 +253,80 @@ FTBBox qelTextWidget::getTextBBox() const
     if (m_lineLayout == 0)
         return m_layout->BBox(m_text.c_str());
     return font->BBox(m_text.c_str(), -1, FTPoint(), FTPoint());
+}
+
+void qelTextWidget::setText(const std::string& text)
+{
+    if (&text == &m_text)
+        return;
+    assignValidUtf8(text, m_text);
+}
+
+void qelTextWidget::render()
+{
+    if (!m_enabled || !getFont())
+        return;
+    if (m_renderMode == Mode3D) {
+        if (m_text.empty())
+            return;
+        render3D();
+    } else {
+        render2D();
+    }
+}
+
+void qelTextWidget::render3D()
+{
+    qelGLCamera::getWorldToViewCoord(m_position.ptr(), m_position.ptr());
+    render2D();
+}
+
+void qelTextWidget::render2D()
+{
+    if (m_text.empty())
+        return;
+    FTFont* font = getFont();
+    qelGLCamera::saveGLState2D(-1.0f, 1.0f);
+    glShadeModel(GL_FLAT);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_FOG);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(m_colour.r, m_colour.g, m_colour.b, m_colour.a);
+    if (m_fontType == BitmapFont || m_fontType == PixmapFont) {
+        // A raster position outside the viewport is invalid and GL would drop
+        // the whole string: start at the (always valid) lower-left corner and
+        // move the raster position from there, which keeps it valid.
+        glRasterPos2f(0.0f, 0.0f);
+        glBitmap(0, 0, 0.0f, 0.0f, m_position.x, m_position.y, nullptr);
+    } else {
+        glTranslatef(m_position.x, m_position.y, 0.0f);
+    }
+    const bool textured = m_fontType == TextureFont && m_texture && m_texture->isEnabled();
+    if (textured) {
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glActiveTexture(GL_TEXTURE0);
+        m_texture->bindTexture();
+        m_texture->updateLargestSupportedAnisotropy();
+        m_texture->updateFilteringOption();
+        m_texture->updateTextureWrap();
+        m_texture->updateTextureEnvMode();
+        m_texture->enableGLTexture();
+    }
+    if (m_lineLayout == 0)
+        m_layout->Render(m_text.c_str(), -1, FTPoint(), m_renderType);
+    else
+        font->Render(m_text.c_str(), -1, FTPoint(), FTPoint(), m_renderType);
+    if (textured) {
+        glActiveTexture(GL_TEXTURE0);
+        m_texture->unbindTexture();
+        m_texture->disableGLTexture();
+    }
+    qelGLCamera::restoreGLState2D();
 }
 
 void qelTextWidget::setTexture(qelTexture2D* texture)

@@ -66,7 +66,10 @@ public:
     // The face size the current font reports; 0 without one.
     int getFontSize() const;
 
-    void setText(const std::string& text) { m_text = text; }
+    // FTGL decodes UTF-8 without bounds checks, so the text is kept as valid
+    // UTF-8: a byte that starts no complete sequence is taken as Latin-1 (as
+    // FTGL itself draws it) and stored as that character's UTF-8 form.
+    void setText(const std::string& text);
     const std::string& getText() const { return m_text; }
     void setPosition(const Vector3<float>& p) { m_position = p; }
     void setPosition(float x, float y, float z) { m_position = Vector3<float>(x, y, z); }
@@ -101,11 +104,22 @@ public:
     void setLabel(const std::string& label) { m_label = label; }
     const std::string& getLabel() const { return m_label; }
 
+    // Nothing while disabled or without a font of the current kind; in
+    // Mode3D the position is first projected in place to window coordinates.
+    void render();
+
     // Deep copy; the caller owns it.
     qelTextWidget* getClone() const;
     void copyFrom(const qelTextWidget& other);
 
 private:
+    friend class qelTextWidgetList;
+
+    // Projects the position in place, then draws in window space.
+    void render3D();
+    // Draws at the position taken as window pixels (origin lower left).
+    void render2D();
+
     // Replaces the font of the kind; from a file when path is set, else from memory.
     void installFont(FontType kind, const char* path, const unsigned char* data, std::size_t size);
     // The clone steps of getClone applied to this freshly constructed widget.

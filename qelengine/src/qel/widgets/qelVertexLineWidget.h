@@ -59,7 +59,13 @@ public:
     const Vector3<float>& getPoint2() const { return m_point2; }
     void setPoint2(const Vector3<float>& p) { m_point2 = p; }
 
+    // Nothing while disabled; Mode3D in the scene, Mode2D in window pixels
+    // (origin lower left). The stipple state is left off.
+    void render();
+
 private:
+    void draw() const;
+
     unsigned int m_id;
     std::string m_label;
     Vector3<float> m_point1{0.0f, 0.0f, 0.0f};
