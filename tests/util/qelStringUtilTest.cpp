@@ -404,7 +404,8 @@ TEST(StringUtilFormat, ConversionsAreListedOnlyWhenIntsAndDoublesCanFillThem)
     for (const Case& c : cases) {
         std::string kinds = "stale";
         EXPECT_EQ(qelStringUtil::getFormatConversions(c.format, kinds), c.ok) << c.format;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(kinds, c.kinds) << c.format;
+        }
     }
 }
