@@ -81,6 +81,7 @@ public:
     void setAnnotatePositionType(int t) { m_labelPosition = static_cast<AnnotatePosType>(t); }
     void sortAnnotateWidgetRendering(bool on) { m_labelInRender = on; }
     qelAnnotateWidget& getAnnotateWidget() { return m_annotate; }
+    const qelAnnotateWidget& getAnnotateWidget() const { return m_annotate; }
     void setAnnotateWidget(const qelAnnotateWidget& a) { m_annotate = a; }
     qelPointWidgetList* getEndPoints() const { return m_endPoints.get(); }
     qelPointWidget* getEndPoint1() const { return m_endPoints->get(0); }
