@@ -14,9 +14,11 @@ find_package(Eigen3 REQUIRED NO_MODULE)
 find_package(ZLIB REQUIRED)
 find_package(assimp REQUIRED)
 find_package(VTK REQUIRED COMPONENTS CommonCore CommonDataModel CommonTransforms FiltersCore FiltersGeneral
-             FiltersModeling IOPLY IOGeometry IOLegacy)
+             FiltersModeling IOPLY IOGeometry IOLegacy IOImport RenderingCore)
 if(QEL_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # Coin (libcoin-dev) reads VRML 1.0, Inventor and VRML 2.0 as a peer of our VRML reader.
+  find_package(Coin REQUIRED CONFIG)
 endif()
 if(QEL_BUILD_BENCH)
   find_package(benchmark REQUIRED)

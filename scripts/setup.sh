@@ -8,7 +8,8 @@ packages=(qtbase5-dev libqt5opengl5-dev libopencv-dev opencv-data libvtk9-dev li
           libglew-dev libftgl-dev libfreetype-dev libeigen3-dev libgtest-dev libbenchmark-dev
           xvfb xauth libgl1-mesa-dri libglu1-mesa-dev fonts-dejavu-core ccache
           fonts-urw-base35 xfonts-scalable
-          cmake g++ make pkg-config clang-format assimp-testmodels npm)
+          cmake g++ make pkg-config clang-format assimp-testmodels npm
+          libcoin-dev admesh whitedune-docs)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -25,10 +25,10 @@ namespace QVD {
 namespace {
 
 // Later types replace the image of earlier ones.
-constexpr aiTextureType kTextureOrder[] = {aiTextureType_AMBIENT,  aiTextureType_DIFFUSE,  aiTextureType_DISPLACEMENT,
-                                           aiTextureType_EMISSIVE, aiTextureType_HEIGHT,   aiTextureType_LIGHTMAP,
-                                           aiTextureType_NORMALS,  aiTextureType_OPACITY,  aiTextureType_REFLECTION,
-                                           aiTextureType_SHININESS, aiTextureType_SPECULAR};
+constexpr aiTextureType kTextureOrder[] = {
+    aiTextureType_AMBIENT,    aiTextureType_DIFFUSE,   aiTextureType_DISPLACEMENT, aiTextureType_EMISSIVE,
+    aiTextureType_HEIGHT,     aiTextureType_LIGHTMAP,  aiTextureType_NORMALS,      aiTextureType_OPACITY,
+    aiTextureType_REFLECTION, aiTextureType_SHININESS, aiTextureType_SPECULAR};
 
 constexpr float kMaxShininess = 99.0f;
 
@@ -47,8 +47,8 @@ cv::Mat embeddedImage(const aiTexture& texture)
         return {};
     try {
         if (texture.mHeight == 0) {
-            const cv::Mat bytes(1, static_cast<int>(std::min<unsigned int>(texture.mWidth, INT32_MAX)), CV_8UC1,
-                                texture.pcData);
+            const cv::Mat bytes(1, static_cast<int>(std::min<unsigned int>(texture.mWidth, INT32_MAX)),
+                                CV_8UC1, texture.pcData);
             return cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
         }
         if (texture.mWidth > INT32_MAX / 4 || texture.mHeight > INT32_MAX / texture.mWidth)
@@ -149,7 +149,8 @@ void qelAssimpHandler::ProcessMesh(const aiMesh* m, const aiScene* scene)
         for (unsigned int f = 0; f < m->mNumFaces; ++f) {
             const aiFace& face = m->mFaces[f];
             // Points and lines stay out; so would an index Assimp got wrong.
-            if (face.mNumIndices != 3 || face.mIndices[0] >= n || face.mIndices[1] >= n || face.mIndices[2] >= n)
+            if (face.mNumIndices != 3 || face.mIndices[0] >= n || face.mIndices[1] >= n ||
+                face.mIndices[2] >= n)
                 continue;
             triangles.emplace_back(face.mIndices[0], face.mIndices[1], face.mIndices[2]);
         }
@@ -229,7 +230,8 @@ void qelAssimpHandler::ProcessMaterial(const aiMaterial* mat, const aiScene* sce
     }
 }
 
-std::size_t qelAssimpHandler::GetCompatibleFormat(const Assimp::Exporter& exporter, const std::string& extension)
+std::size_t qelAssimpHandler::GetCompatibleFormat(const Assimp::Exporter& exporter,
+                                                  const std::string& extension)
 {
     for (std::size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
         const aiExportFormatDesc* desc = exporter.GetExportFormatDescription(i);
@@ -306,7 +308,8 @@ void qelAssimpHandler::SetMaterialData(aiMaterial* target, const qelMesh* mesh)
     target->AddProperty(&ambient, 1, AI_MATKEY_COLOR_AMBIENT);
     target->AddProperty(&emissive, 1, AI_MATKEY_COLOR_EMISSIVE);
     int twoSided = gl.isTwoSidedLightingEnabled() ? 1 : 0;
-    int wireframe = (gl.getRenderMode() == 3 || gl.getPolygonModeFront() == qelGLProperty::PolygonLine) ? 1 : 0;
+    int wireframe =
+        (gl.getRenderMode() == 3 || gl.getPolygonModeFront() == qelGLProperty::PolygonLine) ? 1 : 0;
     target->AddProperty(&twoSided, 1, AI_MATKEY_TWOSIDED);
     target->AddProperty(&wireframe, 1, AI_MATKEY_ENABLE_WIREFRAME);
     float opacity = material.getDiffuseColor()[3];
@@ -364,7 +367,8 @@ bool qelAssimpHandler::exportAs(const qelMeshList* list, const char* extension, 
         return false;
     const std::string id = exporter.GetExportFormatDescription(format)->id;
     if (id == "pbrt") {
-        std::fprintf(stderr, "Assimp's pbrt exporter is not used: it needs a camera and crashes without one\n");
+        std::fprintf(stderr,
+                     "Assimp's pbrt exporter is not used: it needs a camera and crashes without one\n");
         return false;
     }
 
@@ -415,7 +419,8 @@ bool qelAssimpHandler::exportAs(const qelMeshList* list, const char* extension, 
     }
     const aiReturn result = exporter.Export(&scene, id, path, preprocessing);
     if (result != aiReturn_SUCCESS)
-        std::fprintf(stderr, "Assimp cannot export %s as %s: %s\n", path, id.c_str(), exporter.GetErrorString());
+        std::fprintf(stderr, "Assimp cannot export %s as %s: %s\n", path, id.c_str(),
+                     exporter.GetErrorString());
     return result == aiReturn_SUCCESS;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "qel/io/qelInputFile.h"
@@ -25,8 +26,10 @@ namespace {
 
 using Node = qelVRMLScene::Node;
 
-// Instancing through USE can multiply a small file into a huge graph.
-constexpr std::size_t kMaxVisits = 10'000'000;
+// Instancing through USE can multiply a small file into a huge graph: the
+// meshes it would make and the vertices they would hold are bounded.
+constexpr double kMaxMeshes = 100'000;
+constexpr std::size_t kMaxVertices = 200'000'000;
 constexpr int kMaxTraversalDepth = 1000;
 
 void report(int fd, const std::string& message)
@@ -244,11 +247,14 @@ bool triangulate(const std::vector<long long>& indices, std::size_t pointCount, 
 class MeshBuilder
 {
 public:
-    MeshBuilder(const char* path, int fd) : m_path(path), m_label(qelStringUtil::extractFileNameWithExt(path)), m_fd(fd)
+    MeshBuilder(const char* path, int fd)
+        : m_path(path), m_label(qelStringUtil::extractFileNameWithExt(path)), m_fd(fd)
     {}
 
     bool buildVRML2(const qelVRMLScene& scene)
     {
+        if (!withinLimits(scene))
+            return false;
         for (const Node* n : scene.roots())
             if (!visit2(n, Affine(), 0))
                 return false;
@@ -257,6 +263,8 @@ public:
 
     bool buildVRML1(const qelVRMLScene& scene)
     {
+        if (!withinLimits(scene))
+            return false;
         State1 state;
         for (const Node* n : scene.roots())
             if (!visit1(n, state, 0))
@@ -283,13 +291,48 @@ private:
         std::string texture;
     };
 
-    bool enter(int depth)
+    bool tooLarge()
     {
-        if (++m_visits > kMaxVisits || depth > kMaxTraversalDepth) {
-            report(m_fd, "VRML scene graph too large");
-            return false;
+        report(m_fd, "VRML scene graph too large");
+        return false;
+    }
+
+    bool enter(int depth) { return depth <= kMaxTraversalDepth || tooLarge(); }
+
+    // How many face sets the walk would reach at most (every branch taken),
+    // counted once per node.
+    double faceSetInstances(const Node* n, int depth, std::unordered_map<const Node*, double>& memo,
+                            bool& deep)
+    {
+        if (!n || deep)
+            return 0;
+        if (depth > kMaxTraversalDepth) {
+            deep = true;
+            return 0;
         }
-        return true;
+        if (n->type == "Shape" || n->type == "IndexedFaceSet")
+            return 1;
+        const auto it = memo.find(n);
+        if (it != memo.end())
+            return it->second;
+        double sum = 0;
+        for (const Node* c : n->children)
+            sum += faceSetInstances(c, depth + 1, memo, deep);
+        for (const auto& f : n->fields)
+            for (const Node* c : f.nodes)
+                sum += faceSetInstances(c, depth + 1, memo, deep);
+        memo.emplace(n, sum);
+        return sum;
+    }
+
+    bool withinLimits(const qelVRMLScene& scene)
+    {
+        std::unordered_map<const Node*, double> memo;
+        bool deep = false;
+        double total = 0;
+        for (const Node* n : scene.roots())
+            total += faceSetInstances(n, 0, memo, deep);
+        return (!deep && total <= kMaxMeshes) || tooLarge();
     }
 
     bool visitAll(const Node* n, std::string_view field, const Affine& m, int depth)
@@ -528,6 +571,9 @@ private:
             report(m_fd, "VRML file format error: v");
             return false;
         }
+        m_vertexTotal += p.size() / 3;
+        if (m_vertexTotal > kMaxVertices)
+            return tooLarge();
         auto created = std::make_unique<qelMesh>(static_cast<unsigned int>(m_meshes.size()), m_label);
         created->setFilePath(m_path);
         std::vector<Vector3<float>>& vertices = created->getVertexData()->vertices;
@@ -551,16 +597,16 @@ private:
             return false;
         }
         if (result.refused > 0)
-            report(m_fd, "VRML faces refused: " + std::to_string(result.refused) + " with an index outside the " +
-                             std::to_string(mesh.nbVertices()) + " points (first " +
-                             std::to_string(result.firstBad) + ")");
+            report(m_fd, "VRML faces refused: " + std::to_string(result.refused) +
+                             " with an index outside the " + std::to_string(mesh.nbVertices()) +
+                             " points (first " + std::to_string(result.firstBad) + ")");
         return true;
     }
 
     std::string m_path;
     std::string m_label;
     int m_fd;
-    std::size_t m_visits = 0;
+    std::size_t m_vertexTotal = 0;
     std::vector<std::unique_ptr<qelMesh>> m_meshes;
     const Node* m_lastCoord = nullptr;
     Affine m_lastMatrix;
@@ -701,8 +747,20 @@ bool qelVRMLFileHandler::export_v1(const qelMesh* mesh, const char* path, const 
     const float* diffuse = material.getDiffuseColor();
     out.text("#VRML V1.0 ascii\n# ").text(commentLine(comment)).text("\n");
     out.text("Separator {\n\tMaterial {\n");
-    out.text("\t\tambientColor ").fixed(ambient[0]).put(' ').fixed(ambient[1]).put(' ').fixed(ambient[2]).put('\n');
-    out.text("\t\tdiffuseColor ").fixed(diffuse[0]).put(' ').fixed(diffuse[1]).put(' ').fixed(diffuse[2]).put('\n');
+    out.text("\t\tambientColor ")
+        .fixed(ambient[0])
+        .put(' ')
+        .fixed(ambient[1])
+        .put(' ')
+        .fixed(ambient[2])
+        .put('\n');
+    out.text("\t\tdiffuseColor ")
+        .fixed(diffuse[0])
+        .put(' ')
+        .fixed(diffuse[1])
+        .put(' ')
+        .fixed(diffuse[2])
+        .put('\n');
     out.text("\t}\n\tCoordinate3 {\n\t\t point [\n");
     for (const auto& v : mesh->getVertexData()->vertices)
         out.text("\t\t\t").fixed(v.x).put(' ').fixed(v.y).put(' ').fixed(v.z).text(",\n");
@@ -728,7 +786,12 @@ bool qelVRMLFileHandler::export_v2(const qelMeshList* list, const char* path, co
         const double shininess = std::clamp(double(material.getShininess()) / 128.0, 0.0, 1.0);
         out.text("\t\tShape {\n\t\t\tappearance Appearance {\n\t\t\t\tmaterial Material {\n");
         out.text("\t\t\t\t\tambientIntensity ").fixed(material.getAmbientColor()[0]).put('\n');
-        out.text("\t\t\t\t\tdiffuseColor ").fixed(diffuse[0]).put(' ').fixed(diffuse[1]).put(' ').fixed(diffuse[2]);
+        out.text("\t\t\t\t\tdiffuseColor ")
+            .fixed(diffuse[0])
+            .put(' ')
+            .fixed(diffuse[1])
+            .put(' ')
+            .fixed(diffuse[2]);
         out.text("\n\t\t\t\t\tspecularColor ").fixed(specular[0]).put(' ').fixed(specular[1]).put(' ');
         out.fixed(specular[2]).text("\n\t\t\t\t\tshininess ").fixed(shininess).text("\n\t\t\t\t}\n");
         const qelTexture2D* texture = mesh->getTexture2D();
