@@ -13,7 +13,10 @@ struct AssimpMeshCounts
 {
     unsigned int vertices = 0;
     unsigned int faces = 0;
-    bool operator==(const AssimpMeshCounts& o) const { return vertices == o.vertices && faces == o.faces; }
+    // Faces of three corners.
+    unsigned int triangles = 0;
+    // Vertices some face uses.
+    unsigned int usedVertices = 0;
 };
 
 struct AssimpRead
@@ -52,8 +55,20 @@ inline AssimpRead readWithAssimp(const std::string& path, unsigned int flags)
     r.ok = true;
     r.flags = scene->mFlags;
     r.textures = scene->mNumTextures;
-    for (unsigned int i = 0; i < scene->mNumMeshes; ++i)
-        r.meshes.push_back({scene->mMeshes[i]->mNumVertices, scene->mMeshes[i]->mNumFaces});
+    for (unsigned int i = 0; i < scene->mNumMeshes; ++i) {
+        const aiMesh& m = *scene->mMeshes[i];
+        AssimpMeshCounts c{m.mNumVertices, m.mNumFaces, 0, 0};
+        std::vector<bool> used(m.mNumVertices, false);
+        for (unsigned int f = 0; f < m.mNumFaces; ++f) {
+            c.triangles += m.mFaces[f].mNumIndices == 3;
+            for (unsigned int k = 0; k < m.mFaces[f].mNumIndices; ++k)
+                if (m.mFaces[f].mIndices[k] < m.mNumVertices)
+                    used[m.mFaces[f].mIndices[k]] = true;
+        }
+        for (const bool u : used)
+            c.usedVertices += u;
+        r.meshes.push_back(c);
+    }
     return r;
 }
 
