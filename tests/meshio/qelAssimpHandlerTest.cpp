@@ -493,6 +493,14 @@ TEST(qelAssimpHandlerTest, ExportRefusals)
     m->getFaceData()->triangles.push_back({0, 1, 7});
     ASSERT_TRUE(qelAssimpHandler::exportAs(&list, "ply", (dir + "/a.ply").c_str(), 0));
     EXPECT_EQ(qeltest::readWithAssimp(dir + "/a.ply", kFlags).totalFaces(), 1u);
+    // One mesh, one material named after the mesh.
+    const Imported back = importFile(dir + "/a.ply");
+    ASSERT_TRUE(back.ok);
+    ASSERT_EQ(back.count(), 1u);
+    ASSERT_TRUE(qelAssimpHandler::exportAs(&list, "assbin", (dir + "/a.assbin").c_str(), 0));
+    const Imported named = importFile(dir + "/a.assbin");
+    ASSERT_TRUE(named.ok);
+    EXPECT_EQ(named.mesh(0)->getMaterial()->getLabel(), "tri");
     m->setPicked(false);
     EXPECT_FALSE(qelAssimpHandler::exportAs(&list, "obj", (dir + "/b.obj").c_str(), 0));
     EXPECT_FALSE(fs::exists(dir + "/b.obj"));

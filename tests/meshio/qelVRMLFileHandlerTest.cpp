@@ -626,7 +626,9 @@ TEST(qelVRMLFileHandlerTest, EveryWhiteduneExampleReadsOrIsRefused)
     }
     EXPECT_EQ(files, 167u);
     EXPECT_EQ(gzipped, 64u);
-    std::printf("whitedune: %zu of %zu files read\n", read, files);
+    // Most examples hold their shapes in prototypes or primitives, which the
+    // reader does not expand; these read.
+    EXPECT_GE(read, 7u);
 }
 
 class qelVRMLFileHandlerGLTest : public qeltest::GLContextFixture

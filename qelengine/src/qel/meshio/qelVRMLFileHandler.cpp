@@ -145,24 +145,24 @@ Affine transformOf(const Node* n, std::string_view scaleName)
            Affine::translation(-c[0], -c[1], -c[2]);
 }
 
+// The whole file in the reading buffer, which stays open while it is parsed.
 struct Text
 {
-    std::string bytes;
+    qelInputFile file;
+    std::string_view bytes;
     int fd = -1;
 };
 
 bool loadText(const char* path, Text& text)
 {
-    qelInputFile in;
-    if (!path || !in.open(path))
+    if (!path || !text.file.open(path))
         return false;
-    text.fd = in.descriptor();
-    const std::uint64_t size = in.remaining();
-    text.bytes.resize(static_cast<std::size_t>(size));
-    const unsigned char* bytes = size ? in.read(static_cast<std::size_t>(size)) : nullptr;
+    text.fd = text.file.descriptor();
+    const auto size = static_cast<std::size_t>(text.file.remaining());
+    const unsigned char* bytes = size ? text.file.read(size) : nullptr;
     if (size && !bytes)
         return false;
-    std::copy(bytes, bytes + size, text.bytes.begin());
+    text.bytes = std::string_view(reinterpret_cast<const char*>(bytes), size);
     return true;
 }
 
@@ -200,47 +200,72 @@ int headerVersion(std::string_view w1, std::string_view w2)
     return qelVRMLFileHandler::HeaderUnknown;
 }
 
-struct FaceResult
+// Splits an index list at -1 into faces and fans each into triangles, as the
+// indices arrive. A face of one or two corners is a format error; a face with
+// an index outside the points is left out and counted.
+class FaceFan
 {
-    std::size_t refused = 0;
-    long long firstBad = 0;
-};
+public:
+    FaceFan(std::vector<qelFaceIndices3<unsigned int>>& triangles, std::size_t pointCount, bool ccw)
+        : m_triangles(triangles), m_pointCount(pointCount), m_ccw(ccw), m_faceStart(triangles.size())
+    {}
 
-// Splits the index list at -1 into faces and fans each into triangles. False
-// for a face of one or two corners; a face with an index outside the points
-// is left out and counted.
-bool triangulate(const std::vector<long long>& indices, std::size_t pointCount, bool ccw,
-                 std::vector<qelFaceIndices3<unsigned int>>& triangles, FaceResult& result)
-{
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= indices.size(); ++i) {
-        if (i < indices.size() && indices[i] != -1)
-            continue;
-        const std::size_t corners = i - start;
-        if (corners > 0 && corners < 3)
-            return false;
-        bool inside = true;
-        for (std::size_t k = start; k < i && inside; ++k)
-            if (indices[k] < 0 || static_cast<unsigned long long>(indices[k]) >= pointCount) {
-                if (result.refused == 0)
-                    result.firstBad = indices[k];
-                inside = false;
-            }
-        if (!inside) {
-            ++result.refused;
-        } else {
-            for (std::size_t k = start + 1; k + 1 < i; ++k) {
-                const auto a = static_cast<unsigned int>(indices[start]);
-                const auto b = static_cast<unsigned int>(indices[k]);
-                const auto c = static_cast<unsigned int>(indices[k + 1]);
-                triangles.push_back(ccw ? qelFaceIndices3<unsigned int>(a, b, c)
-                                        : qelFaceIndices3<unsigned int>(a, c, b));
-            }
+    void add(long long index)
+    {
+        if (index == -1) {
+            endFace();
+            return;
         }
-        start = i + 1;
+        if (index < 0 || static_cast<unsigned long long>(index) >= m_pointCount) {
+            if (!m_bad && m_refused == 0)
+                m_firstBad = index;
+            m_bad = true;
+        }
+        const auto i = static_cast<unsigned int>(index);
+        if (m_corners == 0)
+            m_first = i;
+        else if (m_corners >= 2 && !m_bad)
+            m_triangles.push_back(m_ccw ? qelFaceIndices3<unsigned int>(m_first, m_previous, i)
+                                        : qelFaceIndices3<unsigned int>(m_first, i, m_previous));
+        m_previous = i;
+        ++m_corners;
     }
-    return true;
-}
+
+    // Ends the last face; false when some face had one or two corners.
+    bool finish()
+    {
+        endFace();
+        return !m_short;
+    }
+    std::size_t refused() const { return m_refused; }
+    long long firstBad() const { return m_firstBad; }
+
+private:
+    void endFace()
+    {
+        if (m_corners > 0 && m_corners < 3)
+            m_short = true;
+        if (m_bad) {
+            m_triangles.resize(m_faceStart);
+            ++m_refused;
+        }
+        m_faceStart = m_triangles.size();
+        m_corners = 0;
+        m_bad = false;
+    }
+
+    std::vector<qelFaceIndices3<unsigned int>>& m_triangles;
+    std::size_t m_pointCount;
+    bool m_ccw;
+    std::size_t m_faceStart;
+    std::size_t m_corners = 0;
+    unsigned int m_first = 0;
+    unsigned int m_previous = 0;
+    bool m_bad = false;
+    bool m_short = false;
+    std::size_t m_refused = 0;
+    long long m_firstBad = 0;
+};
 
 // Walks a parsed scene and builds its meshes; nothing reaches the list
 // unless the whole walk succeeds.
@@ -566,20 +591,25 @@ private:
     // A new mesh holding the coordinates under the matrix and the faces.
     bool newMesh(const Node* faceSet, const Node* coord, const Affine& m, bool ccw, qelMesh*& mesh)
     {
-        std::vector<double> p;
-        if (!qelVRMLScene::readNumbers(fieldText(coord, "point"), p) || p.size() % 3 != 0) {
-            report(m_fd, "VRML file format error: v");
-            return false;
-        }
-        m_vertexTotal += p.size() / 3;
-        if (m_vertexTotal > kMaxVertices)
-            return tooLarge();
         auto created = std::make_unique<qelMesh>(static_cast<unsigned int>(m_meshes.size()), m_label);
         created->setFilePath(m_path);
         std::vector<Vector3<float>>& vertices = created->getVertexData()->vertices;
-        vertices.reserve(p.size() / 3);
-        for (std::size_t i = 0; i < p.size(); i += 3)
-            vertices.push_back(m.apply(p[i], p[i + 1], p[i + 2]));
+        double xyz[3];
+        int k = 0;
+        const bool numbers = qelVRMLScene::forEachNumber(fieldText(coord, "point"), [&](double v) {
+            xyz[k++] = v;
+            if (k == 3) {
+                vertices.push_back(m.apply(xyz[0], xyz[1], xyz[2]));
+                k = 0;
+            }
+        });
+        if (!numbers || k != 0) {
+            report(m_fd, "VRML file format error: v");
+            return false;
+        }
+        m_vertexTotal += vertices.size();
+        if (m_vertexTotal > kMaxVertices)
+            return tooLarge();
         if (!appendFaces(faceSet, *created, ccw))
             return false;
         mesh = created.get();
@@ -589,17 +619,17 @@ private:
 
     bool appendFaces(const Node* faceSet, qelMesh& mesh, bool ccw)
     {
-        std::vector<long long> indices;
-        FaceResult result;
-        if (!qelVRMLScene::readIntegers(fieldText(faceSet, "coordIndex"), indices) ||
-            !triangulate(indices, mesh.nbVertices(), ccw, mesh.getFaceData()->triangles, result)) {
+        FaceFan fan(mesh.getFaceData()->triangles, mesh.nbVertices(), ccw);
+        if (!qelVRMLScene::forEachInteger(fieldText(faceSet, "coordIndex"),
+                                          [&fan](long long i) { fan.add(i); }) ||
+            !fan.finish()) {
             report(m_fd, "VRML file format error: t");
             return false;
         }
-        if (result.refused > 0)
-            report(m_fd, "VRML faces refused: " + std::to_string(result.refused) +
+        if (fan.refused() > 0)
+            report(m_fd, "VRML faces refused: " + std::to_string(fan.refused()) +
                              " with an index outside the " + std::to_string(mesh.nbVertices()) +
-                             " points (first " + std::to_string(result.firstBad) + ")");
+                             " points (first " + std::to_string(fan.firstBad()) + ")");
         return true;
     }
 
@@ -633,7 +663,7 @@ int readText(qelMeshList* list, const char* path, const Text& text, const char* 
     }
     qelVRMLScene scene;
     std::string error;
-    if (!scene.parse(std::string_view(text.bytes).substr(bodyStart), error)) {
+    if (!scene.parse(text.bytes.substr(bodyStart), error)) {
         report(text.fd, error);
         return qelVRMLFileHandler::NoShape;
     }

@@ -26,6 +26,18 @@ bool isControl(unsigned char c)
     return c < 0x20 && !isSeparator(c);
 }
 
+// Characters of numbers and of the white space between them.
+struct NumberTable
+{
+    bool plain[256] = {};
+    NumberTable()
+    {
+        for (const unsigned char c : std::string_view("0123456789+-.eE \t\r\n,"))
+            plain[c] = true;
+    }
+};
+const NumberTable kNumberChars;
+
 bool isNumberLike(std::string_view w)
 {
     const char c = w.empty() ? '\0' : w.front();
@@ -108,13 +120,26 @@ qelVRMLScene::Token qelVRMLScene::Lexer::scan()
         ++m_pos;
         return {TokenKind::Other, m_text.substr(start, 1)};
     }
-    while (m_pos < n) {
-        const unsigned char d = static_cast<unsigned char>(m_text[m_pos]);
-        if (isSeparator(d) || isPunctuation(d) || isControl(d))
-            break;
+    while (m_pos < n && charClass(static_cast<unsigned char>(m_text[m_pos])) == Plain)
         ++m_pos;
-    }
     return {TokenKind::Word, m_text.substr(start, m_pos - start)};
+}
+
+void qelVRMLScene::Lexer::skipNumbers()
+{
+    if (m_hasPeek)
+        return;
+    const std::size_t n = m_text.size();
+    const char* p = m_text.data();
+    std::size_t i = m_pos;
+    while (i < n && kNumberChars.plain[static_cast<unsigned char>(p[i])])
+        ++i;
+    // Never stop inside a word: back up to its start.
+    while (i > m_pos && i < n && !isSeparator(static_cast<unsigned char>(p[i])) &&
+           !isPunctuation(static_cast<unsigned char>(p[i])) &&
+           !isSeparator(static_cast<unsigned char>(p[i - 1])))
+        --i;
+    m_pos = i;
 }
 
 qelVRMLScene::Token qelVRMLScene::Lexer::next()
@@ -289,6 +314,7 @@ bool qelVRMLScene::parseValue(Lexer& lex, Field& field, int depth)
         lex.next();
         const char* begin = t.text.data() + 1;
         for (;;) {
+            lex.skipNumbers();
             const Token u = lex.next();
             switch (u.kind) {
             case TokenKind::CloseBracket:
@@ -399,28 +425,42 @@ bool qelVRMLScene::skipPrototype(Lexer& lex, bool external)
     return skipBalanced(lex, TokenKind::CloseBracket);
 }
 
-bool qelVRMLScene::readNumbers(std::string_view text, std::vector<double>& out)
-{
-    Lexer lex(text);
-    for (Token t = lex.next(); t.kind != TokenKind::End; t = lex.next()) {
-        double v = 0.0;
-        if (t.kind != TokenKind::Word || !qelTextScan::parseDouble(t.text, v))
-            return false;
-        out.push_back(v);
+const std::array<unsigned char, 256> qelVRMLScene::kCharClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        const auto u = static_cast<unsigned char>(c);
+        classes[u] = isSeparator(u)     ? Separator
+                     : isPunctuation(u) ? Punctuation
+                     : isControl(u)     ? Control
+                                        : Plain;
     }
-    return true;
+    return classes;
+}();
+
+bool qelVRMLScene::parseNumberWord(std::string_view word, double& value)
+{
+    return !word.empty() && qelTextScan::parseDouble(word, value);
 }
 
-bool qelVRMLScene::readIntegers(std::string_view text, std::vector<long long>& out)
+bool qelVRMLScene::parseIntegerWord(std::string_view word, long long& value)
 {
-    Lexer lex(text);
-    for (Token t = lex.next(); t.kind != TokenKind::End; t = lex.next()) {
+    // Short plain integers directly; signs and overflow by the scanner.
+    if (!word.empty() && word.size() < 18) {
+        const bool negative = word[0] == '-';
+        std::size_t i = negative ? 1 : 0;
+        bool digits = i < word.size();
         long long v = 0;
-        if (t.kind != TokenKind::Word || !qelTextScan::parseInteger(t.text, v))
-            return false;
-        out.push_back(v);
+        for (; i < word.size() && digits; ++i) {
+            const unsigned d = static_cast<unsigned>(word[i] - '0');
+            digits = d < 10;
+            v = v * 10 + d;
+        }
+        if (digits) {
+            value = negative ? -v : v;
+            return true;
+        }
     }
-    return true;
+    return !word.empty() && qelTextScan::parseInteger(word, value);
 }
 
 std::string qelVRMLScene::firstString(std::string_view text)

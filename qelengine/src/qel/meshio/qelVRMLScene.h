@@ -4,6 +4,7 @@
 // the span of text they occupy and converted only when read, so that the large
 // point and index arrays cost one pass of scanning. PROTO and EXTERNPROTO
 // declarations and ROUTE statements are checked for balance and passed over.
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -49,9 +50,20 @@ public:
     // Calls f(word) for each word or string of a field value, in order.
     template <class F>
     static void forEachAtom(std::string_view text, F&& f);
-    // The numbers of a field value; false at the first word that is not one.
-    static bool readNumbers(std::string_view text, std::vector<double>& out);
-    static bool readIntegers(std::string_view text, std::vector<long long>& out);
+    // Calls f(value) for each number of a field value, in order; false at the
+    // first word that is not one (the values before it were passed on).
+    template <class F>
+    static bool forEachNumber(std::string_view text, F&& f);
+    template <class F>
+    static bool forEachInteger(std::string_view text, F&& f);
+    static bool readNumbers(std::string_view text, std::vector<double>& out)
+    {
+        return forEachNumber(text, [&out](double v) { out.push_back(v); });
+    }
+    static bool readIntegers(std::string_view text, std::vector<long long>& out)
+    {
+        return forEachInteger(text, [&out](long long v) { out.push_back(v); });
+    }
     // The first string of a field value, without its quotes and with its
     // backslash escapes resolved; empty when there is none.
     static std::string firstString(std::string_view text);
@@ -80,6 +92,9 @@ public:
         explicit Lexer(std::string_view text) : m_text(text) {}
         Token next();
         Token peek();
+        // Passes over numbers, blanks and commas (the bulk of point and index
+        // arrays) without making tokens; nothing while a token is peeked.
+        void skipNumbers();
         bool unterminatedString() const { return m_unterminated; }
 
     private:
@@ -91,7 +106,25 @@ public:
         bool m_unterminated = false;
     };
 
+    // Character classes of the lexical rules.
+    enum CharClass : unsigned char
+    {
+        Plain = 0,
+        Separator = 1,    // blank or comma
+        Punctuation = 2,  // { } [ ] " # ( ) |
+        Control = 4       // other bytes below 0x20
+    };
+    static unsigned char charClass(unsigned char c) { return kCharClasses[c]; }
+
+    // The next word of a value made of words only; false at its end, and
+    // with `word` empty at a string, bracket or other punctuation.
+    static bool nextWord(const char*& p, const char* end, std::string_view& word);
+
 private:
+    static const std::array<unsigned char, 256> kCharClasses;
+    static bool parseIntegerWord(std::string_view word, long long& value);
+    static bool parseNumberWord(std::string_view word, double& value);
+
     bool parseStatement(Lexer& lex, const Token& first, std::vector<Node*>& into, int depth);
     bool parseNodeStatement(Lexer& lex, const Token& first, Node*& node, int depth);
     bool parseBody(Lexer& lex, Node& node, int depth);
@@ -106,6 +139,55 @@ private:
     std::unordered_map<std::string_view, Node*> m_defs;
     std::string m_error;
 };
+
+inline bool qelVRMLScene::nextWord(const char*& p, const char* end, std::string_view& word)
+{
+    for (;;) {
+        while (p != end && charClass(static_cast<unsigned char>(*p)) == Separator)
+            ++p;
+        if (p == end)
+            return false;
+        if (*p != '#')
+            break;
+        while (p != end && *p != '\n')
+            ++p;
+    }
+    const char* start = p;
+    while (p != end && charClass(static_cast<unsigned char>(*p)) == Plain)
+        ++p;
+    word = std::string_view(start, static_cast<std::size_t>(p - start));
+    return true;
+}
+
+template <class F>
+bool qelVRMLScene::forEachNumber(std::string_view text, F&& f)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::string_view word;
+    while (nextWord(p, end, word)) {
+        double v = 0.0;
+        if (!parseNumberWord(word, v))
+            return false;
+        f(v);
+    }
+    return true;
+}
+
+template <class F>
+bool qelVRMLScene::forEachInteger(std::string_view text, F&& f)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::string_view word;
+    while (nextWord(p, end, word)) {
+        long long v = 0;
+        if (!parseIntegerWord(word, v))
+            return false;
+        f(v);
+    }
+    return true;
+}
 
 template <class F>
 void qelVRMLScene::forEachAtom(std::string_view text, F&& f)
