@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <type_traits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,6 +122,10 @@ Imported importFile(const std::string& path)
 }
 
 }  // namespace
+
+// Copies would share the importer and the list and release them twice.
+static_assert(!std::is_copy_constructible_v<qelAssimpHandler> &&
+              !std::is_copy_assignable_v<qelAssimpHandler>);
 
 TEST(qelAssimpHandlerTest, MaterialKeys)
 {
@@ -451,7 +458,11 @@ TEST_F(qelAssimpHandlerGLTest, ExportsReadBackWithTheSameCounts)
     for (const qelMesh* m : copy.handler->getMeshes()->getList())
         textured += m->getTexture2D()->isEnabled();
     EXPECT_EQ(textured, 4u);
-    // By extension, not by id: "json" is assjson.
+    // By extension, not by id: "gltf" is glTF 2.0 (the exporter listed
+    // first), "json" is assjson.
+    std::ifstream gltf(dir + "/copy.gltf");
+    const std::string gltfText((std::istreambuf_iterator<char>(gltf)), std::istreambuf_iterator<char>());
+    EXPECT_NE(gltfText.find("\"version\": \"2.0\""), std::string::npos);
     EXPECT_TRUE(
         qelAssimpHandler::exportAs(spider.handler->getMeshes(), "json", (dir + "/spider.json").c_str(), 0));
     EXPECT_GT(fs::file_size(dir + "/spider.json"), 0u);
