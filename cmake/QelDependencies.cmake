@@ -14,13 +14,13 @@ find_package(Eigen3 REQUIRED NO_MODULE)
 find_package(ZLIB REQUIRED)
 find_package(assimp REQUIRED)
 find_package(VTK REQUIRED COMPONENTS CommonCore CommonDataModel CommonTransforms FiltersCore FiltersGeneral
-             FiltersModeling IOPLY IOGeometry IOLegacy RenderingCore RenderingOpenGL2)
+             FiltersModeling IOPLY IOGeometry IOLegacy IOImport RenderingCore RenderingOpenGL2)
 find_package(Qt5 REQUIRED COMPONENTS Core Gui Widgets OpenGL PrintSupport)
 if(QEL_BUILD_TESTS)
   find_package(GTest REQUIRED)
   find_package(Qt5 REQUIRED COMPONENTS Test)
-  # Coin reads the Inventor files the exporters write (an independent peer).
-  find_package(Coin REQUIRED)
+  # Coin reads VRML 1.0, Inventor and VRML 2.0: a peer of the VRML reader and of the Inventor writer.
+  find_package(Coin REQUIRED CONFIG)
 endif()
 if(QEL_BUILD_BENCH)
   find_package(benchmark REQUIRED)

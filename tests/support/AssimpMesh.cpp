@@ -137,4 +137,33 @@ std::string text(const T& v, int n)
     return ::testing::AssertionSuccess();
 }
 
+AssimpCounts countWithAssimp(const std::string& path, unsigned int flags)
+{
+    AssimpCounts r;
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, flags);
+    if (!scene) {
+        r.error = importer.GetErrorString();
+        return r;
+    }
+    r.ok = true;
+    r.flags = scene->mFlags;
+    r.textures = scene->mNumTextures;
+    for (unsigned int i = 0; i < scene->mNumMeshes; ++i) {
+        const aiMesh& m = *scene->mMeshes[i];
+        AssimpMeshCounts c{m.mNumVertices, m.mNumFaces, 0, 0};
+        std::vector<bool> used(m.mNumVertices, false);
+        for (unsigned int f = 0; f < m.mNumFaces; ++f) {
+            c.triangles += m.mFaces[f].mNumIndices == 3;
+            for (unsigned int k = 0; k < m.mFaces[f].mNumIndices; ++k)
+                if (m.mFaces[f].mIndices[k] < m.mNumVertices)
+                    used[m.mFaces[f].mIndices[k]] = true;
+        }
+        for (const bool u : used)
+            c.usedVertices += u;
+        r.meshes.push_back(c);
+    }
+    return r;
+}
+
 }  // namespace qeltest

@@ -32,6 +32,44 @@ AssimpMesh readWithAssimp(const std::string& path, unsigned int flags);
 // Triangulated, with the node transforms applied to the positions.
 AssimpMesh readSceneWithAssimp(const std::string& path);
 
+struct AssimpMeshCounts
+{
+    unsigned int vertices = 0;
+    unsigned int faces = 0;
+    // Faces of three corners.
+    unsigned int triangles = 0;
+    // Vertices some face uses.
+    unsigned int usedVertices = 0;
+};
+
+// What Assimp makes of a file, mesh by mesh, counted.
+struct AssimpCounts
+{
+    bool ok = false;
+    std::string error;
+    unsigned int flags = 0;
+    std::vector<AssimpMeshCounts> meshes;
+    unsigned int textures = 0;
+
+    unsigned int totalVertices() const
+    {
+        unsigned int n = 0;
+        for (const auto& m : meshes)
+            n += m.vertices;
+        return n;
+    }
+    unsigned int totalFaces() const
+    {
+        unsigned int n = 0;
+        for (const auto& m : meshes)
+            n += m.faces;
+        return n;
+    }
+};
+
+// Reads with the given post-processing flags and counts each mesh.
+AssimpCounts countWithAssimp(const std::string& path, unsigned int flags);
+
 // How Assimp's importer turns the axes of a format it reads.
 enum class AssimpAxes
 {

@@ -1,0 +1,451 @@
+#include "qel/meshio/qelAssimpHandler.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "qel/mesh/qelMesh.h"
+#include "qel/mesh/qelMeshList.h"
+#include "qel/meshio/qelModelTexture.h"
+#include "qel/render/qelGLProperty.h"
+#include "qel/render/qelMaterial.h"
+#include "qel/render/qelTexture2D.h"
+#include "qel/util/qelStringUtil.h"
+
+namespace QVD {
+
+namespace {
+
+// Later types replace the image of earlier ones.
+constexpr aiTextureType kTextureOrder[] = {
+    aiTextureType_AMBIENT,    aiTextureType_DIFFUSE,   aiTextureType_DISPLACEMENT, aiTextureType_EMISSIVE,
+    aiTextureType_HEIGHT,     aiTextureType_LIGHTMAP,  aiTextureType_NORMALS,      aiTextureType_OPACITY,
+    aiTextureType_REFLECTION, aiTextureType_SHININESS, aiTextureType_SPECULAR};
+
+constexpr float kMaxShininess = 99.0f;
+
+aiString toAiString(const std::string& s)
+{
+    aiString a;
+    a.Set(s.substr(0, MAXLEN - 1));
+    return a;
+}
+
+// Compressed images (PNG, JPEG ... with mHeight 0) are decoded; raw texels
+// are B, G, R, A bytes, which is OpenCV's own order.
+cv::Mat embeddedImage(const aiTexture& texture)
+{
+    if (!texture.pcData || texture.mWidth == 0)
+        return {};
+    try {
+        if (texture.mHeight == 0) {
+            const cv::Mat bytes(1, static_cast<int>(std::min<unsigned int>(texture.mWidth, INT32_MAX)),
+                                CV_8UC1, texture.pcData);
+            return cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+        }
+        if (texture.mWidth > INT32_MAX / 4 || texture.mHeight > INT32_MAX / texture.mWidth)
+            return {};
+        return cv::Mat(static_cast<int>(texture.mHeight), static_cast<int>(texture.mWidth), CV_8UC4,
+                       texture.pcData)
+            .clone();
+    } catch (const cv::Exception&) {
+        return {};
+    }
+}
+
+// Triangles whose three corners lie among the vertices.
+std::size_t countUsableTriangles(const qelMesh& mesh)
+{
+    const std::size_t n = mesh.nbVertices();
+    return static_cast<std::size_t>(std::count_if(
+        mesh.getFaceData()->triangles.begin(), mesh.getFaceData()->triangles.end(),
+        [n](const qelFaceIndices3<unsigned int>& t) { return t.V1() < n && t.V2() < n && t.V3() < n; }));
+}
+
+}  // namespace
+
+qelAssimpHandler::qelAssimpHandler() = default;
+
+qelAssimpHandler::~qelAssimpHandler() = default;
+
+void qelAssimpHandler::clearAssimp()
+{
+    m_importer.reset();
+    m_scene = nullptr;
+}
+
+void qelAssimpHandler::clearMeshes()
+{
+    m_meshes.reset();
+}
+
+bool qelAssimpHandler::import(const std::string& path)
+{
+    clearAssimp();
+    clearMeshes();
+    m_importer = std::make_unique<Assimp::Importer>();
+    m_scene = m_importer->ReadFile(path, m_flags);
+    if (!m_scene || (m_scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !m_scene->mRootNode) {
+        const char* reason = m_scene ? "the scene is incomplete" : m_importer->GetErrorString();
+        std::fprintf(stderr, "Assimp cannot import %s: %s\n", path.c_str(), reason);
+        return false;
+    }
+    m_meshes = std::make_unique<qelMeshList>();
+    m_path = path;
+    Parse();
+    return true;
+}
+
+void qelAssimpHandler::Parse()
+{
+    for (unsigned int i = 0; i < m_scene->mNumMeshes; ++i)
+        ProcessMesh(m_scene->mMeshes[i], m_scene);
+}
+
+void qelAssimpHandler::ProcessMesh(const aiMesh* m, const aiScene* scene)
+{
+    if (!m || !scene)
+        return;
+    const unsigned int n = m->mVertices ? m->mNumVertices : 0;
+    const bool hasFaces = m->mFaces && m->mNumFaces > 0;
+    if (n == 0 && !hasFaces)
+        return;
+    qelMesh* mesh = m_meshes->add(static_cast<unsigned int>(m_meshes->getSize()),
+                                  qelStringUtil::extractFileNameWithExt(m_path));
+    mesh->setFilePath(m_path);
+
+    VertexData& vd = *mesh->getVertexData();
+    vd.vertices.reserve(n);
+    for (unsigned int i = 0; i < n; ++i)
+        vd.vertices.emplace_back(m->mVertices[i].x, m->mVertices[i].y, m->mVertices[i].z);
+    if (m->mNormals) {
+        vd.normals.reserve(n);
+        for (unsigned int i = 0; i < n; ++i)
+            vd.normals.emplace_back(m->mNormals[i].x, m->mNormals[i].y, m->mNormals[i].z);
+    }
+    if (m->mTextureCoords[0]) {
+        vd.texCoords.reserve(n);
+        for (unsigned int i = 0; i < n; ++i)
+            vd.texCoords.emplace_back(m->mTextureCoords[0][i].x, m->mTextureCoords[0][i].y);
+    }
+    if (m->mColors[0]) {
+        vd.colors.reserve(n);
+        for (unsigned int i = 0; i < n; ++i) {
+            const aiColor4D& c = m->mColors[0][i];
+            vd.colors.emplace_back(c.r, c.g, c.b, c.a);
+        }
+    }
+    if (hasFaces) {
+        auto& triangles = mesh->getFaceData()->triangles;
+        triangles.reserve(m->mNumFaces);
+        for (unsigned int f = 0; f < m->mNumFaces; ++f) {
+            const aiFace& face = m->mFaces[f];
+            // Points and lines stay out; so would an index Assimp got wrong.
+            if (face.mNumIndices != 3 || face.mIndices[0] >= n || face.mIndices[1] >= n ||
+                face.mIndices[2] >= n)
+                continue;
+            triangles.emplace_back(face.mIndices[0], face.mIndices[1], face.mIndices[2]);
+        }
+    }
+    if (m->mMaterialIndex < scene->mNumMaterials && scene->mMaterials[m->mMaterialIndex])
+        ProcessMaterial(scene->mMaterials[m->mMaterialIndex], scene, *mesh);
+}
+
+void qelAssimpHandler::ProcessMaterial(const aiMaterial* mat, const aiScene* scene, qelMesh& mesh) const
+{
+    qelMaterial& material = *mesh.getMaterial();
+    qelGLProperty& gl = mesh.getGLProperty();
+
+    aiString name;
+    if (aiGetMaterialString(mat, AI_MATKEY_NAME, &name) == AI_SUCCESS)
+        material.setLabel(name.C_Str());
+    aiColor4D c;
+    if (mat->Get(AI_MATKEY_COLOR_DIFFUSE, c) == AI_SUCCESS)
+        material.setDiffuseColor(c.r, c.g, c.b);
+    if (mat->Get(AI_MATKEY_COLOR_SPECULAR, c) == AI_SUCCESS)
+        material.setSpecularColor(c.r, c.g, c.b);
+    if (mat->Get(AI_MATKEY_COLOR_AMBIENT, c) == AI_SUCCESS)
+        material.setAmbientColor(c.r, c.g, c.b);
+    if (mat->Get(AI_MATKEY_COLOR_EMISSIVE, c) == AI_SUCCESS)
+        material.setEmissionColor(c.r, c.g, c.b);
+
+    int value = 0;
+    unsigned int count = 1;
+    if (aiGetMaterialIntegerArray(mat, AI_MATKEY_TWOSIDED, &value, &count) == AI_SUCCESS) {
+        if (value == 0) {
+            gl.setBackFaceCullingEnabled(true);
+        } else {
+            gl.setBackFaceCullingEnabled(false);
+            gl.setFrontFaceCullingEnabled(false);
+        }
+    }
+    count = 1;
+    if (aiGetMaterialIntegerArray(mat, AI_MATKEY_ENABLE_WIREFRAME, &value, &count) == AI_SUCCESS)
+        gl.setPolygonModeFront(value ? qelGLProperty::PolygonLine : qelGLProperty::PolygonFill);
+    float f = 0.0f;
+    count = 1;
+    if (aiGetMaterialFloatArray(mat, AI_MATKEY_OPACITY, &f, &count) == AI_SUCCESS)
+        material.setAlpha(f);
+    count = 1;
+    if (aiGetMaterialFloatArray(mat, AI_MATKEY_SHININESS, &f, &count) == AI_SUCCESS)
+        material.setShininess(std::min(f, kMaxShininess));
+    count = 1;
+    if (aiGetMaterialFloatArray(mat, AI_MATKEY_SHININESS_STRENGTH, &f, &count) == AI_SUCCESS) {
+        const float* s = material.getSpecularColor();
+        material.setSpecularColor(s[0] * f, s[1] * f, s[2] * f);
+    }
+    count = 1;
+    if (aiGetMaterialIntegerArray(mat, AI_MATKEY_SHADING_MODEL, &value, &count) == AI_SUCCESS)
+        gl.setShadingModelEnabled(value == aiShadingMode_Gouraud || value == aiShadingMode_Phong ||
+                                  value == aiShadingMode_Blinn);
+
+    for (const aiTextureType type : kTextureOrder) {
+        aiString texturePath;
+        if (aiGetMaterialTexture(mat, type, 0, &texturePath) != AI_SUCCESS)
+            continue;
+        bool loaded = false;
+        // "*N" names the scene's N-th embedded texture; some formats name
+        // embedded textures by their original file name.
+        if (const aiTexture* embedded = scene->GetEmbeddedTexture(texturePath.C_Str()))
+            loaded = setMeshTextureImage(mesh, embeddedImage(*embedded), "");
+        else
+            loaded = loadMeshTextureFile(mesh, resolveTexturePath(m_path, texturePath.C_Str()));
+        if (!loaded)
+            continue;
+        int mapMode = 0;
+        if (aiGetMaterialInteger(mat, AI_MATKEY_MAPPINGMODE_U(type, 0), &mapMode) == AI_SUCCESS) {
+            if (mapMode == aiTextureMapMode_Wrap)
+                mesh.getTexture2D()->setTextureWrapMode(qelTextureAbstract::WrapRepeat);
+            else if (mapMode == aiTextureMapMode_Clamp)
+                mesh.getTexture2D()->setTextureWrapMode(qelTextureAbstract::WrapClamp);
+        }
+    }
+}
+
+std::size_t qelAssimpHandler::GetCompatibleFormat(const Assimp::Exporter& exporter,
+                                                  const std::string& extension)
+{
+    for (std::size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
+        const aiExportFormatDesc* desc = exporter.GetExportFormatDescription(i);
+        if (desc && desc->fileExtension && extension == desc->fileExtension)
+            return i;
+    }
+    return SIZE_MAX;
+}
+
+void qelAssimpHandler::SetVerticesData(aiMesh* target, const qelMesh* mesh)
+{
+    if (!target || !mesh || mesh->nbVertices() == 0)
+        return;
+    const VertexData& vd = *mesh->getVertexData();
+    const std::size_t n = vd.vertices.size();
+    target->mNumVertices = static_cast<unsigned int>(n);
+    target->mVertices = new aiVector3D[n];
+    for (std::size_t i = 0; i < n; ++i)
+        target->mVertices[i] = aiVector3D(vd.vertices[i].x, vd.vertices[i].y, vd.vertices[i].z);
+    // Exporters read every optional array for every vertex.
+    if (vd.normals.size() == n) {
+        target->mNormals = new aiVector3D[n];
+        for (std::size_t i = 0; i < n; ++i)
+            target->mNormals[i] = aiVector3D(vd.normals[i].x, vd.normals[i].y, vd.normals[i].z);
+    }
+    if (vd.colors.size() == n) {
+        target->mColors[0] = new aiColor4D[n];
+        for (std::size_t i = 0; i < n; ++i)
+            target->mColors[0][i] = aiColor4D(vd.colors[i].r, vd.colors[i].g, vd.colors[i].b, vd.colors[i].a);
+    }
+    if (vd.texCoords.size() == n) {
+        target->mTextureCoords[0] = new aiVector3D[n];
+        target->mNumUVComponents[0] = 2;
+        for (std::size_t i = 0; i < n; ++i)
+            target->mTextureCoords[0][i] = aiVector3D(vd.texCoords[i].x, vd.texCoords[i].y, 0.0f);
+    }
+}
+
+void qelAssimpHandler::SetFacesData(aiMesh* target, const qelMesh* mesh)
+{
+    if (!target || !mesh)
+        return;
+    const std::size_t count = countUsableTriangles(*mesh);
+    if (count == 0)
+        return;
+    const std::size_t n = mesh->nbVertices();
+    target->mFaces = new aiFace[count];
+    target->mNumFaces = static_cast<unsigned int>(count);
+    std::size_t k = 0;
+    for (const auto& t : mesh->getFaceData()->triangles) {
+        if (t.V1() >= n || t.V2() >= n || t.V3() >= n)
+            continue;
+        aiFace& face = target->mFaces[k++];
+        face.mNumIndices = 3;
+        face.mIndices = new unsigned int[3]{t.V1(), t.V2(), t.V3()};
+    }
+}
+
+void qelAssimpHandler::SetMaterialData(aiMaterial* target, const qelMesh* mesh)
+{
+    if (!target || !mesh || !mesh->getMaterial())
+        return;
+    const qelMaterial& material = *mesh->getMaterial();
+    const qelGLProperty& gl = mesh->getGLProperty();
+    aiString name = toAiString(mesh->getLabel());
+    target->AddProperty(&name, AI_MATKEY_NAME);
+    const auto colour = [](const float* c) { return aiColor4D(c[0], c[1], c[2], c[3]); };
+    aiColor4D diffuse = colour(material.getDiffuseColor());
+    aiColor4D specular = colour(material.getSpecularColor());
+    aiColor4D ambient = colour(material.getAmbientColor());
+    aiColor4D emissive = colour(material.getEmissionColor());
+    target->AddProperty(&diffuse, 1, AI_MATKEY_COLOR_DIFFUSE);
+    target->AddProperty(&specular, 1, AI_MATKEY_COLOR_SPECULAR);
+    target->AddProperty(&ambient, 1, AI_MATKEY_COLOR_AMBIENT);
+    target->AddProperty(&emissive, 1, AI_MATKEY_COLOR_EMISSIVE);
+    int twoSided = gl.isTwoSidedLightingEnabled() ? 1 : 0;
+    int wireframe =
+        (gl.getRenderMode() == 3 || gl.getPolygonModeFront() == qelGLProperty::PolygonLine) ? 1 : 0;
+    target->AddProperty(&twoSided, 1, AI_MATKEY_TWOSIDED);
+    target->AddProperty(&wireframe, 1, AI_MATKEY_ENABLE_WIREFRAME);
+    float opacity = material.getDiffuseColor()[3];
+    float shininess = material.getShininess();
+    const float* s = material.getSpecularColor();
+    float strength = (s[0] + s[1] + s[2]) / 3.0f;
+    target->AddProperty(&opacity, 1, AI_MATKEY_OPACITY);
+    target->AddProperty(&shininess, 1, AI_MATKEY_SHININESS);
+    target->AddProperty(&strength, 1, AI_MATKEY_SHININESS_STRENGTH);
+    const qelTexture2D* texture = mesh->getTexture2D();
+    if (texture && !texture->getImage().empty() && !texture->getImagePath().empty()) {
+        aiString imageName = toAiString(qelStringUtil::extractFileNameWithExt("/" + texture->getImagePath()));
+        target->AddProperty(&imageName, AI_MATKEY_NAME);
+    }
+}
+
+aiTexture* qelAssimpHandler::SetTextureData(const qelMesh* mesh)
+{
+    const qelTexture2D* texture = mesh ? mesh->getTexture2D() : nullptr;
+    if (!texture || texture->getImage().empty())
+        return nullptr;
+    // The held image is flipped for GL; files keep the first row on top.
+    cv::Mat upright;
+    cv::flip(texture->getImage(), upright, 0);
+    std::vector<unsigned char> png;
+    try {
+        if (!cv::imencode(".png", upright, png) || png.empty())
+            return nullptr;
+    } catch (const cv::Exception&) {
+        return nullptr;
+    }
+    auto* embedded = new aiTexture();
+    embedded->mWidth = static_cast<unsigned int>(png.size());
+    embedded->mHeight = 0;
+    std::strcpy(embedded->achFormatHint, "png");
+    embedded->pcData = new aiTexel[(png.size() + sizeof(aiTexel) - 1) / sizeof(aiTexel)];
+    std::memcpy(embedded->pcData, png.data(), png.size());
+    return embedded;
+}
+
+bool qelAssimpHandler::exportAs(const qelMeshList* list, const char* extension, const char* path,
+                                unsigned int preprocessing)
+{
+    if (!list || !extension || !path)
+        return false;
+    std::vector<const qelMesh*> meshes;
+    for (const qelMesh* mesh : list->getList())
+        if (mesh && mesh->isPicked() && mesh->nbVertices() > 0 && countUsableTriangles(*mesh) > 0)
+            meshes.push_back(mesh);
+    if (meshes.empty())
+        return false;
+    Assimp::Exporter exporter;
+    const std::size_t format = GetCompatibleFormat(exporter, qelStringUtil::convertToLower(extension));
+    if (format == SIZE_MAX)
+        return false;
+    const std::string id = exporter.GetExportFormatDescription(format)->id;
+    if (id == "pbrt") {
+        std::fprintf(stderr,
+                     "Assimp's pbrt exporter is not used: it needs a camera and crashes without one\n");
+        return false;
+    }
+
+    const unsigned int n = static_cast<unsigned int>(meshes.size());
+    aiScene scene;
+    scene.mRootNode = new aiNode();
+    scene.mRootNode->mMeshes = new unsigned int[n];
+    scene.mRootNode->mNumMeshes = n;
+    scene.mMeshes = new aiMesh*[n]();
+    scene.mNumMeshes = n;
+    scene.mMaterials = new aiMaterial*[n]();
+    scene.mNumMaterials = n;
+    std::vector<aiTexture*> textures;
+    const std::string folder = qelStringUtil::extractFilePath(path);
+    for (unsigned int k = 0; k < n; ++k) {
+        const qelMesh* mesh = meshes[k];
+        aiMesh* target = new aiMesh();
+        scene.mMeshes[k] = target;
+        target->mMaterialIndex = k;
+        target->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+        SetVerticesData(target, mesh);
+        SetFacesData(target, mesh);
+        aiMaterial* material = new aiMaterial();
+        scene.mMaterials[k] = material;
+        SetMaterialData(material, mesh);
+        scene.mRootNode->mMeshes[k] = k;
+
+        const qelTexture2D* texture = mesh->getTexture2D();
+        if (!texture || texture->getImage().empty())
+            continue;
+        std::string reference = texture->getImagePath();
+        if (reference.empty()) {
+            aiTexture* embedded = SetTextureData(mesh);
+            if (!embedded)
+                continue;
+            reference = "*" + std::to_string(textures.size());
+            textures.push_back(embedded);
+        } else if (qelStringUtil::extractFilePath(reference) == folder) {
+            reference = qelStringUtil::extractFileNameWithExt(reference);
+        }
+        aiString texturePath = toAiString(reference);
+        material->AddProperty(&texturePath, AI_MATKEY_TEXTURE(aiTextureType_DIFFUSE, 0));
+    }
+    if (!textures.empty()) {
+        scene.mTextures = new aiTexture*[textures.size()];
+        std::copy(textures.begin(), textures.end(), scene.mTextures);
+        scene.mNumTextures = static_cast<unsigned int>(textures.size());
+    }
+    const aiReturn result = exporter.Export(&scene, id, path, preprocessing);
+    if (result != aiReturn_SUCCESS)
+        std::fprintf(stderr, "Assimp cannot export %s as %s: %s\n", path, id.c_str(),
+                     exporter.GetErrorString());
+    return result == aiReturn_SUCCESS;
+}
+
+std::vector<std::string> qelAssimpHandler::getAssimpImportedExtensions()
+{
+    std::string text;
+    Assimp::Importer().GetExtensionList(text);
+    std::vector<std::string> extensions;
+    if (text.size() <= 2)
+        return extensions;
+    const std::string separator = ";*.";
+    std::size_t start = 2;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        extensions.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + separator.size();
+    }
+    return extensions;
+}
+
+bool qelAssimpHandler::isExtensionSupported(const std::string& extension)
+{
+    return Assimp::Importer().IsExtensionSupported("." + extension);
+}
+
+}  // namespace QVD

@@ -1,0 +1,84 @@
+#pragma once
+// The bridge to Assimp for the model formats the engine has no reader or
+// writer of its own for: a file read into a list of meshes with their
+// materials and textures, and the picked meshes of a list written in a format
+// that Assimp exports.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct aiMaterial;
+struct aiMesh;
+struct aiScene;
+struct aiTexture;
+namespace Assimp {
+class Exporter;
+class Importer;
+}  // namespace Assimp
+
+namespace QVD {
+
+class qelMesh;
+class qelMeshList;
+
+class qelAssimpHandler
+{
+public:
+    // JoinIdenticalVertices | Triangulate | PreTransformVertices | SortByPType | FindDegenerates.
+    static constexpr unsigned int kDefaultImportFlags = 0x1810A;
+
+    qelAssimpHandler();
+    // Releases the importer (with its scene) and the list with the meshes
+    // still in it: owners take theirs out of the list first.
+    ~qelAssimpHandler();
+    qelAssimpHandler(const qelAssimpHandler&) = delete;
+    qelAssimpHandler& operator=(const qelAssimpHandler&) = delete;
+
+    // Reads the file into a new mesh list, one mesh per Assimp mesh with
+    // vertices or faces (ids 0, 1, ... labelled with the file name). False,
+    // with Assimp's reason on the standard error stream and no list, when
+    // Assimp cannot read the file or gives an incomplete scene or no root.
+    bool import(const std::string& path);
+    qelMeshList* getMeshes() const { return m_meshes.get(); }
+    const aiScene* getScene() const { return m_scene; }
+    const std::string& getPath() const { return m_path; }
+    void clearAssimp();
+    void clearMeshes();
+    void setImportFlags(unsigned int flags) { m_flags = flags; }
+    unsigned int getImportFlags() const { return m_flags; }
+
+    // Writes the picked meshes that hold triangles with the Assimp exporter
+    // whose file extension is `extension` (the first listed, so "gltf" and
+    // "glb" give glTF 2.0). Textures are referenced by their image file, or
+    // embedded as PNG when they have none. False for no such mesh, an
+    // extension no exporter lists, the pbrt exporter (it crashes on meshes
+    // without a camera) and an export error (reported on standard error).
+    static bool exportAs(const qelMeshList* list, const char* extension, const char* path,
+                         unsigned int preprocessing);
+
+    // "3ds", "obj", ... as Assimp lists them.
+    static std::vector<std::string> getAssimpImportedExtensions();
+    static bool isExtensionSupported(const std::string& extension);
+
+private:
+    void Parse();
+    void ProcessMesh(const aiMesh* mesh, const aiScene* scene);
+    void ProcessMaterial(const aiMaterial* material, const aiScene* scene, qelMesh& mesh) const;
+
+    // SIZE_MAX when no exporter writes files with the extension.
+    static std::size_t GetCompatibleFormat(const Assimp::Exporter& exporter, const std::string& extension);
+    static void SetVerticesData(aiMesh* target, const qelMesh* mesh);
+    static void SetFacesData(aiMesh* target, const qelMesh* mesh);
+    static void SetMaterialData(aiMaterial* target, const qelMesh* mesh);
+    // The mesh's texture image as PNG bytes; null when it holds none.
+    static aiTexture* SetTextureData(const qelMesh* mesh);
+
+    std::unique_ptr<Assimp::Importer> m_importer;
+    const aiScene* m_scene = nullptr;
+    std::unique_ptr<qelMeshList> m_meshes;
+    std::string m_path;
+    unsigned int m_flags = kDefaultImportFlags;
+};
+
+}  // namespace QVD

@@ -1,0 +1,519 @@
+#include <gtest/gtest.h>
+
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <type_traits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "qel/mesh/qelMesh.h"
+#include "qel/mesh/qelMeshList.h"
+#include "qel/meshio/qelAssimpHandler.h"
+#include "qel/render/qelMaterial.h"
+#include "qel/render/qelTexture2D.h"
+#include "support/AssimpMesh.h"
+#include "support/GLContextFixture.h"
+#include "support/TestData.h"
+
+namespace fs = std::filesystem;
+using QVD::qelAssimpHandler;
+using QVD::qelMesh;
+using QVD::qelMeshList;
+
+namespace {
+
+const unsigned int kFlags = qelAssimpHandler::kDefaultImportFlags;
+
+std::string model(const std::string& relative)
+{
+    return qeltest::assimpModelsDir() + "/" + relative;
+}
+
+// One triangle whose material `fill` sets up, optionally with embedded
+// textures, written by Assimp as assbin (which keeps every property).
+std::string writeScene(const std::string& dir, const std::function<void(aiMaterial&)>& fill,
+                       std::vector<aiTexture*> textures = {})
+{
+    aiScene scene;
+    scene.mRootNode = new aiNode();
+    scene.mRootNode->mMeshes = new unsigned int[1]{0};
+    scene.mRootNode->mNumMeshes = 1;
+    aiMesh* mesh = new aiMesh();
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    mesh->mNumVertices = 3;
+    mesh->mVertices = new aiVector3D[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->mTextureCoords[0] = new aiVector3D[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->mNumUVComponents[0] = 2;
+    mesh->mNumFaces = 1;
+    mesh->mFaces = new aiFace[1];
+    mesh->mFaces[0].mNumIndices = 3;
+    mesh->mFaces[0].mIndices = new unsigned int[3]{0, 1, 2};
+    scene.mMeshes = new aiMesh* [1] { mesh };
+    scene.mNumMeshes = 1;
+    aiMaterial* material = new aiMaterial();
+    fill(*material);
+    scene.mMaterials = new aiMaterial* [1] { material };
+    scene.mNumMaterials = 1;
+    if (!textures.empty()) {
+        scene.mTextures = new aiTexture*[textures.size()];
+        std::copy(textures.begin(), textures.end(), scene.mTextures);
+        scene.mNumTextures = static_cast<unsigned int>(textures.size());
+    }
+    const std::string path = dir + "/scene.assbin";
+    Assimp::Exporter exporter;
+    EXPECT_EQ(exporter.Export(&scene, "assbin", path), aiReturn_SUCCESS) << exporter.GetErrorString();
+    return path;
+}
+
+void setTexture(aiMaterial& m, aiTextureType type, const std::string& path)
+{
+    aiString s(path);
+    m.AddProperty(&s, AI_MATKEY_TEXTURE(type, 0));
+}
+
+aiTexture* compressedTexture(const cv::Mat& image)
+{
+    std::vector<unsigned char> png;
+    cv::imencode(".png", image, png);
+    auto* t = new aiTexture();
+    t->mWidth = static_cast<unsigned int>(png.size());
+    t->mHeight = 0;
+    std::strcpy(t->achFormatHint, "png");
+    t->pcData = new aiTexel[(png.size() + 3) / 4];
+    std::memcpy(t->pcData, png.data(), png.size());
+    return t;
+}
+
+aiTexture* rawTexture(int width, int height, aiTexel texel)
+{
+    auto* t = new aiTexture();
+    t->mWidth = static_cast<unsigned int>(width);
+    t->mHeight = static_cast<unsigned int>(height);
+    t->pcData = new aiTexel[static_cast<std::size_t>(width * height)];
+    for (int i = 0; i < width * height; ++i)
+        t->pcData[i] = texel;
+    return t;
+}
+
+struct Imported
+{
+    bool ok = false;
+    std::string messages;
+    std::unique_ptr<qelAssimpHandler> handler = std::make_unique<qelAssimpHandler>();
+    qelMesh* mesh(std::size_t i) const { return handler->getMeshes()->get(i); }
+    std::size_t count() const { return handler->getMeshes() ? handler->getMeshes()->getSize() : 0; }
+};
+
+Imported importFile(const std::string& path)
+{
+    Imported r;
+    testing::internal::CaptureStderr();
+    r.ok = r.handler->import(path);
+    r.messages = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+}  // namespace
+
+// Copies would share the importer and the list and release them twice.
+static_assert(!std::is_copy_constructible_v<qelAssimpHandler> &&
+              !std::is_copy_assignable_v<qelAssimpHandler>);
+
+TEST(qelAssimpHandlerTest, MaterialKeys)
+{
+    const qelMesh fresh(0, "");
+    const struct
+    {
+        const char* what;
+        std::function<void(aiMaterial&)> fill;
+        std::function<void(const qelMesh&)> check;
+    } cases[] = {
+        {"shininess 128 becomes 99",
+         [](aiMaterial& m) {
+             float v = 128;
+             m.AddProperty(&v, 1, AI_MATKEY_SHININESS);
+         },
+         [](const qelMesh& m) { EXPECT_FLOAT_EQ(m.getMaterial()->getShininess(), 99.0f); }},
+        {"shininess 50",
+         [](aiMaterial& m) {
+             float v = 50;
+             m.AddProperty(&v, 1, AI_MATKEY_SHININESS);
+         },
+         [](const qelMesh& m) { EXPECT_FLOAT_EQ(m.getMaterial()->getShininess(), 50.0f); }},
+        {"shinpercent scales the specular colour",
+         [](aiMaterial& m) {
+             aiColor4D s(0.8f, 0.6f, 0.4f, 1.0f);
+             float p = 0.5f;
+             m.AddProperty(&s, 1, AI_MATKEY_COLOR_SPECULAR);
+             m.AddProperty(&p, 1, AI_MATKEY_SHININESS_STRENGTH);
+         },
+         [](const qelMesh& m) {
+             EXPECT_FLOAT_EQ(m.getMaterial()->getSpecularColor()[0], 0.4f);
+             EXPECT_FLOAT_EQ(m.getMaterial()->getSpecularColor()[1], 0.3f);
+             EXPECT_FLOAT_EQ(m.getMaterial()->getSpecularColor()[2], 0.2f);
+         }},
+        {"two-sided turns both cullings off",
+         [](aiMaterial& m) {
+             int v = 1;
+             m.AddProperty(&v, 1, AI_MATKEY_TWOSIDED);
+         },
+         [](const qelMesh& m) {
+             EXPECT_FALSE(m.getGLProperty().isBackFaceCullingEnabled());
+             EXPECT_FALSE(m.getGLProperty().isFrontFaceCullingEnabled());
+         }},
+        {"one-sided turns back-face culling on",
+         [](aiMaterial& m) {
+             int v = 0;
+             m.AddProperty(&v, 1, AI_MATKEY_TWOSIDED);
+         },
+         [](const qelMesh& m) { EXPECT_TRUE(m.getGLProperty().isBackFaceCullingEnabled()); }},
+        {"without the key the culling stays", [](aiMaterial&) {},
+         [&fresh](const qelMesh& m) {
+             EXPECT_EQ(m.getGLProperty().isBackFaceCullingEnabled(),
+                       fresh.getGLProperty().isBackFaceCullingEnabled());
+         }},
+        {"wireframe draws lines",
+         [](aiMaterial& m) {
+             int v = 1;
+             m.AddProperty(&v, 1, AI_MATKEY_ENABLE_WIREFRAME);
+         },
+         [](const qelMesh& m) {
+             EXPECT_EQ(m.getGLProperty().getPolygonModeFront(), QVD::qelGLProperty::PolygonLine);
+         }},
+        {"opacity is the diffuse alpha of both sides",
+         [](aiMaterial& m) {
+             float v = 0.25f;
+             m.AddProperty(&v, 1, AI_MATKEY_OPACITY);
+         },
+         [](const qelMesh& m) {
+             EXPECT_FLOAT_EQ(m.getMaterial()->getDiffuseColor()[3], 0.25f);
+             EXPECT_FLOAT_EQ(m.getMaterial()->getBackDiffuseColor()[3], 0.25f);
+         }},
+        {"name and diffuse colour, alpha kept",
+         [](aiMaterial& m) {
+             aiString name("steel");
+             aiColor4D d(0.1f, 0.2f, 0.3f, 0.5f);
+             m.AddProperty(&name, AI_MATKEY_NAME);
+             m.AddProperty(&d, 1, AI_MATKEY_COLOR_DIFFUSE);
+         },
+         [&fresh](const qelMesh& m) {
+             EXPECT_EQ(m.getMaterial()->getLabel(), "steel");
+             EXPECT_FLOAT_EQ(m.getMaterial()->getDiffuseColor()[2], 0.3f);
+             EXPECT_FLOAT_EQ(m.getMaterial()->getDiffuseColor()[3],
+                             fresh.getMaterial()->getDiffuseColor()[3]);
+         }},
+        {"flat shading",
+         [](aiMaterial& m) {
+             int v = aiShadingMode_Flat;
+             m.AddProperty(&v, 1, AI_MATKEY_SHADING_MODEL);
+         },
+         [](const qelMesh& m) { EXPECT_FALSE(m.getGLProperty().isShadingModelEnabled()); }},
+        {"Phong shading",
+         [](aiMaterial& m) {
+             int v = aiShadingMode_Phong;
+             m.AddProperty(&v, 1, AI_MATKEY_SHADING_MODEL);
+         },
+         [](const qelMesh& m) { EXPECT_TRUE(m.getGLProperty().isShadingModelEnabled()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Imported r = importFile(writeScene(qeltest::makeTempDir(), c.fill));
+        ASSERT_TRUE(r.ok) << r.messages;
+        ASSERT_EQ(r.count(), 1u);
+        c.check(*r.mesh(0));
+    }
+}
+
+TEST(qelAssimpHandlerTest, IncompleteSceneIsRefusedWhateverOtherFlagsItHas)
+{
+    const std::string path = qeltest::writeFile(
+        qeltest::makeTempDir(), "nomesh.gltf",
+        R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"name":"n"}],"scene":0})");
+    const qeltest::AssimpCounts peer = qeltest::countWithAssimp(path, kFlags);
+    ASSERT_TRUE(peer.ok);
+    ASSERT_NE(peer.flags, static_cast<unsigned int>(AI_SCENE_FLAGS_INCOMPLETE));
+    ASSERT_TRUE(peer.flags & AI_SCENE_FLAGS_INCOMPLETE);
+    const Imported r = importFile(path);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.handler->getMeshes(), nullptr);
+    EXPECT_NE(r.messages.find("incomplete"), std::string::npos);
+
+    for (const std::string& bad :
+         {qeltest::makeTempDir() + "/missing.obj",
+          qeltest::writeFile(qeltest::makeTempDir(), "junk.obj", std::string("\0\1\2f 9 9 9", 10))}) {
+        const Imported b = importFile(bad);
+        EXPECT_FALSE(b.ok) << bad;
+        EXPECT_EQ(b.handler->getMeshes(), nullptr);
+        EXPECT_NE(b.messages.find("Assimp cannot import"), std::string::npos) << b.messages;
+    }
+}
+
+TEST(qelAssimpHandlerTest, ExtensionsAsAssimpListsThem)
+{
+    const auto extensions = qelAssimpHandler::getAssimpImportedExtensions();
+    std::string list;
+    Assimp::Importer().GetExtensionList(list);
+    std::size_t patterns = 0;
+    for (std::size_t p = list.find("*."); p != std::string::npos; p = list.find("*.", p + 2))
+        ++patterns;
+    EXPECT_EQ(extensions.size(), patterns);
+    for (const auto& e : extensions) {
+        EXPECT_FALSE(e.empty());
+        EXPECT_EQ(e.find("*."), std::string::npos) << e;
+        EXPECT_EQ(e.find(';'), std::string::npos) << e;
+    }
+    for (const char* e : {"obj", "dae", "gltf", "3ds", "x"})
+        EXPECT_NE(std::find(extensions.begin(), extensions.end(), e), extensions.end()) << e;
+    EXPECT_TRUE(qelAssimpHandler::isExtensionSupported("obj"));
+    EXPECT_FALSE(qelAssimpHandler::isExtensionSupported("wrl"));
+}
+
+class qelAssimpHandlerGLTest : public qeltest::GLContextFixture
+{};
+
+TEST_F(qelAssimpHandlerGLTest, TexturesFromFilesAndEmbeddedImages)
+{
+    const std::string dir = qeltest::makeTempDir();
+    ASSERT_TRUE(cv::imwrite(dir + "/a.png", cv::Mat(4, 4, CV_8UC3, cv::Scalar(0, 0, 255))));
+    ASSERT_TRUE(cv::imwrite(dir + "/b.png", cv::Mat(8, 16, CV_8UC3, cv::Scalar(255, 0, 0))));
+    fs::create_directories(dir + "/maps");
+    ASSERT_TRUE(cv::imwrite(dir + "/maps/c.png", cv::Mat(2, 32, CV_8UC3, cv::Scalar(0, 255, 0))));
+    const cv::Mat green(4, 2, CV_8UC3, cv::Scalar(0, 255, 0));
+    const aiTexel blue{255, 0, 0, 255};  // b, g, r, a
+    const struct
+    {
+        const char* what;
+        std::function<void(aiMaterial&)> fill;
+        std::function<std::vector<aiTexture*>()> textures;
+        int cols;
+        cv::Vec3b firstPixel;  // BGR
+        std::string imagePath;
+    } cases[] = {
+        {"the later type wins",
+         [](aiMaterial& m) {
+             setTexture(m, aiTextureType_SPECULAR, "b.png");
+             setTexture(m, aiTextureType_DIFFUSE, "a.png");
+         },
+         [] { return std::vector<aiTexture*>{}; },
+         16,
+         {255, 0, 0},
+         dir + "/b.png"},
+        {"a later type that does not load leaves the earlier",
+         [](aiMaterial& m) {
+             setTexture(m, aiTextureType_SPECULAR, "none.png");
+             setTexture(m, aiTextureType_DIFFUSE, "a.png");
+         },
+         [] { return std::vector<aiTexture*>{}; },
+         4,
+         {0, 0, 255},
+         dir + "/a.png"},
+        {"backslashes separate folders",
+         [](aiMaterial& m) { setTexture(m, aiTextureType_DIFFUSE, ".\\maps\\c.png"); },
+         [] { return std::vector<aiTexture*>{}; },
+         32,
+         {0, 255, 0},
+         dir + "/./maps/c.png"},
+        {"*1 is the second embedded texture, whatever the material index",
+         [](aiMaterial& m) { setTexture(m, aiTextureType_DIFFUSE, "*1"); },
+         [&] {
+             return std::vector<aiTexture*>{rawTexture(2, 2, blue), compressedTexture(green)};
+         },
+         2,
+         {0, 255, 0},
+         ""},
+        {"raw texels keep their colours",
+         [](aiMaterial& m) { setTexture(m, aiTextureType_DIFFUSE, "*0"); },
+         [&] { return std::vector<aiTexture*>{rawTexture(2, 2, blue)}; },
+         2,
+         {255, 0, 0},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Imported r = importFile(writeScene(dir, c.fill, c.textures()));
+        ASSERT_TRUE(r.ok) << r.messages;
+        const QVD::qelTexture2D* t = r.mesh(0)->getTexture2D();
+        EXPECT_TRUE(t->isEnabled());
+        EXPECT_NE(t->getTextureId(), 0u);
+        EXPECT_EQ(t->getImagePath(), c.imagePath);
+        ASSERT_EQ(t->getImage().cols, c.cols);
+        const cv::Mat& img = t->getImage();
+        ASSERT_GE(img.channels(), 3);
+        const uchar* px = img.ptr<uchar>(0);
+        EXPECT_EQ(cv::Vec3b(px[0], px[1], px[2]), c.firstPixel);
+    }
+}
+
+TEST_F(qelAssimpHandlerGLTest, WrapModeFromTheTextureMapping)
+{
+    for (const int mode : {aiTextureMapMode_Wrap, aiTextureMapMode_Clamp}) {
+        const std::string dir = qeltest::makeTempDir();
+        ASSERT_TRUE(cv::imwrite(dir + "/a.png", cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));
+        const Imported r = importFile(writeScene(dir, [mode](aiMaterial& m) {
+            setTexture(m, aiTextureType_DIFFUSE, "a.png");
+            int v = mode;
+            m.AddProperty(&v, 1, AI_MATKEY_MAPPINGMODE_U(aiTextureType_DIFFUSE, 0));
+        }));
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.mesh(0)->getTexture2D()->getTextureWrapMode(), mode == aiTextureMapMode_Wrap
+                                                                       ? QVD::qelTextureAbstract::WrapRepeat
+                                                                       : QVD::qelTextureAbstract::WrapClamp);
+    }
+}
+
+TEST_F(qelAssimpHandlerGLTest, RealFilesAsAssimpReadsThem)
+{
+    const struct
+    {
+        std::string path;
+        std::size_t textured;
+    } cases[] = {
+        {model("OBJ/spider.obj"), 6},
+        {model("glTF2/BoxTextured-glTF/BoxTextured.gltf"), 1},
+        {model("glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"), 1},
+        // OpenCV reads no TGA: the duck comes untextured.
+        {model("Collada/duck.dae"), 0},
+        {model("X/Testwuson.X"), 0},
+        {model("LWO/LWO2/boxuv.lwo"), 1},
+        {model("AMF/test1.amf"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(qeltest::requireFile(c.path));
+        const qeltest::AssimpCounts peer = qeltest::countWithAssimp(c.path, kFlags);
+        ASSERT_TRUE(peer.ok) << peer.error;
+        const Imported r = importFile(c.path);
+        ASSERT_TRUE(r.ok) << r.messages;
+        ASSERT_EQ(r.count(), peer.meshes.size());
+        std::size_t textured = 0;
+        for (std::size_t i = 0; i < r.count(); ++i) {
+            const qelMesh& m = *r.mesh(i);
+            EXPECT_EQ(m.getId(), i);
+            EXPECT_EQ(m.getLabel(), fs::path(c.path).filename().string());
+            EXPECT_EQ(m.nbVertices(), peer.meshes[i].vertices);
+            // Point and line primitives are in no triangle.
+            EXPECT_EQ(m.nbFaces(), peer.meshes[i].triangles);
+            textured += m.getTexture2D()->isEnabled() && !m.getTexture2D()->getImage().empty();
+        }
+        EXPECT_EQ(textured, c.textured);
+    }
+}
+
+TEST_F(qelAssimpHandlerGLTest, ExportsReadBackWithTheSameCounts)
+{
+    const struct
+    {
+        const char* extension;
+        bool sameVertices;  // false where the format keeps positions only
+        bool textured;      // Assimp's X3D reader refuses the texture urls its writer writes
+    } cases[] = {{"obj", true, true},  {"ply", true, true},   {"stl", false, true}, {"dae", true, true},
+                 {"gltf", true, true}, {"glb", true, true},   {"x", true, true},    {"x3d", true, false},
+                 {"3ds", false, true}, {"assbin", true, true}};
+    const std::string dir = qeltest::makeTempDir();
+    for (const std::string& sourcePath : {model("OBJ/spider.obj"), model("Collada/duck.dae")}) {
+        const Imported source = importFile(sourcePath);
+        ASSERT_TRUE(source.ok);
+        const qelMeshList& list = *source.handler->getMeshes();
+        bool textured = false;
+        for (const qelMesh* m : list.getList())
+            textured = textured || !m->getTexture2D()->getImage().empty();
+        // Exporters write the vertices the triangles use.
+        const qeltest::AssimpCounts peer = qeltest::countWithAssimp(sourcePath, kFlags);
+        unsigned int triangles = 0, vertices = 0;
+        for (const auto& m : peer.meshes)
+            if (m.triangles > 0) {
+                triangles += m.triangles;
+                vertices += m.usedVertices;
+            }
+        for (const auto& c : cases) {
+            if (textured && !c.textured)
+                continue;
+            SCOPED_TRACE(sourcePath + " as " + c.extension);
+            const std::string path = dir + "/copy." + c.extension;
+            ASSERT_TRUE(qelAssimpHandler::exportAs(&list, c.extension, path.c_str(), 0));
+            const qeltest::AssimpCounts back = qeltest::countWithAssimp(path, kFlags);
+            ASSERT_TRUE(back.ok) << back.error;
+            EXPECT_EQ(back.totalFaces(), triangles);
+            if (c.sameVertices)
+                EXPECT_EQ(back.totalVertices(), vertices);
+            else
+                EXPECT_GT(back.totalVertices(), 0u);
+        }
+    }
+    const Imported spider = importFile(model("OBJ/spider.obj"));
+    const std::string obj = dir + "/spider.obj";
+    ASSERT_TRUE(qelAssimpHandler::exportAs(spider.handler->getMeshes(), "obj", obj.c_str(), 0));
+    // The textures are referenced by their image files, so the copy shows them.
+    const Imported copy = importFile(obj);
+    ASSERT_TRUE(copy.ok);
+    std::size_t textured = 0;
+    for (const qelMesh* m : copy.handler->getMeshes()->getList())
+        textured += m->getTexture2D()->isEnabled();
+    EXPECT_EQ(textured, 4u);
+    // By extension, not by id: "gltf" is glTF 2.0 (the exporter listed
+    // first), "json" is assjson.
+    std::ifstream gltf(dir + "/copy.gltf");
+    const std::string gltfText((std::istreambuf_iterator<char>(gltf)), std::istreambuf_iterator<char>());
+    EXPECT_NE(gltfText.find("\"version\": \"2.0\""), std::string::npos);
+    EXPECT_TRUE(
+        qelAssimpHandler::exportAs(spider.handler->getMeshes(), "json", (dir + "/spider.json").c_str(), 0));
+    EXPECT_GT(fs::file_size(dir + "/spider.json"), 0u);
+}
+
+TEST_F(qelAssimpHandlerGLTest, EmbeddedTexturesExportWithTheirTexels)
+{
+    const Imported source = importFile(model("glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"));
+    ASSERT_TRUE(source.ok);
+    const cv::Mat original = source.mesh(0)->getTexture2D()->getImage().clone();
+    ASSERT_FALSE(original.empty());
+    const std::string dir = qeltest::makeTempDir();
+    for (const char* extension : {"glb", "assbin"}) {
+        SCOPED_TRACE(extension);
+        const std::string path = dir + "/box." + extension;
+        ASSERT_TRUE(qelAssimpHandler::exportAs(source.handler->getMeshes(), extension, path.c_str(), 0));
+        EXPECT_EQ(qeltest::countWithAssimp(path, kFlags).textures, 1u);
+        const Imported back = importFile(path);
+        ASSERT_TRUE(back.ok);
+        const cv::Mat& image = back.mesh(0)->getTexture2D()->getImage();
+        ASSERT_EQ(image.size(), original.size());
+        EXPECT_EQ(cv::norm(image, original, cv::NORM_INF), 0.0);
+    }
+}
+
+TEST(qelAssimpHandlerTest, ExportRefusals)
+{
+    const std::string dir = qeltest::makeTempDir();
+    qelMeshList list;
+    qelMesh* m = list.add(0, "tri");
+    m->getVertexData()->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    m->getFaceData()->triangles = {{0, 1, 2}};
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(qelAssimpHandler::exportAs(&list, "pbrt", (dir + "/a.pbrt").c_str(), 0));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("pbrt"), std::string::npos);
+    EXPECT_FALSE(qelAssimpHandler::exportAs(&list, "xyz", (dir + "/a.xyz").c_str(), 0));
+    EXPECT_FALSE(qelAssimpHandler::exportAs(nullptr, "obj", (dir + "/a.obj").c_str(), 0));
+    // A triangle past the vertices never reaches the exporter.
+    m->getFaceData()->triangles.push_back({0, 1, 7});
+    ASSERT_TRUE(qelAssimpHandler::exportAs(&list, "ply", (dir + "/a.ply").c_str(), 0));
+    EXPECT_EQ(qeltest::countWithAssimp(dir + "/a.ply", kFlags).totalFaces(), 1u);
+    // One mesh, one material named after the mesh.
+    const Imported back = importFile(dir + "/a.ply");
+    ASSERT_TRUE(back.ok);
+    ASSERT_EQ(back.count(), 1u);
+    ASSERT_TRUE(qelAssimpHandler::exportAs(&list, "assbin", (dir + "/a.assbin").c_str(), 0));
+    const Imported named = importFile(dir + "/a.assbin");
+    ASSERT_TRUE(named.ok);
+    EXPECT_EQ(named.mesh(0)->getMaterial()->getLabel(), "tri");
+    m->setPicked(false);
+    EXPECT_FALSE(qelAssimpHandler::exportAs(&list, "obj", (dir + "/b.obj").c_str(), 0));
+    EXPECT_FALSE(fs::exists(dir + "/b.obj"));
+}
