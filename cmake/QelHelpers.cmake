@@ -33,13 +33,13 @@ function(qel_write_layers file)
   file(GENERATE OUTPUT ${file} CONTENT "${body}")
 endfunction()
 
-# qel_add_test(<name> [OWN_MAIN] [LIBS <targets...>])
+# qel_add_test(<name> [OWN_MAIN] [LIBS <targets...>] [PROPERTIES <test properties...>])
 # One GoogleTest executable from every source in tests/<name>/. Discovery runs
 # before the tests, not at build time, so building needs no display. With
 # OWN_MAIN the folder brings its own main() (e.g. one that creates the
-# QApplication) instead of GoogleTest's.
+# QApplication) instead of GoogleTest's. PROPERTIES go to every test found.
 function(qel_add_test name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
   set(target test_${name})
   add_executable(${target} ${sources})
@@ -48,5 +48,5 @@ function(qel_add_test name)
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES ${ARG_PROPERTIES})
 endfunction()

@@ -2,10 +2,14 @@
 
 #include "support/TestData.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -13,6 +17,16 @@
 #include <memory>
 #include <sstream>
 #include <unistd.h>
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << "QRect(" << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height() << ")";
+}
 
 namespace apptest {
 
@@ -42,6 +56,34 @@ QWindow* windowOf(QWidget* widget, QPoint& pos)
 }
 
 }  // namespace
+
+std::shared_ptr<bool> onWidget(std::function<QWidget*()> find, std::function<void(QWidget*)> action)
+{
+    return whenPresent(std::move(find), std::move(action));
+}
+
+std::shared_ptr<bool> answerMessageBox(int button, QString* title, QString* text)
+{
+    return onModal([button, title, text](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box) {
+            ADD_FAILURE() << "the modal widget is no message box: " << widget->metaObject()->className();
+            widget->close();
+            return;
+        }
+        if (title)
+            *title = box->windowTitle();
+        if (text)
+            *text = box->text();
+        QAbstractButton* answer = box->button(QMessageBox::StandardButton(button));
+        if (!answer) {
+            ADD_FAILURE() << "the message box has no button " << button;
+            box->close();
+            return;
+        }
+        answer->click();
+    });
+}
 
 std::shared_ptr<bool> onModal(std::function<void(QWidget*)> action)
 {

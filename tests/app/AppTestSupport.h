@@ -2,11 +2,25 @@
 // Helpers of the application tests: driving modal dialogs and real mouse drags, and reading
 // what went to the standard error stream.
 #include <QPoint>
+#include <QRect>
 #include <QString>
+#include <QTest>
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+
+// Readable Qt values in GoogleTest's failure messages.
+void PrintTo(const QString& text, std::ostream* out);
+void PrintTo(const QRect& rect, std::ostream* out);
+
+// Lets the event loop run until `value` equals `expected` (5 s at most), then compares them.
+#define EXPECT_SOON_EQ(value, expected)                                                                      \
+    do {                                                                                                     \
+        static_cast<void>(QTest::qWaitFor([&] { return (value) == (expected); }, 5000));                     \
+        EXPECT_EQ(value, expected);                                                                          \
+    } while (0)
 
 class QWidget;
 
@@ -17,6 +31,11 @@ namespace apptest {
 std::shared_ptr<bool> onModal(std::function<void(QWidget*)> action);
 // The same for the first popup (menus).
 std::shared_ptr<bool> onPopup(std::function<void(QWidget*)> action);
+// The same for the first widget that `find` returns.
+std::shared_ptr<bool> onWidget(std::function<QWidget*()> find, std::function<void(QWidget*)> action);
+// Answers the first modal message box with `button`; its title and text go to `title` and `text`
+// when given.
+std::shared_ptr<bool> answerMessageBox(int button, QString* title = nullptr, QString* text = nullptr);
 
 // Real mouse input through the widget's window: QTest's QWidget overloads deliver no mouse
 // moves, so drags need the QWindow ones. Positions are in the widget's own pixels.

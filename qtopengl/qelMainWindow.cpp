@@ -1,0 +1,225 @@
+#include "qelMainWindow.h"
+
+#include "qelQCenteralMdiArea.h"
+#include "qelQDialog.h"
+#include "qelUpdateService.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPixmap>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTextStream>
+
+namespace QVD {
+
+namespace {
+
+qelMainWindow* instance = nullptr;
+
+QSettings openSettings()
+{
+    return QSettings(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+}
+
+}  // namespace
+
+qelMainWindow* qelMainWindow::getInstance()
+{
+    return instance;
+}
+
+qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
+{
+    instance = this;
+    setObjectName("AppMainWindow");
+    setWindowTitle(QCoreApplication::applicationName());
+    setDockNestingEnabled(true);
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+
+    const int fontId = QFontDatabase::addApplicationFont(":/images/fonts/Roboto-Regular.ttf");
+    qDebug() << "Roboto font" << fontId << QFontDatabase::applicationFontFamilies(fontId);
+    styleSheetText = loadStylesSheet();
+
+    mainMenuBar = new QMenuBar(this);
+    mainMenuBar->setObjectName("menuBar");
+    mainMenuBar->setAutoFillBackground(true);
+    mainMenuBar->setGeometry(QRect(0, 25, 1400, 21));
+    setMenuBar(mainMenuBar);
+
+    mainStatusBar = new QStatusBar(this);
+    mainStatusBar->setObjectName("statusBar");
+    mainStatusBar->setSizeGripEnabled(false);
+    mainStatusBar->setFixedHeight(50);
+    auto* logo = new QLabel(mainStatusBar);
+    logo->setPixmap(QPixmap(":/images/images/Orlix_Logo2.png"));
+    mainStatusBar->addPermanentWidget(logo, 0);
+    mainStatusBar->setStyleSheet("color: white; font-size: 14px; font-family: Roboto; font-weight: bold;");
+    setStatusBar(mainStatusBar);
+    showStatusMessage(tr("Ready"), 999999);
+
+    setStyleSheet(styleSheetText);
+
+    // Holds the live camera pictures at the window's bottom right corner.
+    cameraPreviewPanel = new qelQDialog(QString(), 0, 0, this);
+    cameraPreviewPanel->setFixedSize(256, 166);
+    cameraPreviewPanel->setModal(false);
+    cameraPreviewPanel->setWindowModality(Qt::NonModal);
+    cameraPreviewPanel->setWindowFlags(cameraPreviewPanel->windowFlags() | Qt::FramelessWindowHint);
+    cameraPreviewPanel->hide();
+
+    createActions();
+    createToolBar();
+    createDockWidgets();
+
+    qelQCenteralMdiArea* area = qelQCenteralMdiArea::getInstance();
+    area->setParent(this);
+    area->setViewMode(QMdiArea::SubWindowView);
+    setCentralWidget(area);
+
+    readSettings();
+}
+
+qelMainWindow::~qelMainWindow()
+{
+    qDebug() << "qelMainWindow destructor...";
+    if (instance == this)
+        instance = nullptr;
+}
+
+QString qelMainWindow::loadStylesSheet() const
+{
+    QFile file(":/images/images/style.qss");
+    if (!file.exists()) {
+        qDebug() << "Couldn't find stylesheet file!\n";
+        return QString();
+    }
+    if (!file.open(QFile::ReadOnly | QFile::Text))
+        return QString();
+    return QTextStream(&file).readAll();
+}
+
+void qelMainWindow::showStatusMessage(const QString& text, int timeout)
+{
+    // Queued even on the GUI thread; the window is measured there too, never from a worker.
+    QStatusBar* bar = mainStatusBar;
+    QMetaObject::invokeMethod(
+        bar,
+        [this, bar, text, timeout] {
+            bar->showMessage(bar->fontMetrics().elidedText(text, Qt::ElideMiddle, width() / 2), timeout);
+        },
+        Qt::QueuedConnection);
+}
+
+void qelMainWindow::readSettings()
+{
+    QSettings settings = openSettings();
+    const QRect available = screen()->availableGeometry();
+    resize(int(0.9 * available.width()), int(0.8 * available.height()));
+    move((available.width() - width()) / 2, (available.height() - height()) / 2);
+    restoreGeometry(settings.value("Window/Geometry", QByteArray()).toByteArray());
+    if (settings.value("Window/Maximized", false).toBool()) {
+        showMaximized();
+        setGeometry(screen()->availableGeometry());
+    }
+    restoreState(settings.value("Window/State", QByteArray()).toByteArray(), 0);
+
+    const std::pair<const char*, QDoubleSpinBox*> scanValues[] = {
+        {"Scan/ProjectorCameraDistance", projectorCameraDistanceSpinBox},
+        {"Scan/ProjectorReferenceDistance", projectorReferenceDistanceSpinBox},
+        {"Scan/TargetReferenceWidth", targetReferenceWidthSpinBox},
+        {"Scan/TargetReferenceHeight", targetReferenceHeightSpinBox},
+        {"Scan/NoiseRemovalResidue", noiseRemovalResidueSpinBox},
+        {"Scan/NoiseRemovalRange", noiseRemovalRangeSpinBox},
+    };
+    for (const auto& [key, box] : scanValues)
+        box->setValue(settings.value(key, box->value()).toDouble());
+}
+
+void qelMainWindow::writeSettings()
+{
+    QSettings settings = openSettings();
+    settings.setValue("Window/Geometry", saveGeometry());
+    settings.setValue("Window/Maximized", isMaximized());
+    settings.setValue("Window/State", saveState(0));
+    settings.setValue("Scan/ProjectorCameraDistance", projectorCameraDistanceSpinBox->value());
+    settings.setValue("Scan/ProjectorReferenceDistance", projectorReferenceDistanceSpinBox->value());
+    settings.setValue("Scan/TargetReferenceWidth", targetReferenceWidthSpinBox->value());
+    settings.setValue("Scan/TargetReferenceHeight", targetReferenceHeightSpinBox->value());
+    settings.setValue("Scan/NoiseRemovalResidue", noiseRemovalResidueSpinBox->value());
+    settings.setValue("Scan/NoiseRemovalRange", noiseRemovalRangeSpinBox->value());
+}
+
+void qelMainWindow::p_exit_action_cb()
+{
+    close();
+}
+
+void qelMainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return && event->modifiers() == Qt::AltModifier) {
+        showFullScreen();
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void qelMainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    placeCameraPreviewPanel();
+}
+
+void qelMainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    mainStatusBar->setSizeGripEnabled(!isMaximized());
+    placeCameraPreviewPanel();
+}
+
+void qelMainWindow::placeCameraPreviewPanel()
+{
+    if (!cameraPreviewPanel)
+        return;
+    // The panel is a frameless window of its own: global coordinates.
+    cameraPreviewPanel->move(pos().x() + width() - cameraPreviewPanel->width() + 4,
+                             pos().y() + height() - cameraPreviewPanel->height() - mainStatusBar->height() -
+                                 50);
+}
+
+void qelMainWindow::closeEvent(QCloseEvent* event)
+{
+    // The window is never closed by Qt: a confirmed quit ends the event loop instead.
+    event->ignore();
+    QMessageBox question(QMessageBox::Question, windowTitle(), tr("Are you sure you want to quit?"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    writeSettings();
+    win_sparkle_cleanup();
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
+}
+
+void qelMainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->accept();
+    else
+        event->ignore();
+}
+
+}  // namespace QVD

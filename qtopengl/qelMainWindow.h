@@ -1,0 +1,94 @@
+#pragma once
+#include <QMainWindow>
+
+class QAction;
+class QDockWidget;
+class QDoubleSpinBox;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStatusBar;
+class QToolBar;
+
+namespace QVD {
+
+class qelQDialog;
+
+// The application's one top-level window: menus, tool bar, the hardware status and point-cloud
+// docks, the status bar, the camera preview panel and the central MDI area. Other parts of the
+// program, on any thread, reach it through getInstance() and post status texts through it.
+class qelMainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    qelMainWindow();
+    ~qelMainWindow() override;
+
+    // The window being shown, or null before it is constructed and after it is destroyed.
+    static qelMainWindow* getInstance();
+
+    // Shows the text, elided in the middle to half the window's width, for `timeout` ms.
+    // Callable from any thread: the work is posted to the GUI thread.
+    void showStatusMessage(const QString& text, int timeout);
+
+    // Window geometry and state and the six scan values; the window keys are written only when
+    // the user confirms quitting.
+    void readSettings();
+    void writeSettings();
+    // The application's style text from the compiled-in style sheet; empty when it is missing.
+    QString loadStylesSheet() const;
+
+    qelQDialog* getCameraPreviewPanel() const { return cameraPreviewPanel; }
+    // Modal about box from the HELP menu.
+    void showAboutBox();
+
+public Q_SLOTS:
+    void p_exit_action_cb();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+
+private:
+    void createActions();
+    void createToolBar();
+    void createDockWidgets();
+    QWidget* createHardwareStatusPanel();
+    QWidget* createPointCloudPanel();
+    void placeCameraPreviewPanel();
+    // Opens the address in the desktop's browser; says so in the status bar when it cannot.
+    void openWebPage(const QString& address);
+    void checkForUpdates();
+
+    QPushButton* cameraStatusBtn = nullptr;
+    QPushButton* projectorStatusBtn = nullptr;
+    QMenu* fileMenu = nullptr;
+    QMenu* editMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QToolBar* toolBar = nullptr;
+    QAction* scanAction = nullptr;
+    QAction* alignAction = nullptr;
+    QAction* repairAction = nullptr;
+    QAction* smoothAction = nullptr;
+    QAction* mergeAction = nullptr;
+    QAction* remeshAction = nullptr;
+    QAction* editInRendererAction = nullptr;
+    QMenuBar* mainMenuBar = nullptr;
+    QStatusBar* mainStatusBar = nullptr;
+    qelQDialog* cameraPreviewPanel = nullptr;
+
+    QDoubleSpinBox* projectorCameraDistanceSpinBox = nullptr;     // D
+    QDoubleSpinBox* projectorReferenceDistanceSpinBox = nullptr;  // L
+    QDoubleSpinBox* targetReferenceWidthSpinBox = nullptr;        // W
+    QDoubleSpinBox* targetReferenceHeightSpinBox = nullptr;       // H
+    QDoubleSpinBox* noiseRemovalResidueSpinBox = nullptr;
+    QDoubleSpinBox* noiseRemovalRangeSpinBox = nullptr;
+
+    QString styleSheetText;
+};
+
+}  // namespace QVD
