@@ -9,6 +9,7 @@
 #include <vtkCellArray.h>
 #include <vtkDataArray.h>
 #include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
 #include <vtkIdList.h>
 #include <vtkIterativeClosestPointTransform.h>
 #include <vtkLandmarkTransform.h>
@@ -42,6 +43,38 @@ inline void normalise(double v[3])
     if (len != 0.0)
         for (int i = 0; i < 3; ++i)
             v[i] /= len;
+}
+
+// Every three-component tuple of the array times the matrix (VTK's row
+// order): with the translation for points, without it for directions.
+template <class T>
+void transformValues(T* v, vtkIdType n, const double m[16], bool translate)
+{
+    const double t = translate ? 1.0 : 0.0;
+    for (vtkIdType i = 0; i < n; ++i, v += 3) {
+        const double x = double(v[0]), y = double(v[1]), z = double(v[2]);
+        v[0] = T(m[0] * x + m[1] * y + m[2] * z + t * m[3]);
+        v[1] = T(m[4] * x + m[5] * y + m[6] * z + t * m[7]);
+        v[2] = T(m[8] * x + m[9] * y + m[10] * z + t * m[11]);
+    }
+}
+
+void transformTuples(vtkDataArray* a, const double m[16], bool translate)
+{
+    if (a->GetNumberOfComponents() != 3)
+        return;
+    if (auto* f = vtkFloatArray::SafeDownCast(a))
+        transformValues(f->GetPointer(0), f->GetNumberOfTuples(), m, translate);
+    else if (auto* d = vtkDoubleArray::SafeDownCast(a))
+        transformValues(d->GetPointer(0), d->GetNumberOfTuples(), m, translate);
+    else
+        for (vtkIdType i = 0; i < a->GetNumberOfTuples(); ++i) {
+            double v[3];
+            a->GetTuple(i, v);
+            transformValues(v, 1, m, translate);
+            a->SetTuple(i, v);
+        }
+    a->Modified();
 }
 
 // The data as the ICP transform can search it: vertex cells for bare points.
@@ -214,26 +247,10 @@ void qelVtkRegistration::findRegistrationCorrespondences(const RegistrationEntry
 void qelVtkRegistration::transformRegistrationEntry(RegistrationEntry& entry, const double m[16])
 {
     vtkPolyData* data = entry.polyData;
-    vtkPoints* points = data->GetPoints();
-    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
-        double p[3];
-        points->GetPoint(i, p);
-        double moved[3];
-        for (int r = 0; r < 3; ++r)
-            moved[r] = m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3];
-        points->SetPoint(i, moved);
-    }
-    points->Modified();
-    if (vtkDataArray* normals = data->GetPointData()->GetNormals()) {
-        for (vtkIdType i = 0; i < normals->GetNumberOfTuples(); ++i) {
-            double n[3], turned[3];
-            normals->GetTuple(i, n);
-            for (int r = 0; r < 3; ++r)
-                turned[r] = m[4 * r] * n[0] + m[4 * r + 1] * n[1] + m[4 * r + 2] * n[2];
-            normals->SetTuple(i, turned);
-        }
-        normals->Modified();
-    }
+    transformTuples(data->GetPoints()->GetData(), m, true);
+    data->GetPoints()->Modified();
+    if (vtkDataArray* normals = data->GetPointData()->GetNormals())
+        transformTuples(normals, m, false);
     data->Modified();
 }
 
