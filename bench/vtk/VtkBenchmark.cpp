@@ -25,6 +25,7 @@
 #include "qel/io/qelPLYFileHandler.h"
 #include "qel/io/qelSTLFileHandler.h"
 #include "qel/mesh/qelMesh.h"
+#include "RatioReporter.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 #include "support/Gunzip.h"
 
@@ -156,30 +157,6 @@ void fillHolesVtk(benchmark::State& state)
         benchmark::DoNotOptimize(normals->GetOutput()->GetPolys());
     }
 }
-
-// Keeps each run's time so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                m_times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatio(const char* ours, const char* peer, double target) const
-    {
-        const auto o = m_times.find(ours), p = m_times.find(peer);
-        if (o == m_times.end() || p == m_times.end())
-            return;
-        std::printf("%s / %s = %.2fx (target at most %.1fx)\n", ours, peer, o->second / p->second, target);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 
 }  // namespace
 
