@@ -27,6 +27,8 @@ public:
         std::printf("%s / %s = %.2fx (target at most %.1fx)\n", ours, peer, o->second / p->second, target);
     }
 
+    bool ran(const char* name) const { return m_times.count(name) > 0; }
+
 private:
     std::map<std::string, double> m_times;
 };

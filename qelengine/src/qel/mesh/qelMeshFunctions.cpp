@@ -123,6 +123,51 @@ int deleteSelectedFaces(qelMeshList* list, Select select)
     return total;
 }
 
+// The edges (V1, V2), (V2, V3), (V3, V1) of each triangle, in triangle
+// order, whose two ends no other triangle uses together: the border edges
+// as the face-neighbour table gives them, found through a table of the
+// triangles around each vertex.
+std::vector<qelMeshData::Edge> borderEdges(const qelMeshData::Triangles& triangles, std::size_t vertexCount)
+{
+    std::vector<unsigned int> start(vertexCount + 1, 0);
+    auto corners = [](const qelMeshData::Triangle& t, unsigned int out[3]) {
+        int n = 0;
+        for (int k = 0; k < 3; ++k)
+            if (std::find(out, out + n, t[k]) == out + n)
+                out[n++] = t[k];
+        return n;
+    };
+    for (const auto& t : triangles) {
+        unsigned int c[3];
+        for (int k = 0, n = corners(t, c); k < n; ++k)
+            ++start[c[k] + 1];
+    }
+    for (std::size_t v = 0; v < vertexCount; ++v)
+        start[v + 1] += start[v];
+    std::vector<unsigned int> around(start.back());
+    std::vector<unsigned int> fill(start.begin(), start.end() - 1);
+    for (unsigned int j = 0; j < triangles.size(); ++j) {
+        unsigned int c[3];
+        for (int k = 0, n = corners(triangles[j], c); k < n; ++k)
+            around[fill[c[k]]++] = j;
+    }
+    std::vector<qelMeshData::Edge> edges;
+    for (unsigned int j = 0; j < triangles.size(); ++j) {
+        const auto& t = triangles[j];
+        for (int k = 0; k < 3; ++k) {
+            const unsigned int a = t[k], b = t[(k + 1) % 3];
+            bool shared = false;
+            for (unsigned int i = start[a]; i < start[a + 1] && !shared; ++i) {
+                const auto& o = triangles[around[i]];
+                shared = around[i] != j && (o[0] == b || o[1] == b || o[2] == b);
+            }
+            if (!shared)
+                edges.emplace_back(a, b);
+        }
+    }
+    return edges;
+}
+
 // The loops of a border-edge graph, walked edge by edge: each loop is closed
 // when the walk comes back to a vertex of its current path, and is stored
 // against the walking direction, rotated to start at its smallest index. In
@@ -501,15 +546,15 @@ int qelMeshFunctions::detectHoles(qelMeshList* list, float maximumHoleSize)
     forPicked(list, [&](qelMesh* mesh) {
         const auto& vd = mesh->getVertexData();
         const auto& fd = mesh->getFaceData();
-        const int merged = qelMeshData::accumulateVertexNeighbors(fd, vd, true, true);
+        const int merged = qelMeshData::deleteDuplicatedVertex(fd, vd);
         std::cout << "Removed duplicates: " << merged << std::endl;
         // Merging renumbered the vertices and triangles the GPU holds.
         if (merged > 0)
             mesh->meshChanged();
-        if (!qelMeshData::accumulateFaceNeighbors(fd->triangles, vd->vertexNeighbors, fd->faceNeighbors,
-                                                  vd->edgeFlags))
+        if (vd->vertices.empty() || fd->triangles.empty() ||
+            !qelMeshData::hasValidIndices(fd->triangles, vd->vertices.size()))
             return;
-        const std::vector<qelMeshData::Edge> border = qelMeshData::accumulateBorderEdges(fd);
+        const std::vector<qelMeshData::Edge> border = borderEdges(fd->triangles, vd->vertices.size());
         if (border.empty())
             return;
         const std::vector<std::vector<unsigned int>> loops = borderLoops(border, vd->vertices.size());

@@ -71,7 +71,8 @@ public:
     // diagonal (as last computed) and maximumHoleSize. Each loop starts at
     // its smallest vertex index and runs against the windings of the
     // triangles along it; loops come in the order of their first border
-    // edge. Returns the number of loops stored.
+    // edge. The neighbour caches are left alone. Returns the number of loops
+    // stored.
     static int detectHoles(qelMeshList* list, float maximumHoleSize);
 };
 
