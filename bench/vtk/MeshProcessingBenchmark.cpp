@@ -109,10 +109,7 @@ struct Halves
         cleaned = qelVtkChain::update(qelVtkChain::makePreCleaning(false), appended);
         if (!cleaned || !qelMeshVtkUtil::volumetricMergerGrid(cleaned->GetBounds(), kVoxel, grid))
             fail("cannot grid the halves");
-        double maxSide = 0.0;
-        for (int a = 0; a < 3; ++a)
-            maxSide = std::max(maxSide, grid.bounds[2 * a + 1] - grid.bounds[2 * a]);
-        fraction = kDistance / maxSide;
+        fraction = grid.distanceFraction(kDistance);
     }
 };
 

@@ -17,9 +17,12 @@ public:
     {
         messages.emplace_back(data ? static_cast<const char*>(data) : "");
     }
-    // Observes the object's error events (so VTK's output window stays quiet).
+    // Observes the object's error events (so VTK's output window stays
+    // quiet). VTK raises them only while its warning display is on, which
+    // the filter chains switch off.
     static vtkSmartPointer<VtkErrorCatcher> on(vtkObject* object)
     {
+        vtkObject::GlobalWarningDisplayOn();
         auto catcher = vtkSmartPointer<VtkErrorCatcher>::New();
         object->AddObserver(vtkCommand::ErrorEvent, catcher);
         return catcher;

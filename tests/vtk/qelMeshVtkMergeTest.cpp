@@ -10,6 +10,7 @@
 #include "qel/render/qelMaterial.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 #include "qel/vtk/qelVtkImplimentation.h"
+#include "qel/vtk/qelvtkImplicitModeller.h"
 
 using namespace QVD;
 using namespace vtktest;
@@ -95,6 +96,23 @@ TEST(qelMeshVtkMergeTest, GridFollowsTheVoxelSizeWithPadding)
         EXPECT_FALSE(Util::volumetricMergerGrid(b, voxel, g)) << voxel;
     const double huge[6] = {0, 1000, 0, 1000, 0, 1000};
     EXPECT_FALSE(Util::volumetricMergerGrid(huge, 1.0, g));  // 10^9 samples
+}
+
+TEST(qelMeshVtkMergeTest, SearchRadiusIsTheDistanceGiven)
+{
+    // Bounds of 10 x 4 x 2: the modeller's radius is the user's distance,
+    // where a fraction of the diagonal would give 0.89 of it.
+    const double b[6] = {0, 10, 0, 4, 0, 2};
+    Util::MergerGrid g;
+    ASSERT_TRUE(Util::volumetricMergerGrid(b, 0.5, g));
+    for (double distance : {1.0, 0.3}) {
+        auto modeller = vtkSmartPointer<qelvtkImplicitModeller>::New();
+        modeller->SetModelBounds(g.bounds);
+        modeller->SetSampleDimensions(g.dimensions);
+        modeller->SetMaximumDistance(g.distanceFraction(distance));
+        modeller->AdjustBoundsOff();
+        EXPECT_NEAR(modeller->ComputeModelBounds(), distance, 1e-12);
+    }
 }
 
 TEST(qelMeshVtkMergeTest, OverlappingHemispheresBecomeOneClosedSphere)

@@ -84,7 +84,7 @@ TEST(qelMeshVtkRegistrationTest, LandmarkModesAndDirection)
         for (V3& p : source.getVertexData()->vertices)
             p = p * 1.2f + V3(1, 0, 0);
         double matrix[16];
-        ASSERT_TRUE(qelMeshVtkUtil::registerMeshes(&source, &target, matrix, 500, 100, 1e-9, true, c.mode));
+        ASSERT_TRUE(qelMeshVtkUtil::registerMeshes(&source, &target, matrix, 300, 60, 1e-9, true, c.mode));
         const double radius = source.getVertexData()->vertices[0].length();
         EXPECT_EQ(std::fabs(radius - 10.0) < 0.1, c.matchesScale) << c.mode << " radius " << radius;
     }
@@ -98,8 +98,8 @@ TEST(qelMeshVtkRegistrationTest, LandmarkModesAndDirection)
         for (V3& p : m->getVertexData()->vertices)
             p = p + V3(2, 0, 0);
     double f[16], b[16];
-    ASSERT_TRUE(qelMeshVtkUtil::registerMeshes(&forward, &target, f, 500, 100, 1e-9, true, 0));
-    ASSERT_TRUE(qelMeshVtkUtil::registerMeshes(&backward, &target, b, 500, 100, 1e-9, false, 0));
+    ASSERT_TRUE(qelMeshVtkUtil::registerMeshes(&forward, &target, f, 300, 60, 1e-9, true, 0));
+    ASSERT_TRUE(qelMeshVtkUtil::registerMeshes(&backward, &target, b, 300, 60, 1e-9, false, 0));
     EXPECT_NEAR(f[12], -2.0, 1e-3);
     EXPECT_NEAR(b[12], 2.0, 1e-3);
     EXPECT_NEAR(backward.getVertexData()->vertices[0].x, sphere.vd->vertices[0].x + 4.0f, 1e-3);

@@ -210,6 +210,26 @@ TEST(qelvtkSynchronizedTemplates3DTest, BadComponentIsRefusedWithAnError)
     }
 }
 
+TEST(qelvtkSynchronizedTemplates3DTest, MorePointsThanIdsHoldAreRefused)
+{
+    auto t = vtkSmartPointer<Templates>::New();
+    EXPECT_EQ(t->GetMaximumPoints(), 2147483647);
+    t->SetMaximumPoints(vtkIdType(1) << 40);
+    EXPECT_EQ(t->GetMaximumPoints(), 2147483647);
+    // The one-triangle surface needs three points.
+    t->SetMaximumPoints(2);
+    auto errors = VtkErrorCatcher::on(t);
+    t->SetInputData(cornerImage(1, 0));
+    t->SetValue(0, 0.5);
+    t->Update();
+    EXPECT_EQ(t->GetOutput()->GetNumberOfPoints(), 0);
+    EXPECT_EQ(t->GetOutput()->GetNumberOfPolys(), 0);
+    EXPECT_TRUE(errors->saw("The surface needs more than 2 points"));
+    t->SetMaximumPoints(3);
+    t->Update();
+    EXPECT_EQ(t->GetOutput()->GetNumberOfPolys(), 1);
+}
+
 TEST(qelvtkSynchronizedTemplates3DTest, ThinImagesAndOtherPiecesGiveNothing)
 {
     auto thin = image(3, 3, 1, {0, 0, 0, 0, 1, 0, 0, 0, 0});

@@ -55,6 +55,14 @@ vtkSmartPointer<vtkPolyData> polygonsOnly(vtkPolyData* data)
 
 }  // namespace
 
+double qelMeshVtkUtil::MergerGrid::distanceFraction(double distance) const
+{
+    double maxSide = 0.0;
+    for (int a = 0; a < 3; ++a)
+        maxSide = std::max(maxSide, bounds[2 * a + 1] - bounds[2 * a]);
+    return distance / maxSide;
+}
+
 bool qelMeshVtkUtil::volumetricMergerGrid(const double dataBounds[6], double voxelSize, MergerGrid& grid)
 {
     if (!positiveFinite(voxelSize))
@@ -101,16 +109,11 @@ bool qelMeshVtkUtil::volumetricMeshMergerPipeline(vtkSmartPointer<vtkPolyData> i
         MergerGrid grid;
         if (!volumetricMergerGrid(cleaned->GetBounds(), voxelSize, grid))
             return false;
-        double maxSide = 0.0;
-        for (int a = 0; a < 3; ++a)
-            maxSide = std::max(maxSide, grid.bounds[2 * a + 1] - grid.bounds[2 * a]);
-
         auto modeller = vtkSmartPointer<qelvtkImplicitModeller>::New();
         modeller->SetInputData(polygonsOnly(cleaned));
         modeller->SetModelBounds(grid.bounds);
         modeller->SetSampleDimensions(grid.dimensions);
-        // The modeller multiplies the fraction by the largest side of its bounds.
-        modeller->SetMaximumDistance(maximumDistance / maxSide);
+        modeller->SetMaximumDistance(grid.distanceFraction(maximumDistance));
         modeller->SetNumberOfThreads(1);
         modeller->SetProcessMode(0);
         modeller->ScaleToMaximumDistanceOff();

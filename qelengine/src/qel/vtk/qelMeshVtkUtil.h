@@ -102,6 +102,9 @@ public:
         int coreDimensions[3];
         int dimensions[3];
         double bounds[6];
+        // The modeller's maximum distance for a search radius of `distance`:
+        // the modeller multiplies it by the largest side of these bounds.
+        double distanceFraction(double distance) const;
     };
     static bool volumetricMergerGrid(const double dataBounds[6], double voxelSize, MergerGrid& grid);
 

@@ -54,6 +54,7 @@ struct Setup
     vtkCellData* outCD;
     bool interpolatePoints;
     bool copyCells;
+    std::int64_t maximumPoints;
 };
 
 struct Result
@@ -162,7 +163,7 @@ private:
         if (!(std::fabs(t) > kTMin && std::fabs(t) < kTMax))
             return -1;
         const std::int64_t id = static_cast<std::int64_t>(r.points.size() / 3);
-        if (id >= kMaxPoints) {
+        if (id >= s.maximumPoints) {
             r.overflow = true;
             return -1;
         }
@@ -259,7 +260,8 @@ vtkSmartPointer<vtkCellArray> triangleCells(const std::vector<std::int32_t>& ids
 
 }  // namespace
 
-qelvtkSynchronizedTemplates3D::qelvtkSynchronizedTemplates3D() : ContourValues(vtkContourValues::New())
+qelvtkSynchronizedTemplates3D::qelvtkSynchronizedTemplates3D()
+    : ContourValues(vtkContourValues::New()), MaximumPoints(kMaxPoints)
 {
     this->SetInputArrayToProcess(0, 0, 0, vtkDataObject::FIELD_ASSOCIATION_POINTS,
                                  vtkDataSetAttributes::SCALARS);
@@ -273,6 +275,15 @@ qelvtkSynchronizedTemplates3D::~qelvtkSynchronizedTemplates3D()
 vtkMTimeType qelvtkSynchronizedTemplates3D::GetMTime()
 {
     return std::max(this->Superclass::GetMTime(), this->ContourValues->GetMTime());
+}
+
+void qelvtkSynchronizedTemplates3D::SetMaximumPoints(vtkIdType n)
+{
+    n = std::max<vtkIdType>(0, std::min<vtkIdType>(n, kMaxPoints));
+    if (n == this->MaximumPoints)
+        return;
+    this->MaximumPoints = n;
+    this->Modified();
 }
 
 vtkIdType qelvtkSynchronizedTemplates3D::EstimatePoints(vtkIdType samples)
@@ -331,6 +342,7 @@ void qelvtkSynchronizedTemplates3D::ThreadedExecute(vtkImageData* data, vtkInfor
     s.normals = this->ComputeNormals != 0;
     s.gradients = this->ComputeGradients != 0;
     s.scalars = this->ComputeScalars != 0;
+    s.maximumPoints = this->MaximumPoints;
 
     const vtkIdType samples =
         vtkIdType(s.ext[1] - s.ext[0] + 1) * (s.ext[3] - s.ext[2] + 1) * (s.ext[5] - s.ext[4] + 1);
@@ -363,7 +375,7 @@ void qelvtkSynchronizedTemplates3D::ThreadedExecute(vtkImageData* data, vtkInfor
     if (!known)
         return;
     if (r.overflow) {
-        vtkErrorMacro("The surface needs more than " << kMaxPoints << " points; nothing is output.");
+        vtkErrorMacro("The surface needs more than " << this->MaximumPoints << " points; nothing is output.");
         s.outPD->Initialize();
         s.outCD->Initialize();
         return;

@@ -51,11 +51,15 @@ public:
 
     // Contours the extent of the image into the poly data of the output
     // information. Nothing happens for an extent with fewer than two samples
-    // along an axis, or for null scalars. Point ids are 32-bit: an execution
-    // that would make more than 2^31 - 1 points reports an error and leaves
-    // no output.
+    // along an axis, or for null scalars. An execution that would make more
+    // points than MaximumPoints reports an error and leaves no output.
     void ThreadedExecute(vtkImageData* data, vtkInformation* inInfo, vtkInformation* outInfo, int* exExt,
                          vtkDataArray* inScalars);
+
+    // Point ids are kept in 32-bit ints: at most 2^31 - 1 points (the
+    // default), or fewer when set lower.
+    void SetMaximumPoints(vtkIdType n);
+    vtkGetMacro(MaximumPoints, vtkIdType);
 
     // The preallocation for an extent of this many samples: max(1024, N^0.75).
     static vtkIdType EstimatePoints(vtkIdType samples);
@@ -79,6 +83,7 @@ protected:
     vtkContourValues* ContourValues;
     int ExecuteExtent[6] = {0, 0, 0, 0, 0, 0};
     int ArrayComponent = 0;
+    vtkIdType MaximumPoints;
 
 private:
     qelvtkSynchronizedTemplates3D(const qelvtkSynchronizedTemplates3D&) = delete;
