@@ -209,9 +209,10 @@ vtkImageData* field()
 template <class Filter>
 void contourField(benchmark::State& state)
 {
+    vtkImageData* input = field();
     for (auto _ : state) {
         auto f = vtkSmartPointer<Filter>::New();
-        f->SetInputData(field());
+        f->SetInputData(input);
         f->SetValue(0, 0.6);
         f->Update();
         state.counters["triangles"] = double(f->GetOutput()->GetNumberOfPolys());
