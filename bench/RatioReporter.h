@@ -6,6 +6,7 @@
 // repetitions do not.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +44,16 @@ public:
         const auto b = m_times.find(denominator);
         return a == m_times.end() || b == m_times.end() ? 0.0 : a->second / b->second;
     }
+
+    // Prints "ours / peer = r x (target at most t x)" when both ran.
+    void printRatio(const std::string& ours, const std::string& peer, double target) const
+    {
+        const double r = ratio(ours, peer);
+        if (r > 0)
+            std::printf("%s / %s = %.2fx (target at most %.1fx)\n", ours.c_str(), peer.c_str(), r, target);
+    }
+
+    bool ran(const std::string& name) const { return m_times.count(name) > 0; }
 
 private:
     std::map<std::string, double> m_times;

@@ -54,7 +54,7 @@ fi
 # Legacy VTK files written by others: the sample data of Debian's mayavi2
 # package, unpacked without installing it (installing drags in a GUI stack).
 mayavi="$testdata/mayavi2"
-if [ ! -f "$mayavi/polyEx.vtk" ] || [ ! -f "$mayavi/uGridEx.vtk" ]; then
+if [ ! -f "$mayavi/polyEx.vtk" ] || [ ! -f "$mayavi/uGridEx.vtk" ] || [ ! -f "$mayavi/heart.vtk" ]; then
   echo "setup: fetching mayavi2's sample VTK files into .testdata"
   work=$(mktemp -d)
   chmod 755 "$work"
@@ -62,7 +62,25 @@ if [ ! -f "$mayavi/polyEx.vtk" ] || [ ! -f "$mayavi/uGridEx.vtk" ]; then
   dpkg -x "$work"/mayavi2_*.deb "$work/x"
   mkdir -p "$mayavi"
   cp "$work"/x/usr/lib/python3/dist-packages/mayavi/tests/data/{polyEx.vtk,uGridEx.vtk} "$mayavi/"
+  # A CT volume (structured points) for the iso-surface tests.
+  cp "$work"/x/usr/share/doc/mayavi2/examples/mayavi/data/heart.vtk "$mayavi/"
   rm -rf "$work"
 else
   echo "setup: mayavi2 sample files present"
+fi
+
+# DICOM slices written by others: pydicom's test series (a 7-slice MR series
+# and a single slice), unpacked from Debian's python3-pydicom without installing it.
+dicom="$testdata/pydicom"
+if [ ! -d "$dicom/MR700" ] || [ ! -d "$dicom/MR1" ]; then
+  echo "setup: fetching pydicom's DICOM test series into .testdata"
+  work=$(mktemp -d)
+  chmod 755 "$work"
+  (cd "$work" && apt-get download python3-pydicom >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get download python3-pydicom >/dev/null; })
+  dpkg -x "$work"/python3-pydicom_*.deb "$work/x"
+  mkdir -p "$dicom"
+  cp -r "$work"/x/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirtests/98892003/{MR700,MR1} "$dicom/"
+  rm -rf "$work"
+else
+  echo "setup: pydicom test series present"
 fi

@@ -21,10 +21,10 @@
 #include <vtkPolyDataNormals.h>
 #include <vtkSTLReader.h>
 
-#include "RatioReporter.h"
 #include "qel/io/qelPLYFileHandler.h"
 #include "qel/io/qelSTLFileHandler.h"
 #include "qel/mesh/qelMesh.h"
+#include "RatioReporter.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 #include "support/Gunzip.h"
 
@@ -157,13 +157,6 @@ void fillHolesVtk(benchmark::State& state)
     }
 }
 
-void printRatio(const qelbench::RatioReporter& reporter, const char* ours, const char* peer, double target)
-{
-    const double ratio = reporter.ratio(ours, peer);
-    if (ratio > 0)
-        std::printf("%s / %s = %.2fx (target at most %.1fx)\n", ours, peer, ratio, target);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -180,8 +173,8 @@ int main(int argc, char** argv)
     qelbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    printRatio(reporter, "exchange dragon/ours", "exchange dragon/vtk DeepCopy", 2.0);
-    printRatio(reporter, "exchange dragon/ours", "exchange dragon/vtk DeepCopy of toVTK output", 2.0);
-    printRatio(reporter, "fill holes bunny/ours", "fill holes bunny/vtk", 1.3);
+    reporter.printRatio("exchange dragon/ours", "exchange dragon/vtk DeepCopy", 2.0);
+    reporter.printRatio("exchange dragon/ours", "exchange dragon/vtk DeepCopy of toVTK output", 2.0);
+    reporter.printRatio("fill holes bunny/ours", "fill holes bunny/vtk", 1.3);
     return 0;
 }

@@ -5,11 +5,16 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include <vtkContourFilter.h>
+#include <vtkDICOMImageReader.h>
+#include <vtkPolyDataConnectivityFilter.h>
 #include <vtkPolyDataReader.h>
 #include <vtkPolyDataWriter.h>
 
+#include "ContourCompare.h"
 #include "VtkTestMeshes.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 #include "support/TestData.h"
@@ -251,6 +256,54 @@ TEST(qelMeshVtkFilesTest, ThreeJsReadsOurFilesWithTheSameCounts)
     expected << "{\"positions\":" << mesh->nbVertices() << ",\"triangles\":" << mesh->nbFaces()
              << ",\"normals\":" << mesh->nbVertices() << "}\n";
     EXPECT_EQ(output, expected.str());
+}
+
+std::string dicom(const std::string& series)
+{
+    return qeltest::setupTestDataDir() + "/pydicom/" + series;
+}
+
+TEST(qelMeshVtkFilesTest, DicomSeriesGivesTheIsoSurfaceVtkGives)
+{
+    const std::string dir = dicom("MR700");
+    ASSERT_TRUE(qeltest::requireFile(dir + "/4467"));
+    std::unique_ptr<qelMesh> mesh(qelMeshVtkUtil::getDICOM(dir, 169.5));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getId(), 0u);
+    EXPECT_EQ(mesh->getLabel(), "");
+
+    // The same chain with VTK's own contouring.
+    auto reader = vtkSmartPointer<vtkDICOMImageReader>::New();
+    reader->SetDirectoryName(dir.c_str());
+    auto contour = vtkSmartPointer<vtkContourFilter>::New();
+    contour->SetInputConnection(reader->GetOutputPort());
+    contour->UseScalarTreeOn();
+    contour->SetValue(0, 169.5);
+    auto largest = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
+    largest->SetInputConnection(contour->GetOutputPort());
+    largest->SetExtractionModeToLargestRegion();
+    largest->Update();
+    const Surface theirs = surfaceOf(largest->GetOutput());
+    ASSERT_GT(theirs.triangles.size(), 100u);
+
+    Surface ours;
+    const VertexData& v = *mesh->getVertexData();
+    for (std::size_t i = 0; i < v.vertices.size(); ++i) {
+        ours.points.push_back({v.vertices[i].x, v.vertices[i].y, v.vertices[i].z});
+        ours.normals.push_back({v.normals[i].x, v.normals[i].y, v.normals[i].z});
+    }
+    for (const auto& t : mesh->getFaceData()->triangles)
+        ours.triangles.push_back({vtkIdType(t.V1()), vtkIdType(t.V2()), vtkIdType(t.V3())});
+    EXPECT_TRUE(sameSurface(theirs, ours, 1e-4));
+}
+
+TEST(qelMeshVtkFilesTest, DicomWithoutAVolumeGivesNull)
+{
+    ASSERT_TRUE(qeltest::requireFile(dicom("MR1")));
+    for (const std::string& dir : {qeltest::makeTempDir(), dicom("MR1"), dicom("missing")})
+        EXPECT_EQ(qelMeshVtkUtil::getDICOM(dir, 100.0), nullptr) << dir;
+    // A value no sample reaches: no surface.
+    EXPECT_EQ(qelMeshVtkUtil::getDICOM(dicom("MR700"), 1e9), nullptr);
 }
 
 }  // namespace

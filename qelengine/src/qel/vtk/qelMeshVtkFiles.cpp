@@ -4,7 +4,10 @@
 #include <memory>
 
 #include <vtkCellData.h>
+#include <vtkDICOMImageReader.h>
 #include <vtkDataWriter.h>
+#include <vtkImageData.h>
+#include <vtkPolyDataConnectivityFilter.h>
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
 #include <vtkPointData.h>
@@ -18,6 +21,7 @@
 #include "qel/vtk/qelMeshVtkUtil.h"
 #include "qel/vtk/qelVtkChain.h"
 #include "qel/vtk/qelVtkLegacyFileCheck.h"
+#include "qel/vtk/qelvtkContourFilter.h"
 
 namespace QVD {
 
@@ -93,6 +97,40 @@ bool qelMeshVtkUtil::exportMeshAsVTK(const std::string& path, qelMesh* mesh)
     } catch (const std::exception& e) {
         qelVtkChain::report(e);
         return false;
+    }
+}
+
+qelMesh* qelMeshVtkUtil::getDICOM(const std::string& directory, double isoValue)
+{
+    try {
+        qelVtkChain::silenceWarnings();
+        auto reader = vtkSmartPointer<vtkDICOMImageReader>::New();
+        reader->SetDirectoryName(directory.c_str());
+        reader->Update();
+        // A surface needs samples on both sides along every axis.
+        int dims[3];
+        reader->GetOutput()->GetDimensions(dims);
+        if (reader->GetErrorCode() != vtkErrorCode::NoError || dims[0] < 2 || dims[1] < 2 || dims[2] < 2)
+            return nullptr;
+        auto contour = vtkSmartPointer<qelvtkContourFilter>::New();
+        contour->SetInputConnection(reader->GetOutputPort(0));
+        contour->UseScalarTreeOn();
+        contour->SetValue(0, isoValue);
+        contour->Update();
+        auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
+        connectivity->SetInputConnection(contour->GetOutputPort(0));
+        connectivity->SetExtractionModeToLargestRegion();
+        connectivity->Update();
+        vtkPolyData* surface = connectivity->GetOutput();
+        if (surface->GetNumberOfPolys() == 0)
+            return nullptr;
+        auto mesh = std::make_unique<qelMesh>(0, "");
+        if (!toQEL(surface, mesh.get()))
+            return nullptr;
+        return mesh.release();
+    } catch (const std::exception& e) {
+        qelVtkChain::report(e);
+        return nullptr;
     }
 }
 

@@ -4,7 +4,9 @@
 // attributes travel as the point-data arrays "Colors" (4 floats), "Normals"
 // (3) and "TCoords" (2) and the cell-data array "Normals". Every function
 // runs on the GUI thread; a filter that fails leaves the mesh as it was.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -12,6 +14,7 @@
 namespace QVD {
 
 class qelMesh;
+class qelMeshList;
 
 class qelMeshVtkUtil
 {
@@ -70,6 +73,58 @@ public:
     // floats with six digits and doubles with enough for every float to read
     // back unchanged. The writer's own result (a failed write leaves no file).
     static bool exportMeshAsVTK(const std::string& path, qelMesh* mesh);
+    // The largest connected iso-surface at the value of the DICOM slices in
+    // the directory, as a new mesh with id 0 and an empty label owned by the
+    // caller; null when the directory holds no volume (no slices, or a
+    // single one) or the surface has no triangle.
+    static qelMesh* getDICOM(const std::string& directory, double isoValue);
+
+    // Volumetric merging: the picked meshes of the list appended, sampled as
+    // a signed distance volume and contoured at 0; the largest connected
+    // piece becomes a new mesh (owned by the caller) with the id above the
+    // list's highest. Null for a null list, fewer than two meshes or two
+    // vertices, nothing picked, a voxel size or distance that is not a
+    // positive finite number, a grid of more than kMaxMergeGridPoints, or no
+    // surface.
+    static qelMesh* applyVolumetricMeshMerger(qelMeshList* list, double voxelSize, double maximumDistance);
+    static bool volumetricMeshMergerPipeline(vtkSmartPointer<vtkPolyData> input,
+                                             vtkSmartPointer<vtkPolyData>& output, double voxelSize,
+                                             double maximumDistance);
+    static constexpr std::int64_t kMaxMergeGridPoints = std::int64_t(1) << 27;
+    // The grid the merger samples for data of these bounds: along each axis
+    // int(extent / voxel + 0.5) samples spanning the extent (at least two, a
+    // voxel apart around the centre when the extent is shorter), then one
+    // more sample of the same spacing on either side, so that a surface on
+    // the bounds has samples beyond it. False for a voxel size that is not a
+    // positive finite number or a grid of more than kMaxMergeGridPoints.
+    struct MergerGrid
+    {
+        int coreDimensions[3];
+        int dimensions[3];
+        double bounds[6];
+        // The modeller's maximum distance for a search radius of `distance`:
+        // the modeller multiplies it by the largest side of these bounds.
+        double distanceFraction(double distance) const;
+    };
+    static bool volumetricMergerGrid(const double dataBounds[6], double voxelSize, MergerGrid& grid);
+
+    // Aligns the source to the target with VTK's iterative closest point
+    // transform (landmark mode 0 rigid, 1 similarity, 2 affine) and moves
+    // the source's vertices; matrix (16 doubles) receives the fitted
+    // transform, columns first. With forward false the inverse fit is
+    // applied. A mesh without triangles is aligned as a point cloud.
+    static bool registerMeshes(qelMesh* source, qelMesh* target, double* matrix, int maximumLandmarks,
+                               int maximumIterations, double maximumMeanDistance, bool forward,
+                               int landmarkMode);
+    // Fine registration of every picked mesh of the list onto the first
+    // picked one (and those registered before it in the pass): curvature
+    // feature points are paired with the reference surface along their
+    // normals and a rigid transform fitted until the mean pair distance
+    // settles. True when every picked mesh with triangles was written back;
+    // `moved` (when given) receives the ids of the meshes written back.
+    static bool registerMeshes(qelMeshList* list, int globalPasses, int fineIterations, double overlapRadius,
+                               double curvatureThreshold, double convergenceLimit,
+                               double minimumNormalAgreement, std::vector<unsigned int>* moved = nullptr);
 };
 
 }  // namespace QVD

@@ -6,6 +6,7 @@
 #include "qel/mesh/qelMeshList.h"
 #include "qel/render/GLModes.h"
 #include "qel/render/qelGLProperty.h"
+#include "qel/render/qelMaterial.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 
 namespace QVD {
@@ -174,6 +175,29 @@ bool qelVtkImplimentation::remeshDelaunay2D(qelMeshList* list, double alpha, dou
 bool qelVtkImplimentation::meshFixWindingOrder(qelMeshList* list)
 {
     return forPicked(list, qelMeshVtkUtil::meshFixWindingOrder, rewound);
+}
+
+qelMesh* qelVtkImplimentation::getByVolumetricMeshMerger(qelMeshList* list, double voxelSize,
+                                                         double maximumDistance)
+{
+    if (!list)
+        return nullptr;
+    qelMesh* merged = qelMeshVtkUtil::applyVolumetricMeshMerger(list, voxelSize, maximumDistance);
+    if (!merged)
+        return nullptr;
+    qelMesh* first = list->getSize() > 0 ? list->get(0) : nullptr;
+    merged->setId(static_cast<unsigned int>(list->getHieghestId()) + 1u);
+    merged->setLabel("merged_" + (first ? first->getLabel() : std::string()));
+    merged->setFilePath("");
+    merged->setCopiedEnabled(false);
+    merged->setPicked(true);
+    merged->accumulateProperties();
+    merged->computeBoundingBox();
+    merged->computeFacesNormals(true);
+    merged->computeVerticesNormals(true);
+    merged->getMaterial()->setPerVertexColor(!merged->getVertexData()->colors.empty());
+    merged->setAttributesEnabled(true);
+    return merged;
 }
 
 }  // namespace QVD

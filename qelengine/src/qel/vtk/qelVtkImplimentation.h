@@ -36,6 +36,12 @@ public:
     // GL buffers at once, so the caller's GL context must be current.
     static bool remeshDelaunay2D(qelMeshList* list, double alpha, double tolerance);
     static bool meshFixWindingOrder(qelMeshList* list);
+
+    // The picked meshes merged into one closed surface (see
+    // qelMeshVtkUtil::applyVolumetricMeshMerger), ready to show: labelled
+    // "merged_" and the label of the list's first mesh, picked, with its
+    // properties, box and normals. Owned by the caller; null on failure.
+    static qelMesh* getByVolumetricMeshMerger(qelMeshList* list, double voxelSize, double maximumDistance);
 };
 
 }  // namespace QVD
