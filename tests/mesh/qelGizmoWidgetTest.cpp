@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "qel/widgets/qelGizmoWidget.h"
+#include "qel/mesh/qelGizmoWidget.h"
 
 using namespace QVD;
 
