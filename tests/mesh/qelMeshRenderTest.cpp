@@ -456,3 +456,101 @@ TEST_F(MeshGL, ATexturedSquareShowsItsTexels)
 }
 
 }  // namespace
+
+#include "qel/widgets/qelAnnotateWidget.h"
+#include "qel/widgets/qelLineWidget.h"
+
+namespace {
+
+// A 128 x 128 view for the number and label overlays.
+class MeshOverlayGL : public qeltest::GLContextFixture
+{
+protected:
+    MeshOverlayGL()
+    {
+        width = 128;
+        height = 128;
+    }
+    void SetUp() override
+    {
+        qeltest::GLContextFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        resetView();
+    }
+    // A black triangle in the middle of the view.
+    static std::unique_ptr<qelMesh> triangle()
+    {
+        auto mesh = std::make_unique<qelMesh>(1, "t");
+        mesh->getVertexData()->vertices = {V(-0.5f, -0.5f, 0), V(0.5f, -0.5f, 0), V(0, 0.5f, 0)};
+        mesh->getVertexData()->colors.assign(3, C(0, 0, 0, 1));
+        mesh->getFaceData()->triangles = {T(0u, 1u, 2u)};
+        mesh->computeBoundingBox();
+        mesh->setPicked(false);
+        mesh->getGLProperty().setLightingEnabled(false);
+        mesh->getMaterial()->setPerVertexColor(true);
+        mesh->createBuffers();
+        mesh->setAttributesEnabled(true);
+        return mesh;
+    }
+};
+
+TEST_F(MeshOverlayGL, FaceAndVertexNumbersAndTheLabelDrawAtTheirPlaces)
+{
+    std::unique_ptr<qelMesh> mesh = triangle();
+    mesh->render();
+    EXPECT_EQ(pixelsUnlike({0, 0, 0}).count, 0);
+    mesh->setFacesIdsEnabled(true);
+    mesh->render();
+    // "0" in yellow, starting at the centroid (64, 53.3).
+    const qeltest::PixelRegion face = pixelsUnlike({0, 0, 0});
+    ASSERT_GT(face.count, 0);
+    EXPECT_NEAR(face.left, 64, 2);
+    EXPECT_EQ(face.bottom, 53);
+    EXPECT_TRUE(pixelNear(readPixel(face.left, face.bottom + 2), {255, 255, 0}, 80) ||
+                pixelNear(readPixel(face.left + 1, face.bottom + 2), {255, 255, 0}, 80));
+
+    resetView();
+    mesh->setFacesIdsEnabled(false);
+    mesh->setVerticesIdsEnabled(true);
+    mesh->render();
+    EXPECT_EQ(pixelsUnlike(0, 0, 64, 64, {0, 0, 0}).bottom, 32) << "vertex 0 at (32, 32)";
+    EXPECT_EQ(pixelsUnlike(64, 64, 64, 64, {0, 0, 0}).bottom, 96) << "vertex 2 at (64, 96)";
+
+    resetView();
+    mesh->setVerticesIdsEnabled(false);
+    mesh->getAnnotateWidget()->setEnabled(true);
+    mesh->render();
+    EXPECT_EQ(mesh->getAnnotateWidget()->getPosition(), V(64, 64, 0.5f)) << "the box centre's window point";
+    EXPECT_GT(pixelsUnlike({0, 0, 0}).count, 0);
+}
+
+TEST_F(MeshOverlayGL, ALineCarriesItsMeshAtPoint1AlongTheSegment)
+{
+    qelLineWidget line(0, "l");
+    line.setMesh(triangle().release());
+    ASSERT_NE(line.getMesh(), nullptr);
+    line.setLineType(qelLineWidget::MeshLine);
+    line.setPoint1(V(0.25f, 0, 0));
+    line.setPoint2(V(0.25f, 0, 2));
+    line.render();
+    EXPECT_FLOAT_EQ(line.getMesh()->getAbsMatrix().ptr()[12], 0.25f);
+    line.setPoint2AsMeshOrigin(true);
+    line.setPoint2(V(0.25f, 0.5f, 0));
+    line.render();
+    const float* m = line.getMesh()->getAbsMatrix().ptr();
+    EXPECT_FLOAT_EQ(m[13], 0.5f) << "placed at point 2";
+    EXPECT_NEAR(m[10], 0.0f, 1e-6) << "turned a quarter onto the segment";
+
+    line.setColor(C(0, 1, 0, 1));
+    EXPECT_EQ(line.getColor(), C(0, 1, 0, 1));
+    line.setAlpha(0.5f);
+    EXPECT_FLOAT_EQ(line.getAlpha(0), 0.5f);
+    line.getLineMesh()->setPicked(true);
+    EXPECT_TRUE(line.getMesh()->isPicked());
+    line.setMesh(nullptr);
+    EXPECT_EQ(line.getMesh(), nullptr);
+    EXPECT_EQ(line.getColor(), C(0, 0, 0, 1));
+}
+
+}  // namespace

@@ -18,4 +18,29 @@ inline void setPixelCamera(QVD::qelGLCamera& camera)
     glLoadIdentity();
 }
 
+// The camera above as the GL projection too, so that what is drawn and what
+// is picked agree: the world point (x, y, z) lies at window pixel
+// (x + width / 2, y + height / 2) with depth -z / 10.
+inline void loadPixelProjection(QVD::qelGLCamera& camera)
+{
+    setPixelCamera(camera);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    camera.updateOrtho();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// A surface at world z filling the view of the pixel projection, for the
+// depth reads of clicks on a model.
+inline void drawPixelSurface(int width, int height, float z)
+{
+    const float w = width / 2.0f, h = height / 2.0f;
+    glBegin(GL_QUADS);
+    glVertex3f(-w, -h, z);
+    glVertex3f(w, -h, z);
+    glVertex3f(w, h, z);
+    glVertex3f(-w, h, z);
+    glEnd();
+}
+
 }  // namespace qeltest

@@ -17,6 +17,8 @@
 #include "qel/render/renderClientArrays.h"
 #include "qel/render/waitForGpuFence.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"
+#include "qel/render/qelGLCamera.h"
+#include "qel/widgets/qelAnnotateWidget.h"
 #include "qel/widgets/qelGLUtil.h"
 
 namespace QVD {
@@ -335,6 +337,17 @@ void qelMesh::render()
         const Vector3<float> centre = box.getCenter();
         qelGLUtil::renderPoints(&centre, 1, Color4<float>(0.0f, 1.0f, 0.0f, 1.0f), 4.0f);
     }
+    if (m_annotate && m_annotate->isEnabled()) {
+        const Vector3<float> centre = box.getCenter();
+        Vector3<float> window;
+        qelGLCamera::getWorldToViewCoord(centre.ptr(), window.ptr());
+        m_annotate->setPosition(window);
+        m_annotate->render();
+    }
+    if (m_faceIdsShown)
+        qelGLUtil::renderFacesIDs(v.vertices, m_faceData->triangles);
+    if (m_vertexIdsShown)
+        qelGLUtil::renderVerticesIDs(v.vertices);
 
     glPopMatrix();
     glPopAttrib();

@@ -185,6 +185,50 @@ void qelGLUtil::HighlightGLWindow(float r, float g, float b, float a)
     glMatrixMode(GL_MODELVIEW);
 }
 
+namespace {
+
+// The number labels' text widget, set up for one call.
+qelTextWidget& numberLabel(const Color4<float>& colour)
+{
+    static qelTextWidget text;
+    text.setFontFamily("TIMES", "NORMAL", "NORMAL", qelTextWidget::BitmapFont);
+    text.setFontSize(11, 72);
+    text.setRenderMode(qelTextWidget::Mode3D);
+    text.setEnabled(true);
+    text.setColor(colour);
+    return text;
+}
+
+}  // namespace
+
+void qelGLUtil::renderVerticesIDs(const std::vector<Vector3<float>>& vertices)
+{
+    if (vertices.empty())
+        return;
+    qelTextWidget& text = numberLabel(Color4<float>(1.0f, 1.0f, 1.0f, 1.0f));
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        text.setPosition(vertices[i]);
+        text.setText(std::to_string(i));
+        text.render();
+    }
+}
+
+void qelGLUtil::renderFacesIDs(const std::vector<Vector3<float>>& vertices,
+                               const std::vector<qelFaceIndices3<unsigned int>>& triangles)
+{
+    if (vertices.empty() || triangles.empty())
+        return;
+    qelTextWidget& text = numberLabel(Color4<float>(1.0f, 1.0f, 0.0f, 1.0f));
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const qelFaceIndices3<unsigned int>& t = triangles[i];
+        if (t[0] >= vertices.size() || t[1] >= vertices.size() || t[2] >= vertices.size())
+            continue;
+        text.setPosition((vertices[t[0]] + vertices[t[1]] + vertices[t[2]]) * 0.33333334f);
+        text.setText(std::to_string(i));
+        text.render();
+    }
+}
+
 void qelGLUtil::drawSpiral(bool variant)
 {
     glBegin(GL_QUAD_STRIP);

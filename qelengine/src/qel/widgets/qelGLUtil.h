@@ -5,8 +5,11 @@
 // they set it.
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 #include "qel/math/Color4.h"
 #include "qel/math/Vector3.h"
+#include "qel/math/qelFaceIndices.h"
 
 struct GLUquadric;
 
@@ -54,6 +57,13 @@ class qelGLUtil
 {
 public:
     qelGLUtil() = delete;
+
+    // Each vertex's index drawn at the vertex (white bitmap Times 11).
+    static void renderVerticesIDs(const std::vector<Vector3<float>>& vertices);
+    // Each triangle's index drawn at its centroid (yellow); triangles that
+    // point past the vertices are skipped.
+    static void renderFacesIDs(const std::vector<Vector3<float>>& vertices,
+                               const std::vector<qelFaceIndices3<unsigned int>>& triangles);
 
     // count points as line primitives of the GL mode (GL_LINES, GL_LINE_LOOP ...),
     // unlit, in one colour and width.

@@ -8,6 +8,7 @@
 #include "qel/math/Matrix4x4.h"
 #include "qel/math/Vector3.h"
 #include "qel/widgets/qelAnnotateWidget.h"
+#include "qel/widgets/qelLineMesh.h"
 #include "qel/widgets/qelPointWidgetList.h"
 #include "qel/widgets/qelQuotedLineWidget.h"
 #include "qel/widgets/qelSolidLineWidget.h"
@@ -16,6 +17,7 @@
 namespace QVD {
 
 class qelAxesWidget;
+class qelMesh;
 
 class qelLineWidget
 {
@@ -57,11 +59,19 @@ public:
     const Vector3<float>& getPoint2() const { return m_point2; }
     void setPoint2(const Vector3<float>& p) { m_point2 = p; }
     const std::string& getAnnotateTextFormat() const { return m_labelFormat; }
-    void setAnnotateTextFormat(const std::string& f) { m_labelFormat = f; }
+    // The label's printf format, filled with the length: at most one floating
+    // conversion; another format is not taken.
+    void setAnnotateTextFormat(const std::string& f);
     RenderType getLineType() const { return m_lineType; }
     void setLineType(RenderType t) { m_lineType = t; }
     void setLineType(int t) { m_lineType = static_cast<RenderType>(t); }
     void setPoint2AsMeshOrigin(bool on) { m_point2AsMeshOrigin = on; }
+    qelMesh* getMesh() const { return m_mesh ? m_mesh->get() : nullptr; }
+    // Takes the mesh over (null drops the one held). Defined by the mesh
+    // library, which knows how to draw it.
+    void setMesh(qelMesh* mesh);
+    // The mesh through what the line does with it; null without a mesh.
+    qelLineMesh* getLineMesh() const { return m_mesh.get(); }
     const Matrix4x4<float>& getAbsMatrix() const { return m_absMatrix; }
     void setAbsMatrix(const Matrix4x4<float>& m) { m_absMatrix = m; }
     qelAxesWidget* getAxesWidget() const { return m_axes.get(); }
@@ -71,6 +81,7 @@ public:
     void setAnnotatePositionType(int t) { m_labelPosition = static_cast<AnnotatePosType>(t); }
     void sortAnnotateWidgetRendering(bool on) { m_labelInRender = on; }
     qelAnnotateWidget& getAnnotateWidget() { return m_annotate; }
+    const qelAnnotateWidget& getAnnotateWidget() const { return m_annotate; }
     void setAnnotateWidget(const qelAnnotateWidget& a) { m_annotate = a; }
     qelPointWidgetList* getEndPoints() const { return m_endPoints.get(); }
     qelPointWidget* getEndPoint1() const { return m_endPoints->get(0); }
@@ -94,6 +105,11 @@ public:
     void setAxesOn();
     void setAxesOff();
 
+    // Nothing while disabled. The drawing of the line type, the end points,
+    // then the label text and its window position, and the label
+    // itself while the label-in-render flag is set.
+    void render();
+
 private:
     struct AxesDeleter
     {
@@ -106,6 +122,7 @@ private:
     std::unique_ptr<qelPointWidgetList> m_endPoints;
     qelAnnotateWidget m_annotate;
     std::unique_ptr<qelAxesWidget, AxesDeleter> m_axes;
+    std::unique_ptr<qelLineMesh> m_mesh;
     unsigned int m_id;
     std::string m_label;
     Vector3<float> m_point1{0.0f, 0.0f, 0.0f};

@@ -46,9 +46,13 @@ public:
     int getPointResolution() const { return m_resolution; }
     void setPointResolution(int r) { m_resolution = r; }
     const std::string& getAnnotateFormat() const { return m_labelFormat; }
-    void setAnnotateFormat(const std::string& f) { m_labelFormat = f; }
+    // The label's printf format: an optional integer conversion (the id), then
+    // up to four floating ones (x, y, z, distance from the origin). Another
+    // format is not taken: it would read values that are not passed.
+    void setAnnotateFormat(const std::string& f);
     void setVisibilitySorting(bool on) { m_labelInRender = on; }
     qelAnnotateWidget& getAnnotateWidget() { return m_annotate; }
+    const qelAnnotateWidget& getAnnotateWidget() const { return m_annotate; }
     void setAnnotateWidget(const qelAnnotateWidget& a) { m_annotate = a; }
     qelMaterial& getMaterial() { return m_material; }
     const qelMaterial& getMaterial() const { return m_material; }
@@ -58,7 +62,15 @@ public:
     void setColor(const Color4<float>& c) { m_material.setColor(c.r, c.g, c.b, c.a); }
     const float* getColor() const { return m_material.getColor(); }
 
+    // Nothing while disabled. The marker by point type (none for an unknown
+    // type), then the label text and its window position; the label itself
+    // too while the label-in-render flag is set.
+    void render();
+
 private:
+    void renderSolidSphere(bool wire);
+    void renderVertexPoint(bool rings);
+
     qelAnnotateWidget m_annotate;
     qelMaterial m_material;
     unsigned int m_id;

@@ -2,12 +2,18 @@
 // Owning list of point widgets: point measurements, the end points of a line
 // widget, the spheres of a dimension line and the axes' origin marker.
 #include "qel/math/Color4.h"
+#include "qel/render/qelPickerHandler.h"
 #include "qel/util/qelList.h"
 #include "qel/widgets/qelPointWidget.h"
 
 namespace QVD {
 
-class qelPointWidgetList : public qelList<qelPointWidget>
+class qelGLCamera;
+
+// Window coordinates: addOnClick and dragPoints take Qt's (origin top left),
+// runAnnotatePicker and dragAnnotate's label boxes the GL window's (origin
+// bottom left).
+class qelPointWidgetList : public qelList<qelPointWidget>, public qelPickerHandler
 {
 public:
     // How a picked point follows the mouse: onto the surface, or in the plane
@@ -38,6 +44,25 @@ public:
     void setPicked(bool on) { setPickedFlag(on); }
     void setAnnotatePickedFlag(bool on);
     bool isPicked() const;
+
+    // A point of the given marker size on the surface under the mouse;
+    // refused unless the list is enabled, adding is on and picking off.
+    bool addOnClick(qelGLCamera* camera, int x, int y, float size);
+    // Moves every picked point to the mouse by the drag type; false when a
+    // label was dragged instead or nothing is picked.
+    bool dragPoints(int x, int y, int lastX, int lastY);
+    // Picks the first enabled label whose last drawn box holds the point.
+    bool runAnnotatePicker(int x, int y);
+    // Moves the first picked label by the mouse move; true when one moved.
+    bool dragAnnotate(int x, int y, int lastX, int lastY);
+    // Deletes the picked points after a pick that hit one.
+    void deletePicked();
+    // The markers of every point, then every enabled point's label over them.
+    void render();
+
+protected:
+    void renderForPicker() override;
+    void onPicking() override;
 
 private:
     unsigned int m_nextPointId = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 
 namespace QVD {
 
@@ -22,7 +23,8 @@ void qelQuotedLineWidget::execute(const Vector3<float>& p1, const Vector3<float>
     m_end = end;
     m_gap = gap;
     m_points.clear();
-    for (int i = 0; i < end; ++i)
+    const int count = std::min(end, kMaxSpheres);
+    for (int i = 0; i < count; ++i)
         m_points.add(static_cast<unsigned int>(i), "DotedLine")->setPosition(p2);
     m_points.setEnabled(false);
     for (qelPointWidget* p : m_points.getList()) {
@@ -50,6 +52,8 @@ void qelQuotedLineWidget::update()
     if (m_gap <= 0.0f)
         m_gap = (s + e) / 5.0f;
     const float g = m_gap;
+    if (!(g > 0.0f))
+        return;
     float c;
     if (s > 0.0f)
         c = s - std::fmod(s, g) + g;
@@ -59,15 +63,42 @@ void qelQuotedLineWidget::update()
         c = g;
     if (c - s < g * 0.25f)
         c += g;
-    if (g <= 0.0f)
+    const int spheres = static_cast<int>(m_points.getSize());
+    // The sphere of the index at the fraction of the way from point 1.
+    auto place = [&](double index, float fraction) {
+        if (index >= 0.0 && index < spheres)
+            m_points.get(static_cast<std::size_t>(index))
+                ->setPosition(m_point1 + (m_point2 - m_point1) * fraction);
+    };
+    // The graduations c, c + g, ... below e: stepped one by one while there
+    // are few (each sphere ends at the last one that truncates to its index);
+    // with many (a gap far below one unit, which single-precision steps could
+    // not even advance), each sphere goes straight to that last graduation.
+    const double graduations = (static_cast<double>(e) - c) / g;
+    if (graduations <= 65536.0) {
+        float l = c;
+        for (int k = 0; k <= static_cast<int>(graduations) + 1 && l < e; ++k, l += g)
+            if (l >= 0.0f)
+                place(std::trunc(static_cast<double>(l)), (l - s) / (e - s));
         return;
-    for (float l = c; l < e; l += g) {
-        if (l < 0.0f)
-            continue;
-        qelPointWidget* p = m_points.get(static_cast<std::size_t>(std::trunc(l)));
-        if (p)
-            p->setPosition(m_point1 + (m_point2 - m_point1) * ((l - s) / (e - s)));
     }
+    for (int i = 0; i < spheres; ++i) {
+        const double bound = std::min(static_cast<double>(i) + 1.0, static_cast<double>(e));
+        double k = std::ceil((bound - c) / g) - 1.0;
+        if (k < 0.0)
+            continue;
+        const double l = c + k * g;
+        if (l >= i && l < bound)
+            place(i, static_cast<float>((l - s) / (e - s)));
+    }
+}
+
+void qelQuotedLineWidget::render()
+{
+    if (!m_enabled || m_points.getSize() < 2)
+        return;
+    update();
+    m_points.render();
 }
 
 }  // namespace QVD

@@ -35,8 +35,13 @@ public:
     qelPointWidget* getEndPoint() const;
     float getLength() const { return (m_point2 - m_point1).length(); }
 
-    // Rebuilds the spheres: one per value unit of end.
+    // At most this many spheres are made, whatever the ending value says.
+    static constexpr int kMaxSpheres = 256;
+
+    // Rebuilds the spheres: one per value unit up to end (at most kMaxSpheres).
     void execute(const Vector3<float>& p1, const Vector3<float>& p2, int start, int end, float gap);
+    // Lays the spheres out and draws them, when enabled with two or more.
+    void render();
 
 private:
     // Places the spheres at the graduations.

@@ -50,6 +50,11 @@ public:
     // Rotation (degrees) that turns the z axis onto the segment; returns the length.
     float computeAxis();
 
+    // renderLine while enabled.
+    void render();
+    // The lit cylinder (or arrow) of diameter 2 x the radius at point 1.
+    void renderLine();
+
 private:
     qelMaterial m_material;
     unsigned int m_id;
