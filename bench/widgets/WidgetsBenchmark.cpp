@@ -170,8 +170,8 @@ int main()
     renderer->SetBackground(background.getColor2()[0], background.getColor2()[1], background.getColor2()[2]);
     renderer->SetBackground2(background.getColor1()[0], background.getColor1()[1], background.getColor1()[2]);
     vtkNew<vtkCubeAxesActor> cubeAxes;
-    double bounds[6] = {box.minPoint.x, box.maxPoint.x, box.minPoint.y, box.maxPoint.y, box.minPoint.z,
-                        box.maxPoint.z};
+    double bounds[6] = {box.minPoint.x, box.maxPoint.x, box.minPoint.y,
+                        box.maxPoint.y, box.minPoint.z, box.maxPoint.z};
     cubeAxes->SetBounds(bounds);
     cubeAxes->SetCamera(renderer->GetActiveCamera());
     renderer->AddActor(cubeAxes);
