@@ -99,6 +99,13 @@ int main()
     sceneBox.getAnnotateWidget().setEnabled();
     qelAxesWidget originAxes(0, "origin");
     originAxes.setLength(diagonal / 60.0f);
+    // As a view shows them: thin GL lines, always on top, no origin marker.
+    for (qelLineWidget* line : originAxes.getLines()->getList()) {
+        line->setLineType(qelLineWidget::VertexLine);
+        line->getVertexLine()->setWidth(1.0f);
+        line->setAlwaysVisibleEnabled(true);
+    }
+    originAxes.getOriginPoint()->setDisabled();
     qelAxesWidget cornerAxes(0, "corner");
     cornerAxes.setRenderMode(qelAxesWidget::Mode2D);
     cornerAxes.setLength(30);
