@@ -15,7 +15,7 @@ find_package(ZLIB REQUIRED)
 find_package(assimp REQUIRED)
 find_package(VTK REQUIRED COMPONENTS CommonCore CommonDataModel CommonExecutionModel CommonTransforms
              FiltersCore FiltersGeneral FiltersModeling FiltersHybrid IOPLY IOGeometry IOLegacy IOImage IOImport
-             RenderingCore RenderingOpenGL2)
+             RenderingCore RenderingOpenGL2 RenderingAnnotation RenderingFreeType)
 find_package(Qt5 REQUIRED COMPONENTS Core Gui Widgets OpenGL PrintSupport)
 if(QEL_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -2,7 +2,7 @@
 #include "qel/render/qelGLCamera.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"
-#include "qel/widgets/qelGizmoWidget.h"
+#include "qel/mesh/qelGizmoWidget.h"
 
 #include "support/GLContextFixture.h"
 #include "support/GLQuery.h"

@@ -1,4 +1,6 @@
 #include "qel/mesh/qelMesh.h"
+#include "qel/widgets/qelAxesWidget.h"
+#include "qel/widgets/qelBoudingBoxWidget.h"
 #include "qel/render/qelBufferObjects.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/render/qelShader.h"
@@ -459,6 +461,7 @@ TEST_F(MeshGL, ATexturedSquareShowsItsTexels)
 
 #include "qel/widgets/qelAnnotateWidget.h"
 #include "qel/widgets/qelLineWidget.h"
+#include "qel/widgets/qelLineWidgetList.h"
 
 namespace {
 
@@ -523,6 +526,37 @@ TEST_F(MeshOverlayGL, FaceAndVertexNumbersAndTheLabelDrawAtTheirPlaces)
     mesh->render();
     EXPECT_EQ(mesh->getAnnotateWidget()->getPosition(), V(64, 64, 0.5f)) << "the box centre's window point";
     EXPECT_GT(pixelsUnlike({0, 0, 0}).count, 0);
+}
+
+TEST_F(MeshOverlayGL, TheAxesAtTheBoxCentreAndTheBoxDrawWithTheMesh)
+{
+    std::unique_ptr<qelMesh> mesh = triangle();
+    mesh->getBBox()->setEnabled();
+    mesh->getBBox()->setColor(C(1, 1, 1, 1));
+    mesh->render();
+    // The box outline from (-0.5, -0.5) to (0.5, 0.5): pixels 32 to 96.
+    const qeltest::PixelRegion box = pixelsUnlike({0, 0, 0});
+    EXPECT_NEAR(box.left, 32, 1);
+    EXPECT_NEAR(box.right, 96, 1);
+    EXPECT_NEAR(box.top, 96, 1);
+    EXPECT_TRUE(pixelNear(readPixel(64, 64), {0, 0, 0})) << "a wireframe";
+
+    resetView();
+    mesh->getBBox()->setDisabled();
+    mesh->getAxesWidget()->setEnabled();
+    mesh->getAxesWidget()->setLength(0.3f);
+    for (qelLineWidget* line : mesh->getAxesWidget()->getLines()->getList()) {
+        line->getSolidLine()->setPoint1Radius(0.02f);
+        line->getSolidLine()->setPoint2Radius(0.02f);
+        line->getAnnotateWidget().setDisabled();
+    }
+    mesh->getAxesWidget()->getOriginPoint()->setDisabled();
+    mesh->render();
+    EXPECT_EQ(mesh->getAxesWidget()->getPosition(), V(0, 0, 0)) << "the box centre";
+    // The X arrow runs right from the centre, 0.3 long (19 pixels); nothing lies left of it.
+    EXPECT_GT(pixelsUnlike(64, 60, 24, 9, {0, 0, 0}).count, 0);
+    EXPECT_EQ(pixelsUnlike(0, 0, 60, 128, {0, 0, 0}).count, 0);
+    EXPECT_EQ(pixelsUnlike(90, 0, 38, 128, {0, 0, 0}).count, 0);
 }
 
 TEST_F(MeshOverlayGL, ALineCarriesItsMeshAtPoint1AlongTheSegment)

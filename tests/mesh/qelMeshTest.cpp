@@ -10,7 +10,7 @@
 #include "qel/widgets/qelAnnotateWidget.h"
 #include "qel/widgets/qelAxesWidget.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"
-#include "qel/widgets/qelGizmoWidget.h"
+#include "qel/mesh/qelGizmoWidget.h"
 
 using namespace QVD;
 

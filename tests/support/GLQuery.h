@@ -125,9 +125,11 @@ GLuint primitivesGenerated(Draw&& draw)
 
 // Window coordinates (x, y, depth) of every vertex that draw() sends to
 // rasterisation, in order, read back in GL_FEEDBACK mode: where the geometry
-// really went, whatever the pixels show.
+// really went, whatever the pixels show. With pointsOnly, only the vertices
+// of points (no lines, polygons or bitmaps such as text).
 template <class Draw>
-std::vector<std::array<float, 3>> feedbackVertices(Draw&& draw, int capacity = 1 << 18)
+std::vector<std::array<float, 3>> feedbackVertices(Draw&& draw, int capacity = 1 << 18,
+                                                   bool pointsOnly = false)
 {
     std::vector<float> buffer(static_cast<std::size_t>(capacity));
     glFeedbackBuffer(capacity, GL_3D, buffer.data());
@@ -135,21 +137,23 @@ std::vector<std::array<float, 3>> feedbackVertices(Draw&& draw, int capacity = 1
     std::forward<Draw>(draw)();
     const GLint written = glRenderMode(GL_RENDER);
     std::vector<std::array<float, 3>> vertices;
-    auto take = [&](GLint& i, int count) {
+    auto take = [&](GLint& i, int count, bool keep = true) {
         for (int k = 0; k < count && i + 2 < written; ++k, i += 3)
-            vertices.push_back(
-                {buffer[std::size_t(i)], buffer[std::size_t(i) + 1], buffer[std::size_t(i) + 2]});
+            if (keep || !pointsOnly)
+                vertices.push_back(
+                    {buffer[std::size_t(i)], buffer[std::size_t(i) + 1], buffer[std::size_t(i) + 2]});
     };
     for (GLint i = 0; i < written;) {
         const auto token = static_cast<GLint>(buffer[std::size_t(i++)]);
         if (token == GL_POLYGON_TOKEN) {
             const int n = i < written ? static_cast<int>(buffer[std::size_t(i++)]) : 0;
-            take(i, n);
+            take(i, n, false);
         } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
-            take(i, 2);
-        } else if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN || token == GL_DRAW_PIXEL_TOKEN ||
-                   token == GL_COPY_PIXEL_TOKEN) {
+            take(i, 2, false);
+        } else if (token == GL_POINT_TOKEN) {
             take(i, 1);
+        } else if (token == GL_BITMAP_TOKEN || token == GL_DRAW_PIXEL_TOKEN || token == GL_COPY_PIXEL_TOKEN) {
+            take(i, 1, false);
         } else if (token == GL_PASS_THROUGH_TOKEN) {
             ++i;
         } else {

@@ -269,6 +269,91 @@ TEST_F(GLUtilGL, RulersGoOnTheEdgeFarthestFromTheCentreOnScreen)
     expectEdge({0, 0, 0}, {0, 1, 0});
 }
 
+// Rulers without labels send their points in order: major ticks, minor
+// ticks, end points. The ruler runs from scene x = -10 (value a) to 10 (b).
+TEST_F(GLUtilGL, RulersTickTheMultiplesOfTheStepBetweenTheirValues)
+{
+    struct Case
+    {
+        float a, b, step;
+        std::vector<float> majors;  // values
+        int minors;                 // -1: not checked
+        int ends;
+    };
+    const Case cases[] = {
+        {0, 10, 2, {2, 4, 6, 8}, 50, 2},
+        {-3, 3, 2, {-2, 0, 2}, -1, 3},  // the point of value 0 joins the ends
+        {0.3f, 5, 1, {1, 2, 3, 4}, -1, 2},
+        {0.9f, 5, 1, {2, 3, 4}, -1, 2},   // 1 lies closer than a quarter step
+        {0, 10, 0, {2, 4, 6, 8}, 50, 2},  // no step: a fifth of the range
+        {5, 5, 1, {}, 0, 2},              // no range: the ends only
+        {5, 2, 1, {}, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " .. " << c.b << " step " << c.step);
+        const std::vector<V> points = scenePoints([&] {
+            qelGLUtil::renderDottedLine(V(-10, 0, 0), V(10, 0, 0), c.a, c.b, c.step, C(1, 0, 0, 1),
+                                        C(0, 1, 0, 1), 2.0f, false, false, false);
+        });
+        const std::size_t majors = c.majors.size();
+        ASSERT_GE(points.size(), majors + c.ends);
+        const float scale = c.b > c.a ? 20.0f / (c.b - c.a) : 0.0f;
+        for (std::size_t i = 0; i < majors; ++i)
+            EXPECT_NEAR(points[i].x, -10.0f + (c.majors[i] - c.a) * scale, 1e-3f) << i;
+        if (c.minors >= 0) {
+            EXPECT_EQ(points.size(), majors + std::size_t(c.minors) + std::size_t(c.ends));
+        }
+        EXPECT_FLOAT_EQ(points[points.size() - c.ends].x, -10.0f);
+        EXPECT_FLOAT_EQ(points[points.size() - c.ends + 1].x, 10.0f);
+        if (c.ends == 3) {
+            EXPECT_FLOAT_EQ(points.back().x, 0.0f);
+        }
+    }
+}
+
+TEST_F(GLUtilGL, RulersStayBoundedForFineStepsAndWideValues)
+{
+    // A step of 2^-20 on a range of 10 would make ten million ticks: it is
+    // widened tenfold until at most 1000 major ticks remain (10^5 x 2^-20).
+    const std::vector<V> points = scenePoints([] {
+        qelGLUtil::renderDottedLine(V(-10, 0, 0), V(10, 0, 0), 0, 10, std::ldexp(1.0f, -20), C(1, 0, 0, 1),
+                                    C(0, 1, 0, 1), 1.0f, false, false, false);
+    });
+    const float major = 1e5f * std::ldexp(1.0f, -20);
+    ASSERT_GT(points.size(), 2u);
+    EXPECT_LT(points.size(), 12000u);
+    EXPECT_NEAR(points[1].x - points[0].x, 2.0f * major, 1e-3f);
+    // Values where a float no longer changes by the step: the ticks are counted, not stepped.
+    const GLuint drawn = primitivesGenerated([] {
+        qelGLUtil::renderDottedLine(V(-10, 0, 0), V(10, 0, 0), 1e8f, 1e8f + 1000.0f, 1.0f, C(1, 0, 0, 1),
+                                    C(0, 1, 0, 1), 1.0f, false, false, false);
+    });
+    EXPECT_GT(drawn, 999u + 2u);
+    EXPECT_LT(drawn, 12000u);
+}
+
+TEST_F(GLUtilGL, RulerLabelsShowTheChosenCoordinate)
+{
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(-32, 32, -32, 32, -32, 32);
+    glMatrixMode(GL_MODELVIEW);
+    // Black ticks on black: only the green labels show.
+    auto ruler = [](bool label) {
+        qelGLUtil::renderDottedLine(V(-30, -20, 0), V(30, -20, 0), -30, 30, 20, C(0, 0, 0, 1), C(0, 1, 0, 1),
+                                    1.0f, label, false, false);
+    };
+    ruler(false);
+    EXPECT_EQ(pixelsUnlike({0, 0, 0}).count, 0) << "no labels without a flag";
+    ruler(true);
+    // Labels at -30, -20, 0, 20 and 30 start on the ruler's row (12) and run up and right.
+    const qeltest::PixelRegion text = pixelsUnlike({0, 0, 0});
+    EXPECT_GT(text.count, 20);
+    EXPECT_GE(text.bottom, 12);
+    EXPECT_LT(text.top, 12 + 14);
+    EXPECT_LE(text.left, 8);
+    EXPECT_GT(pixelsUnlike(32, 12, 10, 14, {0, 0, 0}).count, 0) << "the label of 0";
+}
+
 class ScreenshotGL : public qeltest::GLContextFixture
 {
 protected:

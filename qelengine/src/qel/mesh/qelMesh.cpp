@@ -13,7 +13,7 @@
 #include "qel/widgets/qelAnnotateWidget.h"
 #include "qel/widgets/qelAxesWidget.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"
-#include "qel/widgets/qelGizmoWidget.h"
+#include "qel/mesh/qelGizmoWidget.h"
 
 namespace QVD {
 

@@ -9,7 +9,7 @@
 
 #include "qel/render/qelMaterial.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"
-#include "qel/widgets/qelGizmoWidget.h"
+#include "qel/mesh/qelGizmoWidget.h"
 
 namespace QVD {
 
@@ -134,6 +134,32 @@ bool qelMeshList::isSelectableEnabled() const
 {
     return std::any_of(m_list.begin(), m_list.end(),
                        [](const qelMesh* m) { return m && m->isSelectableEnabled(); });
+}
+
+qelMesh* qelMeshList::getGizmoMesh() const
+{
+    const auto it = std::find_if(m_list.begin(), m_list.end(), [](const qelMesh* m) {
+        return m && m->isPicked() && m->getGizmoWidget() && m->getGizmoWidget()->isEnabled();
+    });
+    return it == m_list.end() ? nullptr : *it;
+}
+
+void qelMeshList::renderGizmoWidget()
+{
+    qelMesh* mesh = getGizmoMesh();
+    if (!mesh)
+        return;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    mesh->getGizmoWidget()->render();
+    mesh->getGizmoWidget()->renderDisplay();
+    glPopMatrix();
+}
+
+void qelMeshList::redoGizmoWidget()
+{
+    if (qelMesh* mesh = getGizmoMesh())
+        mesh->getGizmoWidget()->redo(mesh);
 }
 
 bool qelMeshList::isGizmoEnabled() const

@@ -29,6 +29,10 @@ public:
     // vertices are left out.
     virtual qelMesh* getAppendedAsset();
     virtual void render();
+    // The gizmo and its info of the first picked mesh whose gizmo is on.
+    virtual void renderGizmoWidget();
+    // Undoes that gizmo's changes on its mesh.
+    virtual void redoGizmoWidget();
     // The shadows of the picked meshes.
     virtual void renderShadow();
 
@@ -54,6 +58,8 @@ public:
     int getHieghestId() const;
     // The union of the meshes' boxes that are not null; the null box when none is.
     AABB<float> getBBox() const;
+    // The first picked mesh whose gizmo is on: the one the view's gizmo acts on.
+    qelMesh* getGizmoMesh() const;
     qelMesh* getLast() const { return m_list.empty() ? nullptr : m_list.back(); }
 
 protected:

@@ -19,6 +19,7 @@
 #include "qel/widgets/qelBoudingBoxWidget.h"
 #include "qel/render/qelGLCamera.h"
 #include "qel/widgets/qelAnnotateWidget.h"
+#include "qel/widgets/qelAxesWidget.h"
 #include "qel/widgets/qelGLUtil.h"
 
 namespace QVD {
@@ -301,7 +302,7 @@ void qelMesh::render()
     m_material->render();
     renderPrimitivesWithShaderAndTexture();
     m_material->setPerVertexColorDisable();
-    const qelBoudingBoxWidget& box = *m_bbox;
+    qelBoudingBoxWidget& box = *m_bbox;
     m_glProperty.renderSilhouetteEdge(box.getWidth() + box.getHeight() + box.getDepth());
     qelGLProperty::resetGLStates();
 
@@ -333,6 +334,11 @@ void qelMesh::render()
     for (const std::vector<Vector3<float>>& loop : v.boundaryLoops)
         qelGLUtil::renderLines(loop.data(), static_cast<unsigned int>(loop.size()),
                                Color4<float>(0.9f, 0.0f, 0.0f, 1.0f), 1.5f, GL_LINE_LOOP);
+    if (m_axes && m_axes->isEnabled()) {
+        m_axes->setPosition(box.getCenter());
+        m_axes->render();
+    }
+    box.render();
     if (m_selectablePoint && m_picked) {
         const Vector3<float> centre = box.getCenter();
         qelGLUtil::renderPoints(&centre, 1, Color4<float>(0.0f, 1.0f, 0.0f, 1.0f), 4.0f);

@@ -1,5 +1,9 @@
 #include "qel/widgets/qelAxesWidget.h"
 
+#include <GL/glew.h>
+
+#include "qel/render/qelGLCamera.h"
+
 namespace QVD {
 
 qelAxesWidget::qelAxesWidget(unsigned int id, const std::string& label)
@@ -82,6 +86,53 @@ qelAxesWidget* qelAxesWidget::getClone() const
     auto* clone = new qelAxesWidget(m_id, m_label);
     clone->copyFrom(*this);
     return clone;
+}
+
+void qelAxesWidget::render()
+{
+    if (!m_enabled || !(m_length > 0.0f) || !m_lines || !m_origin)
+        return;
+    const Vector3<float> origin(0.0f, 0.0f, 0.0f);
+    const Vector3<float> ends[3] = {Vector3<float>(m_length, 0.0f, 0.0f),
+                                    Vector3<float>(0.0f, m_length, 0.0f),
+                                    Vector3<float>(0.0f, 0.0f, m_length)};
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (qelLineWidget* line = m_lines->get(i)) {
+            line->setPoint1(origin);
+            line->setPoint2(ends[i]);
+        }
+    }
+    glPushAttrib(GL_LIGHTING_BIT);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    if (m_renderMode == Mode2D)
+        render2D();
+    else if (m_renderMode == Mode3D)
+        render3D();
+    glPopAttrib();
+}
+
+void qelAxesWidget::renderParts()
+{
+    m_matrix.setTranslation(m_position);
+    glMultMatrixf(m_matrix.ptr());
+    m_lines->render();
+    m_origin->render();
+}
+
+void qelAxesWidget::render3D()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    renderParts();
+    glPopMatrix();
+}
+
+void qelAxesWidget::render2D()
+{
+    qelGLCamera::saveGLState2D(-6.6f * m_length, 6.6f * m_length);
+    renderParts();
+    qelGLCamera::restoreGLState2D();
 }
 
 }  // namespace QVD

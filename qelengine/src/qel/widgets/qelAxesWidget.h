@@ -31,6 +31,12 @@ public:
     qelAxesWidget* getClone() const;
     void copyFrom(const qelAxesWidget& other);
 
+    // The three arrows and the origin, in the scene at the position (3D) or
+    // in window pixels from the lower-left corner (2D), turned by the matrix
+    // (whose own translation is replaced by the position). Nothing while
+    // disabled, for a length of 0 or less, or another render mode.
+    virtual void render();
+
     qelLineWidget* getLineX() const { return m_lines ? m_lines->get(0) : nullptr; }
     qelLineWidget* getLineY() const { return m_lines ? m_lines->get(1) : nullptr; }
     qelLineWidget* getLineZ() const { return m_lines ? m_lines->get(2) : nullptr; }
@@ -56,6 +62,10 @@ public:
     RenderMode getRenderMode() const { return m_renderMode; }
 
 private:
+    virtual void render3D();
+    virtual void render2D();
+    void renderParts();
+
     std::unique_ptr<qelLineWidgetList> m_lines;
     std::unique_ptr<qelPointWidget> m_origin;
     Vector3<float> m_position{0.0f, 0.0f, 0.0f};

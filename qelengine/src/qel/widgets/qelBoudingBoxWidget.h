@@ -6,6 +6,7 @@
 
 #include "qel/math/AABB.h"
 #include "qel/math/Color4.h"
+#include "qel/math/Vector2.h"
 #include "qel/math/Vector3.h"
 #include "qel/widgets/qelAnnotateWidget.h"
 
@@ -25,6 +26,11 @@ public:
     qelBoudingBoxWidget(const qelBoudingBoxWidget&) = default;
     qelBoudingBoxWidget& operator=(const qelBoudingBoxWidget&) = default;
     virtual ~qelBoudingBoxWidget() = default;
+
+    // The box in its style, then the three extent labels while the note is
+    // on. Nothing while disabled, for the all-zero box or for a null box
+    // (minimum above maximum on some axis).
+    virtual void render();
 
     // Same id, label, switches, style and box, with a deep copy of the note;
     // the caller owns it.
@@ -67,7 +73,17 @@ public:
     const qelAnnotateWidget& getAnnotateWidget() const { return m_note; }
     void setAnnotateWidget(qelAnnotateWidget& note) { m_note = note; }
 
+protected:
+    // Wireframe or filled faces.
+    void renderBox();
+    void renderCorners();
+    // A ruler along the box edge of each axis that reads best on screen,
+    // pushed out from the centre line by the offset factor.
+    void renderQuotedBox();
+
 private:
+    void renderLabels();
+
     qelAnnotateWidget m_note;
     unsigned int m_id;
     std::string m_label;
@@ -81,6 +97,32 @@ private:
     BoxType m_boxType = Box;
     float m_tickDistance = -1.0f;
     float m_offset = 1.15f;
+};
+
+// A small box turning slowly at a fixed window position, its centre position.x
+// pixels left of the viewport's right edge and position.y above its bottom.
+class qelBoudingBoxWidget2D : public qelBoudingBoxWidget
+{
+public:
+    qelBoudingBoxWidget2D();
+
+    // The rotation step of one idle tick, kept within [0, 360).
+    void idle();
+    void render() override;
+
+    // A cube of edge s about the origin.
+    void setSize(float s);
+    void setPosition(const Vector2<float>& p) { m_position = p; }
+    const Vector2<float>& getPosition() const { return m_position; }
+    void setRotationSpeed(float degrees) { m_rotationSpeed = degrees; }
+    float getRotationSpeed() const { return m_rotationSpeed; }
+    float getRotationAngle() const { return m_rotationAngle; }
+    void setRotationAngle(float degrees) { m_rotationAngle = degrees; }
+
+private:
+    Vector2<float> m_position{35.0f, 45.0f};
+    float m_rotationSpeed = 0.2f;
+    float m_rotationAngle = 0.0f;
 };
 
 }  // namespace QVD

@@ -6,7 +6,9 @@
 #include <climits>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
+#include "qel/math/qelMath.h"
 #include "qel/render/qelBoxFaces.h"
 #include "qel/render/qelOverlayState.h"
 #include "qel/render/qelTextureUpload.h"
@@ -604,6 +606,111 @@ void qelGLUtil::ChooseZForDottedLine(const Vector3<float>& minimum, const Vector
                                      const int viewport[4], double start[3], double end[3])
 {
     chooseEdge(2, minimum, maximum, modelView, projection, viewport, start, end);
+}
+
+namespace {
+
+// The ruler's label text: the coordinate truncated to an int, saturated at
+// the int range (a float cast beyond it is undefined).
+std::string rulerLabel(double value)
+{
+    const double t = std::trunc(value);
+    const int v = t >= double(INT_MAX) ? INT_MAX : t <= double(INT_MIN) ? INT_MIN : static_cast<int>(t);
+    return toStringWithPrecision(v, 3);
+}
+
+qelTextWidget& rulerText()
+{
+    static qelTextWidget text = [] {
+        qelTextWidget t(0, "");
+        t.setFontFamily("ARIAL", "BOLD", "NORMAL", qelTextWidget::BitmapFont);
+        t.setFontSize(10, 72);
+        t.setRenderMode(qelTextWidget::Mode3D);
+        t.setEnabled(true);
+        return t;
+    }();
+    return text;
+}
+
+}  // namespace
+
+void qelGLUtil::renderDottedLine(const Vector3<float>& p0, const Vector3<float>& p1, float a, float b,
+                                 float step, const Color4<float>& pointColour,
+                                 const Color4<float>& textColour, float pointSize, bool labelX, bool labelY,
+                                 bool labelZ)
+{
+    const bool labels = labelX || labelY || labelZ;
+    const int axis = labelX ? 0 : labelY ? 1 : 2;
+    qelTextWidget& text = rulerText();
+    text.setColor(textColour);
+    auto label = [&](const Vector3<double>& p) {
+        const double value = axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+        if (!labels || std::isnan(value))
+            return;
+        text.setPosition(Vector3<float>(float(p.x), float(p.y), float(p.z)));
+        text.setText(rulerLabel(value));
+        text.render();
+        glColor4f(pointColour.r, pointColour.g, pointColour.b, pointColour.a);
+    };
+    auto draw = [](const std::vector<Vector3<float>>& points, float size) {
+        glPointSize(size);
+        renderClientVertices(points.data(), static_cast<int>(points.size()), GL_POINTS);
+    };
+
+    // Double precision throughout: a float value stops growing once the step
+    // falls below its spacing, and counting by index ends every loop.
+    const double lo = a, hi = b;
+    const Vector3<double> start(p0.x, p0.y, p0.z), end(p1.x, p1.y, p1.z);
+    const bool ranged = std::isfinite(lo) && std::isfinite(hi) && hi > lo && std::isfinite(start.x) &&
+                        std::isfinite(start.y) && std::isfinite(start.z) && std::isfinite(end.x) &&
+                        std::isfinite(end.y) && std::isfinite(end.z);
+    double major = step;
+    if (!(major > 0.0) || !std::isfinite(major))
+        major = (hi - lo) / 5.0;
+
+    glPushAttrib(GL_POINT_BIT);
+    glColor4f(pointColour.r, pointColour.g, pointColour.b, pointColour.a);
+    std::vector<Vector3<float>> points;
+    Vector3<double> origin = start;
+    if (ranged && major > 0.0) {
+        while ((hi - lo) / major > kMaxRulerTicks)
+            major *= 10.0;
+        const Vector3<double> dir = (end - start) / (hi - lo);
+        origin = start - dir * lo;
+        auto at = [&](double t) { return origin + dir * t; };
+        auto toFloat = [](const Vector3<double>& p) {
+            return Vector3<float>(float(p.x), float(p.y), float(p.z));
+        };
+
+        const double quarter = major / 4.0;
+        double first = lo > 0.0    ? lo - std::fmod(lo, major) + major
+                       : lo == 0.0 ? major
+                                   : lo + std::fmod(-lo, major);
+        if (first - lo < quarter)
+            first += major;
+        const double minor = major / 10.0;
+        const double firstMinor = lo - std::fmod(lo, minor) + (lo > 0.0 ? minor : 0.0);
+
+        for (int i = 0; i <= kMaxRulerTicks && first + i * major < hi; ++i)
+            points.push_back(toFloat(at(first + i * major)));
+        draw(points, pointSize + 1.0f);
+        for (int i = 0; i <= kMaxRulerTicks && first + i * major + quarter < hi; ++i)
+            label(at(first + i * major));
+        label(start);
+        label(end);
+        points.clear();
+        for (int i = 0; i <= 10 * (kMaxRulerTicks + 1) && firstMinor + i * minor < hi; ++i)
+            points.push_back(toFloat(at(firstMinor + i * minor)));
+        draw(points, pointSize);
+    } else {
+        label(start);
+        label(end);
+    }
+    points.assign({p0, p1});
+    if (ranged && lo * hi < 0.0)
+        points.push_back(Vector3<float>(float(origin.x), float(origin.y), float(origin.z)));
+    draw(points, pointSize + 4.0f);
+    glPopAttrib();
 }
 
 }  // namespace QVD

@@ -153,6 +153,20 @@ public:
     static void ChooseZForDottedLine(const Vector3<float>& minimum, const Vector3<float>& maximum,
                                      const double modelView[16], const double projection[16],
                                      const int viewport[4], double start[3], double end[3]);
+
+    // A ruler from p0 (value a) to p1 (value b): major ticks at the multiples
+    // of step (one fifth of the range when step is not positive) with labels,
+    // ten minor ticks per step and large end points (and the point of value 0
+    // when the range crosses it). A label shows its point's x, y or z, the
+    // first flag set, as an integer; with no flag set there are no labels. A
+    // step too fine for the range is widened ten times until at most
+    // kMaxRulerTicks major ticks remain; a range that is empty, inverted or
+    // not finite draws its end points and their labels only.
+    static void renderDottedLine(const Vector3<float>& p0, const Vector3<float>& p1, float a, float b,
+                                 float step, const Color4<float>& pointColour,
+                                 const Color4<float>& textColour, float pointSize, bool labelX, bool labelY,
+                                 bool labelZ);
+    static constexpr int kMaxRulerTicks = 1000;
 };
 
 }  // namespace QVD

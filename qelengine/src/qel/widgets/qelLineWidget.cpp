@@ -105,6 +105,8 @@ void qelLineWidget::render()
         break;
     }
     m_endPoints->render();
+    if (m_axes)
+        m_axes->render();
     if (m_annotate.isEnabled()) {
         if (!m_labelFormat.empty() && isLengthFormat(m_labelFormat))
             m_annotate.getTextWidget().setText(
