@@ -1,8 +1,7 @@
 #pragma once
-// The document of one 3D view. So far: the static factories of primitive
-// meshes. Each returns a new mesh the caller owns, with its properties, box,
-// normals and GL buffers made (a GL context must be current), enabled and in
-// no list; null where the shape cannot be built from the arguments.
+// The document of one 3D view: its mesh list, its skeleton renderer and the
+// running id of the meshes read from files.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +11,31 @@
 namespace QVD {
 
 class qelMesh;
+class qelMeshList;
+class qelSkeletonRenderer;
 
 class qelMainDoc
 {
 public:
+    // An empty mesh list (picker off) and an empty skeleton renderer; id 0.
+    qelMainDoc();
+    // Copies share the mesh list and the skeleton renderer.
+    qelMainDoc(const qelMainDoc&) = default;
+    qelMainDoc& operator=(const qelMainDoc&) = default;
+    ~qelMainDoc();
+
+    const std::shared_ptr<qelMeshList>& getMeshes() const { return m_meshes; }
+    void setML(const std::shared_ptr<qelMeshList>& meshes) { m_meshes = meshes; }
+    const std::shared_ptr<qelSkeletonRenderer>& getSkeletonRenderer() const { return m_skeletons; }
+    void setSkeletonRenderer(const std::shared_ptr<qelSkeletonRenderer>& r) { m_skeletons = r; }
+    // The id the next mesh read from a file gets.
+    int getRunningId() const { return m_runningId; }
+    void resetId() { m_runningId = 0; }
+
+    // Primitive shapes. Each returns a new mesh the caller owns, with its
+    // properties, box, normals and GL buffers made (a GL context must be
+    // current), enabled and in no list; null where the shape cannot be built
+    // from the arguments.
     // Shapes of more vertices than this are refused rather than allocated.
     static constexpr unsigned long long kMaxShapeVertices = 1ull << 28;
 
@@ -49,6 +69,11 @@ public:
     // count random points in the box, centred on the origin by their mean,
     // drawn as points of size 2 in one random light colour; null for no point.
     static qelMesh* getRandomVertices(const std::string& label, int id, const AABB<float>& box, int count);
+
+private:
+    std::shared_ptr<qelMeshList> m_meshes;
+    std::shared_ptr<qelSkeletonRenderer> m_skeletons;
+    int m_runningId = 0;
 };
 
 }  // namespace QVD

@@ -1,0 +1,54 @@
+#pragma once
+// The document's skeletons and motion clips: it owns both lists, hands out
+// their ids and holds the switches the 3D view obeys when it draws them.
+#include <memory>
+
+#include "qel/math/Vector4.h"
+#include "qel/skeleton/qelSkeletonList.h"
+#include "qel/skeleton/qelSkeletonMotionList.h"
+
+namespace QVD {
+
+class qelSkeletonRenderer
+{
+public:
+    qelSkeletonRenderer();
+    // Owns both lists, whose clips point into the skeletons.
+    qelSkeletonRenderer(const qelSkeletonRenderer&) = delete;
+    qelSkeletonRenderer& operator=(const qelSkeletonRenderer&) = delete;
+    ~qelSkeletonRenderer();
+
+    // Deletes every skeleton and clip and switches drawing and shadows off;
+    // the lists stay, empty, so that later imports still have them.
+    void clear();
+
+    // The setters take ownership; null puts a new empty list in place.
+    qelSkeletonList* getSL() const { return m_SL.get(); }
+    void setSL(qelSkeletonList* list);
+    qelSkeletonMotionList* getML() const { return m_ML.get(); }
+    void setML(qelSkeletonMotionList* list);
+
+    void setOn() { m_On = true; }
+    void setOff() { m_On = false; }
+    bool isOn() const { return m_On; }
+    bool isShadowOn() const { return m_ShadowOn; }
+    // Stored for the caller; drawing follows each mesh bone's own shadow settings.
+    void setShadowLightDirection(const Vector4<float>& d) { m_ShadowLightDirection = d; }
+    const Vector4<float>& getShadowLightDirection() const { return m_ShadowLightDirection; }
+    void setShadowHeight(float h) { m_ShadowHeight = h; }
+    float getShadowHeight() const { return m_ShadowHeight; }
+    unsigned int getNextSkeletonId() const { return m_NextSkeletonId; }
+    unsigned int getNextMotionId() const { return m_NextMotionId; }
+
+private:
+    std::unique_ptr<qelSkeletonList> m_SL;
+    std::unique_ptr<qelSkeletonMotionList> m_ML;
+    bool m_On = false;
+    bool m_ShadowOn = true;
+    Vector4<float> m_ShadowLightDirection{0.0f, 1.0f, 0.0f, 0.0f};
+    float m_ShadowHeight = 0.0f;
+    unsigned int m_NextSkeletonId = 0;
+    unsigned int m_NextMotionId = 0;
+};
+
+}  // namespace QVD
