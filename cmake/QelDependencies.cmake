@@ -14,7 +14,7 @@ find_package(Eigen3 REQUIRED NO_MODULE)
 find_package(ZLIB REQUIRED)
 find_package(assimp REQUIRED)
 find_package(VTK REQUIRED COMPONENTS CommonCore CommonDataModel CommonTransforms FiltersCore FiltersGeneral
-             FiltersModeling IOPLY IOGeometry IOLegacy IOImport RenderingCore RenderingOpenGL2)
+             FiltersModeling IOPLY IOGeometry IOLegacy IOImport RenderingCore RenderingFreeType RenderingOpenGL2)
 find_package(Qt5 REQUIRED COMPONENTS Core Gui Widgets OpenGL PrintSupport)
 if(QEL_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -16,6 +16,7 @@
 #include "qel/render/qelVertexArray.h"
 #include "qel/render/waitForGpuFence.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"
+#include "GLFrames.h"
 #include "support/GLContext.h"
 #include "support/Gunzip.h"
 
@@ -38,13 +39,9 @@
 
 VTK_MODULE_INIT(vtkRenderingOpenGL2);
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,12 +49,13 @@ VTK_MODULE_INIT(vtkRenderingOpenGL2);
 namespace {
 
 using namespace QVD;
-using Clock = std::chrono::steady_clock;
+using qelbench::median;
+using qelbench::Method;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 // Frames per method; the environment variable ROUNDS overrides it.
-const int kRounds = std::getenv("ROUNDS") ? std::max(1, std::atoi(std::getenv("ROUNDS"))) : 31;
+const int kRounds = qelbench::framesPerMethod(31);
 constexpr double kViewAngle = 30.0;
 
 struct View
@@ -77,22 +75,6 @@ View viewOf(const AABB<float>& box)
     v.nearPlane = distance - 1.5 * radius;
     v.farPlane = distance + 1.5 * radius;
     return v;
-}
-
-// Our frames go into a frame-buffer object, as VTK's off-screen frames do:
-// the pbuffer itself would be copied to the X server at every glFinish.
-void bindOffScreenTarget()
-{
-    GLuint buffers[2] = {0, 0}, framebuffer = 0;
-    glGenRenderbuffers(2, buffers);
-    glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    glBindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
 }
 
 void setUpFixedFunction(const View& v)
@@ -142,50 +124,6 @@ unsigned int litProgram()
     return program;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Pixels not of the background: the methods must show the same picture size.
-long coveredPixels()
-{
-    std::vector<unsigned char> rgba(std::size_t(kWidth) * kHeight * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    long n = 0;
-    for (std::size_t i = 0; i < rgba.size(); i += 4)
-        n += rgba[i] || rgba[i + 1] || rgba[i + 2];
-    return n;
-}
-
-struct Method
-{
-    std::string name;
-    std::function<void()> frame;  // one whole frame, finished
-    std::function<long()> covered;
-    std::vector<double> ms;
-};
-
-void runInterleaved(std::vector<Method>& methods)
-{
-    for (Method& m : methods) {
-        m.frame();
-        std::printf("  %-44s covers %ld pixels\n", m.name.c_str(), m.covered());
-    }
-    for (int round = 0; round < kRounds; ++round) {
-        for (Method& m : methods) {
-            const auto start = Clock::now();
-            m.frame();
-            m.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        }
-    }
-    for (const Method& m : methods)
-        std::printf("  %-44s median %8.2f ms  (min %8.2f)\n", m.name.c_str(), median(m.ms),
-                    *std::min_element(m.ms.begin(), m.ms.end()));
-}
-
 std::unique_ptr<qelMesh> loadDragon()
 {
     const std::string npm = std::string(QEL_SOURCE_DIR) + "/.testdata/node_modules";
@@ -215,13 +153,8 @@ std::unique_ptr<qelMesh> loadDragon()
 int main()
 {
     qeltest::GLContext context;
-    const std::string error = context.open(kWidth, kHeight);
-    if (!error.empty()) {
-        std::fprintf(stderr, "no OpenGL context: %s (run under xvfb-run)\n", error.c_str());
+    if (!qelbench::openOffScreen(context, kWidth, kHeight))
         return 1;
-    }
-    std::printf("GL: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    bindOffScreenTarget();
     std::unique_ptr<qelMesh> dragon = loadDragon();
     if (!dragon) {
         std::fprintf(stderr, "cannot read the dragon; run scripts/setup.sh\n");
@@ -304,16 +237,9 @@ int main()
     };
     auto ourPixels = [&] {
         context.makeCurrent();
-        return coveredPixels();
+        return qelbench::readGLPixels(kWidth, kHeight);
     };
-    auto vtkPixels = [&] {
-        unsigned char* rgb = window->GetPixelData(0, 0, kWidth - 1, kHeight - 1, 1);
-        long n = 0;
-        for (std::size_t i = 0; i < std::size_t(kWidth) * kHeight * 3; i += 3)
-            n += rgb[i] || rgb[i + 1] || rgb[i + 2];
-        delete[] rgb;
-        return n;
-    };
+    auto vtkPixels = [&] { return qelbench::readVtkPixels(*window); };
 
     std::printf("\nThe dragon, %d x %d, %d interleaved frames per method:\n", kWidth, kHeight, kRounds);
     std::vector<Method> dragonMethods = {
@@ -326,7 +252,7 @@ int main()
         {"immediate-mode loop", immediate, ourPixels, {}},
         {"VTK vtkPolyDataMapper", vtk, vtkPixels, {}},
     };
-    runInterleaved(dragonMethods);
+    qelbench::runInterleaved(dragonMethods, kRounds);
     const double type1 = median(dragonMethods[1].ms);
     std::printf("  buffer objects / VTK:           %.2f (target <= 1.0)\n",
                 type1 / median(dragonMethods[4].ms));
@@ -361,10 +287,10 @@ int main()
     };
     std::printf("\n100 meshes of 10k triangles:\n");
     std::vector<Method> fenceMethods = {
-        {"a fence before every draw", tileFrame(qelGpuFenceMode::PerDraw), coveredPixels, {}},
-        {"one fence per frame", tileFrame(qelGpuFenceMode::PerFrame), coveredPixels, {}},
+        {"a fence before every draw", tileFrame(qelGpuFenceMode::PerDraw), ourPixels, {}},
+        {"one fence per frame", tileFrame(qelGpuFenceMode::PerFrame), ourPixels, {}},
     };
-    runInterleaved(fenceMethods);
+    qelbench::runInterleaved(fenceMethods, kRounds);
     const double perDraw = median(fenceMethods[0].ms), perFrame = median(fenceMethods[1].ms);
     std::printf("  per-draw fences cost %.1f%% over one per frame\n",
                 100.0 * (perDraw - perFrame) / perFrame);
