@@ -122,6 +122,9 @@ struct VtkLabels
         window->SetMultiSamples(0);
         window->SetSize(kWidth, kHeight);
         window->AddRenderer(renderer);
+        // The second frame still rasterises every text again: one more
+        // warm-up frame than ours.
+        render();
     }
     void render()
     {
