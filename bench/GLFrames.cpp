@@ -9,12 +9,14 @@
 #include <opencv2/imgproc.hpp>
 
 #include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace qelbench {
 
@@ -85,6 +87,28 @@ bool openOffScreen(qeltest::GLContext& context, int width, int height)
     std::printf("GL: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     bindOffScreenTarget(width, height);
     return true;
+}
+
+void openVtkOffScreen(vtkRenderWindow& window, vtkRenderer& renderer, int width, int height)
+{
+    window.SetOffScreenRendering(1);
+    window.SetMultiSamples(0);
+    window.SetSize(width, height);
+    window.AddRenderer(&renderer);
+}
+
+void renderVtkFrame(vtkRenderWindow& window)
+{
+    window.Render();
+    window.WaitForCompletion();
+}
+
+Method vtkMethod(std::string name, vtkRenderWindow& window)
+{
+    return {std::move(name),
+            [&window] { renderVtkFrame(window); },
+            [&window] { return readVtkPixels(window); },
+            {}};
 }
 
 FramePixels readGLPixels(int width, int height)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class vtkRenderWindow;
+class vtkRenderer;
 
 namespace qeltest {
 class GLContext;
@@ -39,6 +40,15 @@ int framesPerMethod(int fallback);
 // frame-buffer object of that size bound, and prints the GL renderer; false,
 // after saying why, when there is no context.
 bool openOffScreen(qeltest::GLContext& context, int width, int height);
+
+// Makes the window draw the renderer off screen at that size, without
+// multisampling as our frame-buffer object.
+void openVtkOffScreen(vtkRenderWindow& window, vtkRenderer& renderer, int width, int height);
+
+// One whole VTK frame, finished: Render and WaitForCompletion.
+void renderVtkFrame(vtkRenderWindow& window);
+// A method of the window's frames and pixels.
+Method vtkMethod(std::string name, vtkRenderWindow& window);
 
 // The current GL read buffer's lower-left width x height pixels.
 FramePixels readGLPixels(int width, int height);

@@ -1,8 +1,9 @@
 #pragma once
-// What the drawing benchmarks share: an 800 x 600 off-screen target, a
-// fixed-function view of a box with a headlight, the Stanford dragon as a
-// qelMesh with buffers, and methods timed frame by frame in turns, each
-// reported by its median. Run under xvfb-run.
+// What the benchmarks drawing the Stanford dragon share, on top of GLFrames:
+// the 800 x 600 frame, a fixed-function view of a box with a headlight, the
+// same view for a VTK camera, a lit program, and the dragon as a qelMesh with
+// buffers and as VTK poly data. Run under xvfb-run.
+#include "GLFrames.h"
 #include "qel/io/qelPLYFileHandler.h"
 #include "qel/mesh/qelMesh.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"
@@ -11,21 +12,17 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <vtkCamera.h>
 #include <vtkCellArray.h>
-#include <vtkNew.h>
 #include <vtkFloatArray.h>
+#include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,12 +30,11 @@
 namespace qelbench {
 
 using namespace QVD;
-using Clock = std::chrono::steady_clock;
 
 inline constexpr int kWidth = 800;
 inline constexpr int kHeight = 600;
 // Frames per method; the environment variable ROUNDS overrides it.
-inline const int kRounds = std::getenv("ROUNDS") ? std::max(1, std::atoi(std::getenv("ROUNDS"))) : 31;
+inline const int kRounds = framesPerMethod(31);
 inline constexpr double kViewAngle = 30.0;
 
 struct View
@@ -60,20 +56,14 @@ inline View viewOf(const AABB<float>& box)
     return v;
 }
 
-// Our frames go into a frame-buffer object, as VTK's off-screen frames do:
-// the pbuffer itself would be copied to the X server at every glFinish.
-inline void bindOffScreenTarget()
+// The same view through a VTK camera.
+inline void setUpVtkCamera(vtkCamera& camera, const View& v)
 {
-    GLuint buffers[2] = {0, 0}, framebuffer = 0;
-    glGenRenderbuffers(2, buffers);
-    glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    glBindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+    camera.SetPosition(v.eye.x, v.eye.y, v.eye.z);
+    camera.SetFocalPoint(v.centre.x, v.centre.y, v.centre.z);
+    camera.SetViewUp(0, 1, 0);
+    camera.SetViewAngle(kViewAngle);
+    camera.SetClippingRange(v.nearPlane, v.farPlane);
 }
 
 inline void setUpFixedFunction(const View& v)
@@ -121,50 +111,6 @@ inline unsigned int litProgram()
     glBindAttribLocation(program, 2, "normal");
     glLinkProgram(program);
     return program;
-}
-
-inline double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Pixels not of the background: the methods must show the same picture size.
-inline long coveredPixels()
-{
-    std::vector<unsigned char> rgba(std::size_t(kWidth) * kHeight * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    long n = 0;
-    for (std::size_t i = 0; i < rgba.size(); i += 4)
-        n += rgba[i] || rgba[i + 1] || rgba[i + 2];
-    return n;
-}
-
-struct Method
-{
-    std::string name;
-    std::function<void()> frame;  // one whole frame, finished
-    std::function<long()> covered;
-    std::vector<double> ms;
-};
-
-inline void runInterleaved(std::vector<Method>& methods)
-{
-    for (Method& m : methods) {
-        m.frame();
-        std::printf("  %-44s covers %ld pixels\n", m.name.c_str(), m.covered());
-    }
-    for (int round = 0; round < kRounds; ++round) {
-        for (Method& m : methods) {
-            const auto start = Clock::now();
-            m.frame();
-            m.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        }
-    }
-    for (const Method& m : methods)
-        std::printf("  %-44s median %8.2f ms  (min %8.2f)\n", m.name.c_str(), median(m.ms),
-                    *std::min_element(m.ms.begin(), m.ms.end()));
 }
 
 inline std::unique_ptr<qelMesh> loadDragon()

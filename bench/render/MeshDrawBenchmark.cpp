@@ -8,7 +8,8 @@
 // Every method draws one warm-up frame, then the methods take turns frame by
 // frame (31 each, or ROUNDS); a frame is timed from its clear to glFinish
 // (VTK: Render and WaitForCompletion). Prints the medians and the ratios the
-// targets name. Run under xvfb-run.
+// targets name. Run under xvfb-run; with SHOTS set to a folder, each method's
+// first frame is written there as a PNG.
 #include "qel/document/qelMainDoc.h"
 #include "qel/render/qelShader.h"
 #include "qel/render/qelVertexArray.h"
@@ -18,7 +19,6 @@
 
 #include <vtkActor.h>
 #include <vtkAutoInit.h>
-#include <vtkCamera.h>
 #include <vtkNew.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
@@ -27,15 +27,8 @@
 
 VTK_MODULE_INIT(vtkRenderingOpenGL2);
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 using namespace qelbench;
@@ -43,13 +36,8 @@ using namespace qelbench;
 int main()
 {
     qeltest::GLContext context;
-    const std::string error = context.open(kWidth, kHeight);
-    if (!error.empty()) {
-        std::fprintf(stderr, "no OpenGL context: %s (run under xvfb-run)\n", error.c_str());
+    if (!openOffScreen(context, kWidth, kHeight))
         return 1;
-    }
-    std::printf("GL: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    bindOffScreenTarget();
     std::unique_ptr<qelMesh> dragon = loadDragon();
     if (!dragon) {
         std::fprintf(stderr, "cannot read the dragon; run scripts/setup.sh\n");
@@ -73,16 +61,8 @@ int main()
     vtkNew<vtkRenderer> renderer;
     renderer->AddActor(actor);
     vtkNew<vtkRenderWindow> window;
-    window->SetOffScreenRendering(1);
-    window->SetMultiSamples(0);
-    window->SetSize(kWidth, kHeight);
-    window->AddRenderer(renderer);
-    vtkCamera* camera = renderer->GetActiveCamera();
-    camera->SetPosition(view.eye.x, view.eye.y, view.eye.z);
-    camera->SetFocalPoint(view.centre.x, view.centre.y, view.centre.z);
-    camera->SetViewUp(0, 1, 0);
-    camera->SetViewAngle(kViewAngle);
-    camera->SetClippingRange(view.nearPlane, view.farPlane);
+    openVtkOffScreen(*window, *renderer, kWidth, kHeight);
+    setUpVtkCamera(*renderer->GetActiveCamera(), view);
 
     auto ours = [&](qelMesh::PrimitiveRenderingType type, bool withProgram) {
         return [&, type, withProgram] {
@@ -108,21 +88,9 @@ int main()
         glDisable(GL_LIGHTING);
         glFinish();
     };
-    auto vtk = [&] {
-        window->Render();
-        window->WaitForCompletion();
-    };
     auto ourPixels = [&] {
         context.makeCurrent();
-        return coveredPixels();
-    };
-    auto vtkPixels = [&] {
-        unsigned char* rgb = window->GetPixelData(0, 0, kWidth - 1, kHeight - 1, 1);
-        long n = 0;
-        for (std::size_t i = 0; i < std::size_t(kWidth) * kHeight * 3; i += 3)
-            n += rgb[i] || rgb[i + 1] || rgb[i + 2];
-        delete[] rgb;
-        return n;
+        return readGLPixels(kWidth, kHeight);
     };
 
     std::printf("\nThe dragon, %d x %d, %d interleaved frames per method:\n", kWidth, kHeight, kRounds);
@@ -134,9 +102,9 @@ int main()
         {"qelMesh::render, buffer objects (1)", ours(qelMesh::BufferObjects, false), ourPixels, {}},
         {"qelMesh::render, client arrays (2)", ours(qelMesh::ClientArrays, false), ourPixels, {}},
         {"immediate-mode loop", immediate, ourPixels, {}},
-        {"VTK vtkPolyDataMapper", vtk, vtkPixels, {}},
+        vtkMethod("VTK vtkPolyDataMapper", *window),
     };
-    runInterleaved(dragonMethods);
+    runInterleaved(dragonMethods, kRounds);
     const double type1 = median(dragonMethods[1].ms);
     std::printf("  buffer objects / VTK:           %.2f (target <= 1.0)\n",
                 type1 / median(dragonMethods[4].ms));
@@ -171,10 +139,10 @@ int main()
     };
     std::printf("\n100 meshes of 10k triangles:\n");
     std::vector<Method> fenceMethods = {
-        {"a fence before every draw", tileFrame(qelGpuFenceMode::PerDraw), coveredPixels, {}},
-        {"one fence per frame", tileFrame(qelGpuFenceMode::PerFrame), coveredPixels, {}},
+        {"a fence before every draw", tileFrame(qelGpuFenceMode::PerDraw), ourPixels, {}},
+        {"one fence per frame", tileFrame(qelGpuFenceMode::PerFrame), ourPixels, {}},
     };
-    runInterleaved(fenceMethods);
+    runInterleaved(fenceMethods, kRounds);
     const double perDraw = median(fenceMethods[0].ms), perFrame = median(fenceMethods[1].ms);
     std::printf("  per-draw fences cost %.1f%% over one per frame\n",
                 100.0 * (perDraw - perFrame) / perFrame);

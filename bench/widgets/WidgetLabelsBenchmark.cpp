@@ -118,18 +118,10 @@ struct VtkLabels
             renderer->AddActor2D(actor);
             actors.push_back(actor);
         }
-        window->SetOffScreenRendering(1);
-        window->SetMultiSamples(0);
-        window->SetSize(kWidth, kHeight);
-        window->AddRenderer(renderer);
+        qelbench::openVtkOffScreen(*window, *renderer, kWidth, kHeight);
         // The second frame still rasterises every text again: one more
         // warm-up frame than ours.
-        render();
-    }
-    void render()
-    {
-        window->Render();
-        window->WaitForCompletion();
+        qelbench::renderVtkFrame(*window);
     }
 };
 
@@ -176,7 +168,7 @@ int main()
         ++vtkFrame;
         for (int i = 0; i < kLabels; ++i)
             changing.actors[i]->SetInput(noteText(i, vtkFrame).c_str());
-        changing.render();
+        qelbench::renderVtkFrame(*changing.window);
     };
     auto ourPixels = [&] {
         context.makeCurrent();
@@ -192,10 +184,7 @@ int main()
          vtkChanging,
          [&] { return qelbench::readVtkPixels(*changing.window); },
          {}},
-        {"VTK vtkTextActor, texts unchanged",
-         [&] { unchanged.render(); },
-         [&] { return qelbench::readVtkPixels(*unchanged.window); },
-         {}},
+        qelbench::vtkMethod("VTK vtkTextActor, texts unchanged", *unchanged.window),
     };
     qelbench::runInterleaved(methods, kRounds);
     const double vtk = qelbench::median(methods[2].ms);

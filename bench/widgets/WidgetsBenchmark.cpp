@@ -9,7 +9,8 @@
 //     vtkCubeAxesActor and vtkAxesActor, off screen without multisampling.
 // Then one gizmo drag step on the dragon (translate, turn, scale, each with
 // its buffer upload), against the widget frame. Prints medians and the
-// ratios of the targets.
+// ratios of the targets. Run under xvfb-run; with SHOTS set to a folder, each
+// method's first frame is written there as a PNG.
 #include "qel/mesh/qelGizmoWidget.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/render/qelGLCamera.h"
@@ -26,7 +27,6 @@
 #include <vtkActor.h>
 #include <vtkAutoInit.h>
 #include <vtkAxesActor.h>
-#include <vtkCamera.h>
 #include <vtkCubeAxesActor.h>
 #include <vtkPlane.h>
 #include <vtkPolyDataMapper.h>
@@ -37,18 +37,18 @@
 VTK_MODULE_INIT(vtkRenderingOpenGL2);
 VTK_MODULE_INIT(vtkRenderingFreeType);
 
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
 using namespace qelbench;
+using Clock = std::chrono::steady_clock;
 
 int main()
 {
     qeltest::GLContext context;
-    const std::string error = context.open(kWidth, kHeight);
-    if (!error.empty()) {
-        std::fprintf(stderr, "no OpenGL context: %s (run under xvfb-run)\n", error.c_str());
+    if (!openOffScreen(context, kWidth, kHeight))
         return 1;
-    }
-    std::printf("GL: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    bindOffScreenTarget();
     qelMeshList meshes;
     meshes.add(loadDragon().release());
     qelMesh* dragon = meshes.get(0);
@@ -189,40 +189,20 @@ int main()
     axes->SetTotalLength(diagonal / 10.0, diagonal / 10.0, diagonal / 10.0);
     renderer->AddActor(axes);
     vtkNew<vtkRenderWindow> window;
-    window->SetOffScreenRendering(1);
-    window->SetMultiSamples(0);
-    window->SetSize(kWidth, kHeight);
-    window->AddRenderer(renderer);
-    vtkCamera* camera = renderer->GetActiveCamera();
-    camera->SetPosition(view.eye.x, view.eye.y, view.eye.z);
-    camera->SetFocalPoint(view.centre.x, view.centre.y, view.centre.z);
-    camera->SetViewUp(0, 1, 0);
-    camera->SetViewAngle(kViewAngle);
-    camera->SetClippingRange(view.nearPlane, view.farPlane);
-    auto vtk = [&] {
-        window->Render();
-        window->WaitForCompletion();
-    };
+    openVtkOffScreen(*window, *renderer, kWidth, kHeight);
+    setUpVtkCamera(*renderer->GetActiveCamera(), view);
     auto ourPixels = [&] {
         context.makeCurrent();
-        return coveredPixels();
-    };
-    auto vtkPixels = [&] {
-        unsigned char* rgb = window->GetPixelData(0, 0, kWidth - 1, kHeight - 1, 1);
-        long n = 0;
-        for (std::size_t i = 0; i < std::size_t(kWidth) * kHeight * 3; i += 3)
-            n += rgb[i] || rgb[i + 1] || rgb[i + 2];
-        delete[] rgb;
-        return n;
+        return readGLPixels(kWidth, kHeight);
     };
 
     std::printf("\nThe cut dragon, %d x %d, %d interleaved frames per method:\n", kWidth, kHeight, kRounds);
     std::vector<Method> methods = {
         {"all widgets on", withWidgets, ourPixels, {}},
         {"no widgets", withoutWidgets, ourPixels, {}},
-        {"VTK mapper, planes, gradient, cube and axes actors", vtk, vtkPixels, {}},
+        vtkMethod("VTK mapper, planes, gradient, cube and axes actors", *window),
     };
-    runInterleaved(methods);
+    runInterleaved(methods, kRounds);
     const double widgets = median(methods[0].ms), plain = median(methods[1].ms), peer = median(methods[2].ms);
     std::printf("  widgets add:          %.1f%% (target <= 15%%)\n", 100.0 * (widgets - plain) / plain);
     std::printf("  widget frame / VTK:   %.2f (target <= 1.0)\n", widgets / peer);
