@@ -40,10 +40,11 @@ public:
     // Imports. Each appends what it read to the mesh list, each mesh with the
     // next id and an entry slide along z from twice the list's box diagonal,
     // and is false, with the document unchanged, when it added nothing.
-    // importMesh tries the own readers by extension (VRML, PLY, VTK, OFF, STL,
-    // XYZ, ASC, PTS, images), then hands "asf" (with the AMC file of the same
-    // name), "amc" (for skeleton 0) and "bvh" files to the skeleton renderer,
-    // and gives everything else to Assimp. Ids restart at 0 in an empty list.
+    // importMesh reads a file by its extension (any letter case) with the own
+    // reader of it (VRML, PLY, VTK, OFF, STL, XYZ, ASC, PTS, images), hands
+    // "asf" (with the AMC file of the same name), "amc" (for skeleton 0) and
+    // "bvh" files to the skeleton renderer, and gives every other file to
+    // Assimp. Ids restart at 0 in an empty list.
     // The GL context of the view must be current.
     bool importMesh(const std::string& path);
     bool importVRML(const std::string& path);

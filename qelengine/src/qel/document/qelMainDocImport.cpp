@@ -65,15 +65,31 @@ bool qelMainDoc::importMesh(const std::string& path)
 {
     if (m_meshes->getSize() == 0)
         m_runningId = 0;
-    using Reader = bool (qelMainDoc::*)(const std::string&);
-    static constexpr Reader kReaders[] = {
-        &qelMainDoc::importVRML, &qelMainDoc::importPLY, &qelMainDoc::importVTK,
-        &qelMainDoc::importOFF,  &qelMainDoc::importSTL, &qelMainDoc::importXYZ,
-        &qelMainDoc::importASC,  &qelMainDoc::importPTS, &qelMainDoc::importImage};
-    for (Reader read : kReaders)
-        if ((this->*read)(path))
-            return true;
+    // A file that an own reader takes by its extension is read by that reader
+    // alone: a broken file is refused, not handed on to Assimp's laxer readers.
+    switch (formatOf(path)) {
+    case VRML:
+        return importVRML(path);
+    case PLY:
+        return importPLY(path);
+    case OFF:
+        return importOFF(path);
+    case STL:
+        return importSTL(path);
+    case XYZ:
+        return importXYZ(path);
+    case ASC:
+        return importASC(path);
+    case PTS:
+        return importPTS(path);
+    case NoFormat:
+        break;
+    }
     const std::string ext = lowerExt(path);
+    if (ext == "vtk")
+        return importVTK(path);
+    if (qelImageUtil::isOpenCVSupportedImage(path))
+        return importImage(path);
     if (ext == "asf")
         return m_skeletons->importASF(path, qelStringUtil::changeExt(path, ".amc"));
     if (ext == "amc")

@@ -1,6 +1,5 @@
 #include "qel/meshio/qelFileMeshFactory.h"
 
-#include <initializer_list>
 #include <memory>
 
 #include "qel/io/qelOFFFileHandler.h"
@@ -17,13 +16,9 @@ namespace QVD {
 
 namespace {
 
-bool hasExt(const std::string& path, std::initializer_list<const char*> exts)
+bool hasExt(const std::string& path, qelFileMeshFactory::Format format)
 {
-    const std::string ext = qelFileMeshFactory::lowerExt(path);
-    for (const char* e : exts)
-        if (ext == e)
-            return true;
-    return false;
+    return qelFileMeshFactory::formatOf(path) == format;
 }
 
 std::unique_ptr<qelMesh> newMesh(const std::string& path, int id)
@@ -72,6 +67,23 @@ qelMesh* readXYZ(const std::string& path, int id, bool commaSeparated)
 
 }  // namespace
 
+qelFileMeshFactory::Format qelFileMeshFactory::formatOf(const std::string& path)
+{
+    struct Entry
+    {
+        const char* ext;
+        Format format;
+    };
+    static constexpr Entry kFormats[] = {{"wrl", VRML}, {"iv", VRML}, {"ply", PLY}, {"off", OFF},
+                                         {"coff", OFF}, {"fcs", OFF}, {"stl", STL}, {"xyz", XYZ},
+                                         {"asc", ASC},  {"pts", PTS}};
+    const std::string ext = lowerExt(path);
+    for (const Entry& e : kFormats)
+        if (ext == e.ext)
+            return e.format;
+    return NoFormat;
+}
+
 std::string qelFileMeshFactory::fileLabel(const std::string& path)
 {
     return qelStringUtil::extractFileNameWithoutPath(path);
@@ -84,7 +96,7 @@ std::string qelFileMeshFactory::lowerExt(const std::string& path)
 
 qelMesh* qelFileMeshFactory::getPLY(const std::string& path, int id)
 {
-    if (!hasExt(path, {"ply"}))
+    if (!hasExt(path, PLY))
         return nullptr;
     qelPLYFileHandler reader;
     if (!reader.execute(path.c_str()))
@@ -107,7 +119,7 @@ qelMesh* qelFileMeshFactory::getPLY(const std::string& path, int id)
 
 qelMesh* qelFileMeshFactory::getSTL(const std::string& path, int id)
 {
-    if (!hasExt(path, {"stl"}))
+    if (!hasExt(path, STL))
         return nullptr;
     qelSTLFileHandler reader;
     reader.setDuplicateRemovalFlagEnabled(true);
@@ -125,7 +137,7 @@ qelMesh* qelFileMeshFactory::getSTL(const std::string& path, int id)
 
 qelMesh* qelFileMeshFactory::getOFF(const std::string& path, int id)
 {
-    if (!hasExt(path, {"off", "coff", "fcs"}))
+    if (!hasExt(path, OFF))
         return nullptr;
     qelOFFFileHandler reader;
     if (!reader.execute(path.c_str()))
@@ -144,17 +156,17 @@ qelMesh* qelFileMeshFactory::getOFF(const std::string& path, int id)
 
 qelMesh* qelFileMeshFactory::getXYZ(const std::string& path, int id)
 {
-    return hasExt(path, {"xyz"}) ? readXYZ(path, id, false) : nullptr;
+    return hasExt(path, XYZ) ? readXYZ(path, id, false) : nullptr;
 }
 
 qelMesh* qelFileMeshFactory::getASC(const std::string& path, int id)
 {
-    return hasExt(path, {"asc"}) ? readXYZ(path, id, true) : nullptr;
+    return hasExt(path, ASC) ? readXYZ(path, id, true) : nullptr;
 }
 
 qelMesh* qelFileMeshFactory::getPTS(const std::string& path, int id)
 {
-    if (!hasExt(path, {"pts"}))
+    if (!hasExt(path, PTS))
         return nullptr;
     qelPTSFileHandler reader;
     if (!reader.importPTS(path.c_str()) || reader.getPositions().empty())
@@ -169,7 +181,7 @@ qelMesh* qelFileMeshFactory::getPTS(const std::string& path, int id)
 
 qelVRMLFileHandler* qelFileMeshFactory::getVRML(const std::string& path)
 {
-    if (!hasExt(path, {"wrl", "iv"}))
+    if (!hasExt(path, VRML))
         return nullptr;
     auto handler = std::make_unique<qelVRMLFileHandler>();
     return handler->execute(path.c_str()) ? handler.release() : nullptr;

@@ -17,6 +17,20 @@ class qelVRMLFileHandler;
 class qelFileMeshFactory
 {
 public:
+    // The reader a path's lower-cased extension selects.
+    enum Format : int
+    {
+        NoFormat = 0,
+        VRML,
+        PLY,
+        OFF,
+        STL,
+        XYZ,
+        ASC,
+        PTS
+    };
+    static Format formatOf(const std::string& path);
+
     // "ply": positions, normals, colours, texture coordinates and triangles;
     // vertex normals computed when the file gives none.
     static qelMesh* getPLY(const std::string& path, int id);
