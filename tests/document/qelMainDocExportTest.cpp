@@ -99,6 +99,18 @@ TEST(MainDocExport, FileNamesOfThePickedMeshes)
     }
 }
 
+TEST(MainDocExport, APathWithoutFolderStaysRelative)
+{
+    const std::string dir = qeltest::makeTempDir();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    qelMeshList list;
+    list.add(triangle(0, "a"));
+    list.add(triangle(1, "b"));
+    EXPECT_TRUE(qelMainDoc::exportAs(&list, "bare.stl", true, "_"));
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"bare_0.stl", "bare_1.stl"}));
+    ASSERT_EQ(chdir("/"), 0);
+}
+
 TEST(MainDocExport, WhatTheDispatchedWritersWrite)
 {
     const std::string dir = qeltest::makeTempDir();

@@ -381,6 +381,9 @@ TEST_F(MainDocImport, BrokenFilesChangeNothing)
         qeltest::writeFile(dir, "bad.bvh", "HIERARCHY\nROOT Hips\n{\n OFFSET 0 0\n"),
         qeltest::writeFile(dir, "bad.amc", ":FULLY-SPECIFIED\n1\nroot 0 0\n"),
         qeltest::writeFile(dir, "bad.glb", "glTF\x02"),
+        qeltest::writeFile(dir, "nomesh.gltf",
+                           "{\"asset\": {\"version\": \"2.0\"}, \"scene\": 0, "
+                           "\"scenes\": [{\"nodes\": [0]}], \"nodes\": [{\"name\": \"n\"}]}"),
         qeltest::writeFile(dir, "noextension", "solid x\n"),
         dir + "/missing.obj",
         dir,
