@@ -2,13 +2,13 @@
 // DirectX and X3D writers and, in the same run, with Assimp's exporters of the
 // same formats; and our GTS writer against our OFF writer, the single pass it
 // should stay near. Prints the times and the ratios after the table.
+#include "AssimpScene.h"
 #include "RatioReporter.h"
 #include "qel/io/qelPLYFileHandler.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/meshio/qel3DExporter.h"
 #include "support/Gunzip.h"
 
-#include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
@@ -33,33 +33,6 @@ struct Dragon
     std::unique_ptr<aiScene> scene;
 };
 
-// The same mesh as Assimp's exporters take it: one mesh, one material, one node.
-std::unique_ptr<aiScene> makeScene(const Dragon& d)
-{
-    auto scene = std::make_unique<aiScene>();
-    auto* mesh = new aiMesh;
-    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-    mesh->mNumVertices = static_cast<unsigned>(d.vertices.size());
-    mesh->mVertices = new aiVector3D[mesh->mNumVertices];
-    for (unsigned i = 0; i < mesh->mNumVertices; ++i)
-        mesh->mVertices[i] = aiVector3D(d.vertices[i].x, d.vertices[i].y, d.vertices[i].z);
-    mesh->mNumFaces = static_cast<unsigned>(d.triangles.size());
-    mesh->mFaces = new aiFace[mesh->mNumFaces];
-    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
-        aiFace& face = mesh->mFaces[f];
-        face.mNumIndices = 3;
-        face.mIndices = new unsigned[3]{d.triangles[f].V1(), d.triangles[f].V2(), d.triangles[f].V3()};
-    }
-    scene->mNumMeshes = 1;
-    scene->mMeshes = new aiMesh* [1] { mesh };
-    scene->mNumMaterials = 1;
-    scene->mMaterials = new aiMaterial* [1] { new aiMaterial };
-    scene->mRootNode = new aiNode("dragon");
-    scene->mRootNode->mNumMeshes = 1;
-    scene->mRootNode->mMeshes = new unsigned[1]{0};
-    return scene;
-}
-
 Dragon& dragon()
 {
     static Dragon d;
@@ -77,7 +50,7 @@ Dragon& dragon()
         qelMesh* mesh = d.list.add(0, "dragon");
         mesh->getVertexData()->vertices = d.vertices;
         mesh->getFaceData()->triangles = d.triangles;
-        d.scene = makeScene(d);
+        d.scene = qelbench::makeAssimpScene(d.vertices, d.triangles);
         return true;
     }();
     if (!loaded) {
@@ -101,13 +74,7 @@ void ours(benchmark::State& state, const std::string& file, Write write)
 void assimp(benchmark::State& state, const std::string& file, const char* format)
 {
     Dragon& d = dragon();
-    const std::string path = d.dir + "/assimp_" + file;
-    for (auto _ : state) {
-        Assimp::Exporter exporter;
-        if (exporter.Export(d.scene.get(), format, path) != aiReturn_SUCCESS)
-            state.SkipWithError(exporter.GetErrorString());
-    }
-    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
+    qelbench::runAssimpExport(state, d.scene.get(), format, d.dir + "/assimp_" + file);
 }
 
 void registerAll()

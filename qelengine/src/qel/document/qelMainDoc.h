@@ -1,12 +1,15 @@
 #pragma once
 // The document of one 3D view: its mesh list, its skeleton renderer and the
-// running id of the meshes read from files.
+// running id of the meshes read from files; importing a file by its
+// extension, and writing meshes by the extension of the file named. The file
+// factories (getPLY, getSTL, ...) come from qelFileMeshFactory.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "qel/math/AABB.h"
 #include "qel/math/Vector3.h"
+#include "qel/meshio/qelFileMeshFactory.h"
 
 namespace QVD {
 
@@ -14,7 +17,7 @@ class qelMesh;
 class qelMeshList;
 class qelSkeletonRenderer;
 
-class qelMainDoc
+class qelMainDoc : public qelFileMeshFactory
 {
 public:
     // An empty mesh list (picker off) and an empty skeleton renderer; id 0.
@@ -28,9 +31,48 @@ public:
     void setML(const std::shared_ptr<qelMeshList>& meshes) { m_meshes = meshes; }
     const std::shared_ptr<qelSkeletonRenderer>& getSkeletonRenderer() const { return m_skeletons; }
     void setSkeletonRenderer(const std::shared_ptr<qelSkeletonRenderer>& r) { m_skeletons = r; }
-    // The id the next mesh read from a file gets.
     int getRunningId() const { return m_runningId; }
     void resetId() { m_runningId = 0; }
+    // The id the next mesh read from a file gets: the running id, and above
+    // every id in the list (scanned and merged meshes take ids of their own).
+    int getNextId() const;
+
+    // Imports. Each appends what it read to the mesh list, each mesh with the
+    // next id and an entry slide along z from twice the list's box diagonal,
+    // and is false, with the document unchanged, when it added nothing.
+    // importMesh reads a file by its extension (any letter case) with the own
+    // reader of it (VRML, PLY, VTK, OFF, STL, XYZ, ASC, PTS, images), hands
+    // "asf" (with the AMC file of the same name), "amc" (for skeleton 0) and
+    // "bvh" files to the skeleton renderer, and gives every other file to
+    // Assimp. Ids restart at 0 in an empty list.
+    // The GL context of the view must be current.
+    bool importMesh(const std::string& path);
+    bool importVRML(const std::string& path);
+    bool importPLY(const std::string& path);
+    bool importVTK(const std::string& path);
+    bool importOFF(const std::string& path);
+    bool importSTL(const std::string& path);
+    bool importXYZ(const std::string& path);
+    bool importASC(const std::string& path);
+    bool importPTS(const std::string& path);
+    // The image as a textured plane, a grid of one cell per 1/20 of its width.
+    bool importImage(const std::string& path);
+    bool importAssimp(const std::string& path);
+
+    // Writes the picked meshes of the list by the path's extension (any letter
+    // case; "name.mesh.xml" is OGRE XML). Formats with an own writer get one
+    // file per picked mesh: the path itself for one, else
+    // folder/base<suffix><n><label part>.ext counting n from 0, the label part
+    // being the label's file name up to its first "." and "_" (empty for
+    // labels without folder). The binary flag is for STL only. "dae" writes
+    // the whole list, "wrl" the picked meshes, to the path; every other
+    // extension goes to Assimp's exporter of that extension. True only when
+    // everything was written; the files that were not are added to failures.
+    static bool exportAs(qelMeshList* list, const std::string& path, bool binary, const std::string& suffix,
+                         std::vector<std::string>* failures = nullptr);
+    // Writes every picked mesh back to the file it was read from, in the format
+    // of that file's extension; true when any file was written.
+    bool exportMesh();
 
     // Primitive shapes. Each returns a new mesh the caller owns, with its
     // properties, box, normals and GL buffers made (a GL context must be
@@ -71,6 +113,13 @@ public:
     static qelMesh* getRandomVertices(const std::string& label, int id, const AABB<float>& box, int count);
 
 private:
+    // Appends the mesh, moves the running id past it and starts its entry slide.
+    void append(qelMesh* mesh);
+    // append for a mesh of a factory; false for null.
+    bool appendNew(qelMesh* mesh);
+    // Finishes the meshes of a VRML or Assimp reader and takes them over.
+    bool appendReaderMeshes(qelMeshList* meshes);
+
     std::shared_ptr<qelMeshList> m_meshes;
     std::shared_ptr<qelSkeletonRenderer> m_skeletons;
     int m_runningId = 0;

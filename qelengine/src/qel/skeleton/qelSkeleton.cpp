@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "qel/mesh/qelMeshList.h"
 #include "qel/skeleton/qelSkeletonBVH.h"
 #include "qel/skeleton/qelSkeletonPosture.h"
 #include "qel/widgets/qelLineWidgetList.h"
@@ -12,7 +13,8 @@ namespace QVD {
 qelSkeleton::qelSkeleton(unsigned int id, std::string label)
     : m_hierarchy(std::make_unique<qelBoneList>()),
       m_bvh(std::make_unique<qelSkeletonBVH>(m_hierarchy.get())),
-      m_lineBones(std::make_unique<qelLineWidgetList>()), m_id(id), m_label(std::move(label))
+      m_lineBones(std::make_unique<qelLineWidgetList>()), m_meshBones(std::make_unique<qelMeshList>()),
+      m_id(id), m_label(std::move(label))
 {}
 
 qelSkeleton::~qelSkeleton() = default;
@@ -36,6 +38,12 @@ void qelSkeleton::setLineList(qelLineWidgetList* lines)
     if (lines == m_lineBones.get())
         return;
     m_lineBones.reset(lines ? lines : new qelLineWidgetList());
+}
+
+void qelSkeleton::setAL(qelMeshList* meshes)
+{
+    if (meshes != m_meshBones.get())
+        m_meshBones.reset(meshes ? meshes : new qelMeshList());
 }
 
 qelBone* qelSkeleton::getRootBone() const

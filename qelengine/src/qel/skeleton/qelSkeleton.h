@@ -14,6 +14,7 @@
 namespace QVD {
 
 class qelLineWidgetList;
+class qelMeshList;
 class qelSkeletonBVH;
 class qelSkeletonPosture;
 
@@ -26,9 +27,33 @@ public:
     qelSkeleton& operator=(const qelSkeleton&) = delete;
     ~qelSkeleton();
 
-    // Reads an ASF file, lengths times scale. On any failure it returns false
-    // with a message on standard output and the skeleton keeps what it had.
+    // Reads an ASF file, lengths times scale, then loads the mesh bones, makes
+    // the line bones and puts both on the joints of the current and the rest
+    // pose. On any failure it returns false with a message on standard output
+    // and the skeleton keeps what it had.
     bool importSkeleton(const std::string& path, float scale);
+
+    // Drawing (qelSkeletonDraw.cpp).
+    // One line bone per bone but the root, from (-20, 0, 0) to (-20, 0, length)
+    // until the first pose puts it on its joints.
+    void createLineBones();
+    // One line bone per bone id from 1, from the origin to the bone's offset,
+    // which also gives the bone its length and direction.
+    void createLineBonesForBVH();
+    // The PLY files listed one per line in the skeleton's ".meshes" file;
+    // those named after a bone of the 31-bone layout ride on it, the others on
+    // the bone of their line number. Nothing without such a file.
+    void importSkeletalMeshBones(const std::string& skeletonPath);
+    // The current pose (the BVH clip's next tick for a BVH skeleton), then
+    // every line bone from its parent's far end to its own, axes and mesh bones
+    // on their bones.
+    void RenderFK();
+    // The same for the rest pose.
+    void renderTPosFK();
+    // Nothing while off; in real-time mode RenderFK first.
+    void render();
+    // The rotation that carries +z onto the direction; a half turn about x for -z.
+    static Matrix4x4<float> getMeshBoneRotation(const Vector3<float>& direction);
 
     // The setters take ownership; null puts a new empty part in place. The BVH
     // part always works on this skeleton's hierarchy.
@@ -38,6 +63,9 @@ public:
     void setHierarchy(qelBoneList* hierarchy);
     qelLineWidgetList* getLineList() const { return m_lineBones.get(); }
     void setLineList(qelLineWidgetList* lines);
+    // The mesh bones: each rides on the bone whose id equals its own.
+    qelMeshList* getAL() const { return m_meshBones.get(); }
+    void setAL(qelMeshList* meshes);
 
     unsigned int getId() const { return m_id; }
     void setId(unsigned int id) { m_id = id; }
@@ -134,12 +162,14 @@ public:
     static void getCorrectedOrientationOfBone(const qelBone* bone, Vector3<float>& v);
 
 private:
+    void placeBones(Matrix4x4<float> qelBone::*absolute, bool markMeshOrigin);
     // Null on success, else why the child cannot go under the parent.
     static const char* linkChild(qelBone* root, qelBone* parent, qelBone* child);
 
     std::unique_ptr<qelBoneList> m_hierarchy;
     std::unique_ptr<qelSkeletonBVH> m_bvh;
     std::unique_ptr<qelLineWidgetList> m_lineBones;
+    std::unique_ptr<qelMeshList> m_meshBones;
     unsigned int m_id;
     std::string m_label;
     Vector3<float> m_rot;

@@ -211,10 +211,12 @@ bool qelSkeleton::importSkeleton(const std::string& path, float scale)
     m_hierarchy->getList().swap(bones->getList());
     m_rot = m_trans = m_scal = Vector3<float>();
     m_filePath = path;
+    importSkeletalMeshBones(path);
+    createLineBones();
     rotateBoneDirToLocalCoordSystem();
     computeRotationToParentCoordSystem();
-    computeFK();
-    computeTPosFK();
+    RenderFK();
+    renderTPosFK();
     return true;
 }
 

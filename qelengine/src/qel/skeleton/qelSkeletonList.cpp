@@ -1,6 +1,60 @@
 #include "qel/skeleton/qelSkeletonList.h"
 
+#include <GL/glew.h>
+
+#include "qel/mesh/qelMeshList.h"
+#include "qel/widgets/qelLineWidgetList.h"
+
 namespace QVD {
+
+void qelSkeletonList::render()
+{
+    glPushMatrix();
+    forEach([](qelSkeleton& s) { s.render(); });
+    glPopMatrix();
+}
+
+void qelSkeletonList::renderShadow()
+{
+    glPushMatrix();
+    forEach([](qelSkeleton& s) { s.getAL()->renderShadow(); });
+    glPopMatrix();
+}
+
+void qelSkeletonList::setShadowOn(bool on)
+{
+    forEach([on](qelSkeleton& s) {
+        for (qelMesh* mesh : s.getAL()->getList())
+            mesh->setShadowEnabled(on);
+    });
+}
+
+void qelSkeletonList::computeAbsolutePositionsInRealtime()
+{
+    forEach([](qelSkeleton& s) { s.RenderFK(); });
+}
+
+void qelSkeletonList::setEndPointsPickerOn()
+{
+    forEach([](qelSkeleton& s) { s.getLineList()->setEndPointsPickerEnabled(); });
+}
+
+void qelSkeletonList::setEndPointsPickerOff()
+{
+    forEach([](qelSkeleton& s) { s.getLineList()->setEndPointsPickerDisabled(); });
+}
+
+bool qelSkeletonList::runPicker(qelGLCamera* camera, int x, int y, int, int)
+{
+    bool hit = false;
+    forEach([&](qelSkeleton& s) { hit |= s.getLineList()->runPicker(camera, x, y, 1024); });
+    return hit;
+}
+
+void qelSkeletonList::onPickingTransform(int x, int y, int lastX, int lastY)
+{
+    forEach([=](qelSkeleton& s) { s.getLineList()->dragPoints(x, y, lastX, lastY); });
+}
 
 std::vector<unsigned int> qelSkeletonList::getPickedIDs() const
 {

@@ -1,6 +1,18 @@
 #include "qel/skeleton/qelSkeletonRenderer.h"
 
+#include "qel/skeleton/qelSkeletonBVH.h"
+#include "qel/util/qelStringUtil.h"
+
 namespace QVD {
+
+namespace {
+
+std::string labelOf(const std::string& path)
+{
+    return qelStringUtil::splitFileNameAndExt(path)[1];
+}
+
+}  // namespace
 
 qelSkeletonRenderer::qelSkeletonRenderer()
     : m_SL(std::make_unique<qelSkeletonList>()), m_ML(std::make_unique<qelSkeletonMotionList>())
@@ -31,6 +43,104 @@ void qelSkeletonRenderer::setML(qelSkeletonMotionList* list)
 {
     if (list != m_ML.get())
         m_ML.reset(list ? list : new qelSkeletonMotionList());
+}
+
+void qelSkeletonRenderer::setShadowOn()
+{
+    m_ShadowOn = true;
+    m_SL->setShadowOn(true);
+}
+
+void qelSkeletonRenderer::setShadowOff()
+{
+    m_ShadowOn = false;
+    m_SL->setShadowOn(false);
+}
+
+void qelSkeletonRenderer::render()
+{
+    if (!m_On)
+        return;
+    m_SL->render();
+    if (m_ShadowOn)
+        m_SL->renderShadow();
+}
+
+void qelSkeletonRenderer::renderShadows()
+{
+    if (m_On && m_ShadowOn)
+        m_SL->renderShadow();
+}
+
+qelSkeleton* qelSkeletonRenderer::addSkeleton(const std::string& asfPath)
+{
+    qelSkeleton* skeleton = m_SL->add(m_NextSkeletonId++, labelOf(asfPath));
+    if (skeleton->importSkeleton(asfPath, 1.0f))
+        return skeleton;
+    m_SL->removeAndDelete(skeleton);
+    return nullptr;
+}
+
+bool qelSkeletonRenderer::importASF(const std::string& asfPath, const std::string& amcPath)
+{
+    if (!qelStringUtil::checkFileExt(asfPath, "asf"))
+        return false;
+    qelSkeleton* skeleton = addSkeleton(asfPath);
+    if (!skeleton)
+        return false;
+    if (qelStringUtil::checkFileExt(amcPath, "amc")) {
+        qelSkeletonMotion* clip = m_ML->add(m_NextMotionId++, labelOf(amcPath));
+        if (clip->importMotionFile(skeleton, amcPath, 1.0f))
+            clip->play();
+    }
+    skeleton->setOn();
+    m_On = true;
+    return true;
+}
+
+bool qelSkeletonRenderer::importSk(const std::string& asfPath)
+{
+    if (!qelStringUtil::checkFileExt(asfPath, "asf"))
+        return false;
+    qelSkeleton* skeleton = addSkeleton(asfPath);
+    if (!skeleton)
+        return false;
+    skeleton->setOn();
+    m_On = true;
+    return true;
+}
+
+bool qelSkeletonRenderer::importAMC(const std::string& amcPath, unsigned int skeletonId)
+{
+    if (!qelStringUtil::checkFileExt(amcPath, "amc"))
+        return false;
+    qelSkeletonMotion* clip = m_ML->add(m_NextMotionId++, labelOf(amcPath));
+    if (!clip->importMotionFile(m_SL->getById(skeletonId), amcPath, 1.0f)) {
+        m_ML->removeAndDelete(clip);
+        return false;
+    }
+    clip->play();
+    m_On = true;
+    return true;
+}
+
+bool qelSkeletonRenderer::importBVH(const std::string& bvhPath)
+{
+    if (!qelStringUtil::checkFileExt(bvhPath, "bvh"))
+        return false;
+    qelSkeleton* skeleton = m_SL->add(m_NextSkeletonId++, labelOf(bvhPath));
+    qelSkeletonBVH* clip = skeleton->getBVH();
+    if (!clip->import(bvhPath.c_str())) {
+        m_SL->removeAndDelete(skeleton);
+        return false;
+    }
+    skeleton->setNumberOfBones(clip->getNumberOfBones());
+    skeleton->importSkeletalMeshBones(bvhPath);
+    skeleton->createLineBonesForBVH();
+    clip->play();
+    skeleton->setOn();
+    m_On = true;
+    return true;
 }
 
 }  // namespace QVD

@@ -2,6 +2,7 @@
 // The document's skeletons and motion clips: it owns both lists, hands out
 // their ids and holds the switches the 3D view obeys when it draws them.
 #include <memory>
+#include <string>
 
 #include "qel/math/Vector4.h"
 #include "qel/skeleton/qelSkeletonList.h"
@@ -32,6 +33,9 @@ public:
     void setOff() { m_On = false; }
     bool isOn() const { return m_On; }
     bool isShadowOn() const { return m_ShadowOn; }
+    // Also the shadow flag of every mesh bone of every skeleton.
+    void setShadowOn();
+    void setShadowOff();
     // Stored for the caller; drawing follows each mesh bone's own shadow settings.
     void setShadowLightDirection(const Vector4<float>& d) { m_ShadowLightDirection = d; }
     const Vector4<float>& getShadowLightDirection() const { return m_ShadowLightDirection; }
@@ -40,7 +44,27 @@ public:
     unsigned int getNextSkeletonId() const { return m_NextSkeletonId; }
     unsigned int getNextMotionId() const { return m_NextMotionId; }
 
+    // While on: the skeletons, then, with shadows on, their shadows.
+    void render();
+    // While on and with shadows on: the shadows only.
+    void renderShadows();
+
+    // Imports. Each answers only to its extension (any letter case); every
+    // call that passes that test uses up an id, also when the read fails. A
+    // failed read leaves nothing behind and answers false. Skeletons and clips
+    // are labelled with the file name without extension.
+    // A skeleton, with a clip from the AMC file when that path ends in "amc":
+    // the clip stays, paused and empty, when only its read fails.
+    bool importASF(const std::string& asfPath, const std::string& amcPath);
+    bool importSk(const std::string& asfPath);
+    // A clip for the skeleton with that id.
+    bool importAMC(const std::string& amcPath, unsigned int skeletonId);
+    bool importBVH(const std::string& bvhPath);
+
 private:
+    // Reads the ASF file into a new skeleton; null when it does not read.
+    qelSkeleton* addSkeleton(const std::string& asfPath);
+
     std::unique_ptr<qelSkeletonList> m_SL;
     std::unique_ptr<qelSkeletonMotionList> m_ML;
     bool m_On = false;

@@ -1,0 +1,265 @@
+#include "DocTestSupport.h"
+#include "qel/document/qelMainDoc.h"
+#include "qel/io/qelOFFFileHandler.h"
+#include "qel/io/qelPLYFileHandler.h"
+#include "qel/io/qelPTSFileHandler.h"
+#include "qel/io/qelSTLFileHandler.h"
+#include "qel/mesh/qelMeshList.h"
+#include "qel/meshio/qelVRMLFileHandler.h"
+#include "qel/vtk/qelMeshVtkUtil.h"
+#include "support/AssimpMesh.h"
+#include "support/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <assimp/postprocess.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace QVD;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A single triangle at x offset k.
+qelMesh* triangle(unsigned int id, const std::string& label, float k = 0.0f)
+{
+    auto* m = new qelMesh(id, label);
+    m->getVertexData()->vertices = {{k, 0, 0}, {k + 1, 0, 0}, {k, 1, 0}};
+    m->getFaceData()->triangles = {{0, 1, 2}};
+    m->computeFacesNormals(true);
+    m->computeVerticesNormals(true);
+    return m;
+}
+
+std::vector<std::string> filesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+unsigned int assimpTriangles(const std::string& path)
+{
+    const qeltest::AssimpCounts peer = qeltest::countWithAssimp(path, aiProcess_Triangulate);
+    unsigned int n = 0;
+    for (const auto& m : peer.meshes)
+        n += m.triangles;
+    return peer.ok ? n : 0;
+}
+
+}  // namespace
+
+TEST(MainDocExport, FileNamesOfThePickedMeshes)
+{
+    struct Case
+    {
+        const char* what;
+        // Labels of the list's meshes; the picked ones marked with "*".
+        std::vector<std::string> meshes;
+        std::string path;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"two picked", {"*a.stl", "*b.stl"}, "model.stl", {"model_0.stl", "model_1.stl"}},
+        {"two picked as PLY", {"*a.stl", "*b.stl"}, "model.ply", {"model_0.ply", "model_1.ply"}},
+        {"a label with a folder",
+         {"*dir/part.ply", "*b.stl"},
+         "model.stl",
+         {"model_0part_.stl", "model_1.stl"}},
+        {"one picked of three", {"a.stl", "*b.stl", "c.stl"}, "model.stl", {"model.stl"}},
+        {"the base cut at the last dot", {"*a.stl"}, "scan.final.PLY", {"scan.final.ply"}},
+        {"OGRE XML by its double extension", {"*a.stl"}, "Model.Mesh.XML", {"Model.mesh.xml"}},
+        {"COLLADA writes the whole list", {"a.stl", "*b.stl"}, "model.dae", {"model.dae"}},
+        {"VRML 2.0 writes the picked meshes", {"*a.stl", "*b.stl"}, "model.wrl", {"model.wrl"}},
+        {"Assimp for the rest", {"*a.stl", "b.stl"}, "model.obj", {"model.mtl", "model.obj"}},
+        {"Assimp's 3DS exporter", {"*a.stl"}, "model.3ds", {"model.3ds"}},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = qeltest::makeTempDir();
+        qelMeshList list;
+        for (std::size_t i = 0; i < c.meshes.size(); ++i) {
+            const bool picked = c.meshes[i][0] == '*';
+            qelMesh* m = triangle(static_cast<unsigned int>(i), c.meshes[i].substr(picked ? 1 : 0), 2.0f * i);
+            m->setPicked(picked);
+            list.add(m);
+        }
+        std::vector<std::string> failures;
+        EXPECT_TRUE(qelMainDoc::exportAs(&list, dir + "/" + c.path, true, "_", &failures)) << c.what;
+        EXPECT_TRUE(failures.empty()) << c.what;
+        EXPECT_EQ(filesIn(dir), c.written) << c.what;
+    }
+}
+
+TEST(MainDocExport, APathWithoutFolderStaysRelative)
+{
+    const std::string dir = qeltest::makeTempDir();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    qelMeshList list;
+    list.add(triangle(0, "a"));
+    list.add(triangle(1, "b"));
+    EXPECT_TRUE(qelMainDoc::exportAs(&list, "bare.stl", true, "_"));
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"bare_0.stl", "bare_1.stl"}));
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST(MainDocExport, WhatTheDispatchedWritersWrite)
+{
+    const std::string dir = qeltest::makeTempDir();
+    qelMeshList list;
+    for (unsigned int i = 0; i < 3; ++i)
+        list.add(triangle(i, "t", 2.0f * i));
+    list.get(0)->setPicked(false);
+
+    ASSERT_TRUE(qelMainDoc::exportAs(&list, dir + "/all.dae", true, "_"));
+    const std::string dae = qeltest::readFile(dir + "/all.dae");
+    std::size_t geometries = 0;
+    for (std::size_t at = dae.find("<geometry "); at != std::string::npos;
+         at = dae.find("<geometry ", at + 1))
+        ++geometries;
+    EXPECT_EQ(geometries, 3u) << "picked or not";
+    ASSERT_TRUE(qelMainDoc::exportAs(&list, dir + "/picked.obj", true, "_"));
+    EXPECT_EQ(assimpTriangles(dir + "/picked.obj"), 2u);
+    ASSERT_TRUE(qelMainDoc::exportAs(&list, dir + "/bin.stl", true, "_"));
+    EXPECT_EQ(qeltest::readFile(dir + "/bin_0.stl").substr(0, 10), "DefaultSTL");
+    ASSERT_TRUE(qelMainDoc::exportAs(&list, dir + "/text.stl", false, "-"));
+    EXPECT_EQ(qeltest::readFile(dir + "/text-1.stl").substr(0, 5), "solid");
+    ASSERT_TRUE(qelMainDoc::exportAs(&list, dir + "/picked.wrl", true, "_"));
+    qelVRMLFileHandler vrml;
+    ASSERT_TRUE(vrml.execute((dir + "/picked.wrl").c_str()));
+    EXPECT_EQ(vrml.getMeshes()->getSize(), 2u);
+    EXPECT_NE(qeltest::readFile(dir + "/picked.wrl").find("Exported by ORLIX RENDERER"), std::string::npos);
+}
+
+// Every own writer, given the bunny, writes a file that our readers or
+// Assimp read back with the bunny's counts.
+TEST(MainDocExport, EveryWriterOfTheTableWritesTheBunny)
+{
+    ASSERT_TRUE(qeltest::requireFile(doctest::bunnyStl()));
+    qelMeshList list;
+    list.add(qelMainDoc::getSTL(doctest::bunnyStl(), 0));
+    ASSERT_EQ(list.getSize(), 1u);
+    const qelMesh& bunny = *list.get(0);
+    const std::size_t points = bunny.nbVertices(), triangles = bunny.nbFaces();
+    ASSERT_EQ(triangles, 69451u);
+
+    using Count = std::function<std::size_t(const std::string&)>;
+    const Count ply = [](const std::string& p) {
+        qelPLYFileHandler r;
+        return r.execute(p.c_str()) ? r.getTriangles().size() : 0;
+    };
+    const Count stl = [](const std::string& p) {
+        qelSTLFileHandler r;
+        return r.execute(p.c_str()) ? r.getTriangles().size() : 0;
+    };
+    const Count off = [](const std::string& p) {
+        qelOFFFileHandler r;
+        return r.execute(p.c_str()) ? r.getTriangles().size() : 0;
+    };
+    const Count vrml = [](const std::string& p) {
+        qelVRMLFileHandler r;
+        return r.execute(p.c_str()) && r.getMeshes()->getSize() == 1 ? r.getMeshes()->get(0)->nbFaces() : 0;
+    };
+    const Count vtk = [](const std::string& p) {
+        std::unique_ptr<qelMesh> m(qelMeshVtkUtil::getVTK(p));
+        return m ? m->nbFaces() : 0;
+    };
+    const Count cloud = [](const std::string& p) {
+        qelPTSFileHandler r;
+        const std::string ext = p.substr(p.size() - 3);
+        const bool ok = ext == "pts" ? r.importPTS(p.c_str()) : r.importXYZ(p.c_str(), ext == "asc");
+        return ok ? r.getPositions().size() : 0;
+    };
+    const Count assimp = [](const std::string& p) { return std::size_t(assimpTriangles(p)); };
+    // Formats nobody here reads: the file is there, with room for three numbers per vertex.
+    const Count written = [](const std::string& p) { return fs::exists(p) ? fs::file_size(p) : 0; };
+    struct Case
+    {
+        const char* ext;
+        Count count;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"ply", ply, triangles},    {"stl", stl, triangles},
+        {"iv", vrml, triangles},    {"pts", cloud, points},
+        {"xyz", cloud, points},     {"asc", cloud, points},
+        {"fcs", off, triangles},    {"off", off, triangles},
+        {"coff", off, triangles},   {"vtk", vtk, triangles},
+        {"x", assimp, triangles},   {"amf", assimp, triangles},
+        {"lwo", assimp, triangles}, {"xgl", assimp, triangles},
+        {"dxf", assimp, triangles}, {"mesh.xml", assimp, triangles},
+        {"x3d", assimp, triangles}, {"pmesh", written, 0},
+        {"m", written, 0},          {"rwx", written, 0},
+        {"gts", written, 0},        {"json", written, 0},
+        {"idtf", written, 0},
+    };
+    const std::string dir = qeltest::makeTempDir();
+    for (const Case& c : cases) {
+        const std::string path = dir + "/bunny." + c.ext;
+        testing::internal::CaptureStderr();
+        const bool ok = qelMainDoc::exportAs(&list, path, true, "_");
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << c.ext;
+        if (c.expected)
+            EXPECT_EQ(c.count(path), c.expected) << c.ext;
+        else
+            EXPECT_GT(c.count(path), 3 * 8 * points) << c.ext;
+    }
+}
+
+TEST(MainDocExport, TrueOnlyWhenEveryPickedMeshWasWritten)
+{
+    const std::string dir = qeltest::makeTempDir();
+    qelMeshList list;
+    list.add(triangle(0, "a"));
+    list.add(new qelMesh(1, "empty"));
+    std::vector<std::string> failures;
+    EXPECT_FALSE(qelMainDoc::exportAs(&list, dir + "/m.stl", true, "_", &failures));
+    EXPECT_TRUE(fs::exists(dir + "/m_0.stl"));
+    EXPECT_EQ(failures, std::vector<std::string>{dir + "/m_1.stl"});
+
+    list.get(1)->setPicked(false);
+    const std::string missing = dir + "/no/such/folder/";
+    for (const char* name : {"m.ply", "m.vtk", "m.obj", "m.dae", "m.wrl", "m.xyz"}) {
+        failures.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(qelMainDoc::exportAs(&list, missing + name, true, "_", &failures)) << name;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(failures, std::vector<std::string>{missing + name}) << name;
+    }
+    EXPECT_FALSE(qelMainDoc::exportAs(nullptr, dir + "/m.ply", true, "_"));
+    EXPECT_FALSE(qelMainDoc::exportAs(&list, "", true, "_"));
+    list.get(0)->setPicked(false);
+    EXPECT_FALSE(qelMainDoc::exportAs(&list, dir + "/none.ply", true, "_")) << "nothing picked";
+    EXPECT_FALSE(fs::exists(dir + "/none.ply"));
+}
+
+TEST(MainDocExport, ExportMeshWritesThePickedMeshesBackToTheirFiles)
+{
+    const std::string dir = qeltest::makeTempDir();
+    qelMainDoc doc;
+    qelMeshList& list = *doc.getMeshes();
+    for (const char* name : {"a.ply", "b.stl", "c.obj"}) {
+        qelMesh* m = triangle(static_cast<unsigned int>(list.getSize()), name);
+        m->setFilePath(dir + "/" + name);
+        list.add(m);
+    }
+    list.get(1)->setPicked(false);
+    EXPECT_TRUE(doc.exportMesh());
+    EXPECT_TRUE(fs::exists(dir + "/a.ply"));
+    EXPECT_FALSE(fs::exists(dir + "/b.stl")) << "not picked";
+    EXPECT_EQ(assimpTriangles(dir + "/c.obj"), 2u) << "Assimp writes the picked meshes of the list";
+    list.get(0)->setFilePath(dir + "/no/such.ply");
+    list.get(2)->setPicked(false);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(doc.exportMesh());
+    testing::internal::GetCapturedStderr();
+}

@@ -1,0 +1,406 @@
+#include "DocTestSupport.h"
+#include "qel/document/qelMainDoc.h"
+#include "qel/mesh/qelMeshList.h"
+#include "qel/meshio/qelAssimpHandler.h"
+#include "qel/render/qelMaterial.h"
+#include "qel/render/qelTexture2D.h"
+#include "qel/skeleton/qelSkeletonRenderer.h"
+#include "qel/widgets/qelBoudingBoxWidget.h"
+#include "qel/widgets/qelLineWidgetList.h"
+#include "support/AssimpMesh.h"
+#include "support/GLContextFixture.h"
+#include "support/TestData.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include <assimp/postprocess.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace QVD;
+using doctest::DocState;
+
+namespace {
+
+using V = Vector3<float>;
+
+class MainDocImport : public qeltest::GLContextFixture
+{};
+
+const qelMesh& meshAt(const qelMainDoc& doc, std::size_t i)
+{
+    return *doc.getMeshes()->get(i);
+}
+
+std::string cube()
+{
+    return doctest::assimpModel("PLY/cube_binary.ply");
+}
+
+// The box of the vertices of the first n meshes, as its diagonal.
+float diagonalOfFirst(const qelMainDoc& doc, std::size_t n)
+{
+    V lo(1e30f), hi(-1e30f);
+    for (std::size_t i = 0; i < n; ++i)
+        for (const V& p : meshAt(doc, i).getVertexData()->vertices) {
+            lo = V::getMin(lo, p);
+            hi = V::getMax(hi, p);
+        }
+    return (hi - lo).length();
+}
+
+}  // namespace
+
+TEST_F(MainDocImport, IdsRestartOnAnEmptyListOnlyGrowAndNeverRepeatAListedId)
+{
+    ASSERT_TRUE(qeltest::requireFile(cube()) && qeltest::requireFile(doctest::bunnyStl()));
+    qelMainDoc doc;
+    qelMeshList& list = *doc.getMeshes();
+    ASSERT_TRUE(doc.importMesh(cube()));
+    ASSERT_TRUE(doc.importMesh(doctest::bunnyStl()));
+    EXPECT_EQ(meshAt(doc, 0).getId(), 0u);
+    EXPECT_EQ(meshAt(doc, 1).getId(), 1u);
+    // A scanned mesh takes the highest id + 1, beside the running id.
+    list.add(new qelMesh(static_cast<unsigned int>(list.getHieghestId() + 1), "Scanned Path"));
+    ASSERT_TRUE(doc.importMesh(cube()));
+    EXPECT_EQ(meshAt(doc, 3).getId(), 3u) << "not the scanned mesh's 2";
+    EXPECT_FALSE(doc.importMesh(qeltest::makeTempDir() + "/missing.ply"));
+    EXPECT_EQ(doc.getRunningId(), 4);
+
+    // Deleting removes the picked meshes themselves, also where ids are shared.
+    const qelMesh* kept = list.get(1);
+    list.get(1)->setId(3);
+    list.setPickedFlag(false);
+    list.get(3)->setPicked(true);
+    list.deletePicked();
+    ASSERT_EQ(list.getSize(), 3u);
+    EXPECT_EQ(list.get(1), kept);
+    ASSERT_TRUE(doc.importMesh(cube()));
+    EXPECT_EQ(list.getLast()->getId(), 4u) << "deleting does not lower the ids";
+
+    list.clear();
+    ASSERT_TRUE(doc.importMesh(cube()));
+    EXPECT_EQ(meshAt(doc, 0).getId(), 0u) << "an empty document starts again at 0";
+}
+
+TEST_F(MainDocImport, AFileOfThreeMeshesGivesConsecutiveIdsEachWithItsEntrySlide)
+{
+    std::string wrl = "#VRML V2.0 utf8\n";
+    for (int k = 0; k < 3; ++k)
+        wrl += "Shape { geometry IndexedFaceSet { coord Coordinate { point [ " + std::to_string(10 * k) +
+               " 0 0, " + std::to_string(10 * k + 1) + " 0 0, " + std::to_string(10 * k) +
+               " 2 0 ] } coordIndex [ 0, 1, 2, -1 ] } }\n";
+    const std::string path = qeltest::writeFile(qeltest::makeTempDir(), "three.wrl", wrl);
+    qelMainDoc doc;
+    ASSERT_TRUE(doc.importMesh(cube()));
+    ASSERT_TRUE(doc.importMesh(path));
+    ASSERT_EQ(doc.getMeshes()->getSize(), 4u);
+    for (std::size_t i = 1; i < 4; ++i) {
+        const qelMesh& m = meshAt(doc, i);
+        EXPECT_EQ(m.getId(), i);
+        EXPECT_EQ(m.nbFaces(), 1u);
+        EXPECT_EQ(m.getLabel(), meshAt(doc, 1).getLabel()) << "as the reader names them";
+        const qelAnimation& slide = m.getAnimation();
+        const float d = 2.0f * diagonalOfFirst(doc, i + 1);
+        EXPECT_TRUE(slide.isTranslationEnabled());
+        EXPECT_NEAR(slide.getTranslationFrom().x, d, 1e-4f) << i;
+        EXPECT_NEAR(slide.getTranslationFrom().z, d, 1e-4f) << i;
+        EXPECT_NEAR(slide.getTranslationSpeed().y, -0.1f * d, 1e-4f) << i;
+    }
+    EXPECT_EQ(doc.getRunningId(), 4);
+}
+
+TEST_F(MainDocImport, FileMeshesByExtension)
+{
+    const std::string dir = qeltest::makeTempDir();
+    qelMainDoc doc;
+
+    // The extension is tested in lower case; the label keeps the capitals.
+    const std::string caps = qeltest::writeFile(dir, "X.PLY", qeltest::readFile(cube()));
+    ASSERT_TRUE(doc.importMesh(caps));
+    EXPECT_EQ(meshAt(doc, 0).getLabel(), "X.PLY");
+    EXPECT_EQ(meshAt(doc, 0).getFilePath(), caps);
+    EXPECT_EQ(meshAt(doc, 0).nbFaces(), 12u);
+    EXPECT_EQ(meshAt(doc, 0).getVertexData()->normals.size(), 8u) << "computed, the file has none";
+    EXPECT_TRUE(meshAt(doc, 0).isEnabled());
+
+    // A path without folder is named by itself.
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_TRUE(doc.importMesh("X.PLY"));
+    EXPECT_EQ(meshAt(doc, 1).getLabel(), "X.PLY");
+
+    // Point clouds: the file's colours, or a random pearl.
+    ASSERT_TRUE(
+        doc.importMesh(qeltest::writeFile(dir, "c.xyz", "1 2 3 255 0 0\n4 5 6 0 255 0\n7 8 9 0 0 255\n")));
+    ASSERT_TRUE(doc.importMesh(qeltest::writeFile(dir, "p.xyz", "1 2 3\n4 5 6\n")));
+    ASSERT_TRUE(doc.importMesh(qeltest::writeFile(dir, "a.asc", "1.5, 2, 3\n4, 5, 6\n")));
+    const qelMesh& coloured = meshAt(doc, 2);
+    EXPECT_EQ(coloured.getVertexData()->colors.size(), 3u);
+    EXPECT_TRUE(coloured.getMaterial()->isPerVertexColorEnabled());
+    for (std::size_t i : {2u, 3u, 4u}) {
+        const qelMesh& m = meshAt(doc, i);
+        EXPECT_EQ(m.getGLProperty().getRenderMode(), qelGLProperty::RenderPoints);
+        EXPECT_FALSE(m.getGLProperty().isLightingEnabled());
+        EXPECT_EQ(m.nbFaces(), 0u);
+        EXPECT_TRUE(m.getVertexData()->normals.empty());
+    }
+    for (std::size_t i : {3u, 4u}) {
+        const qelMaterial& pearl = *meshAt(doc, i).getMaterial();
+        EXPECT_FALSE(pearl.isPerVertexColorEnabled());
+        EXPECT_EQ(pearl.getType(), qelMaterial::Pearl);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(pearl.getDiffuseColor()[k], 0.3f);
+            EXPECT_LE(pearl.getDiffuseColor()[k], 1.0f);
+        }
+        EXPECT_EQ(pearl.getDiffuseColor()[3], 1.0f);
+    }
+    ASSERT_EQ(meshAt(doc, 4).nbVertices(), 2u);
+    EXPECT_EQ(meshAt(doc, 4).getVertexData()->vertices[1], V(4, 5, 6));
+
+    // A PTS pose: the points come back through the local matrix.
+    const std::string pts = qeltest::writeFile(
+        dir, "s.pts",
+        "Transform Matrix\n1 0 0 0\n0 1 0 0\n0 0 1 0\n1 2 3 1\nProjection Matrix\n2 0 0 0\n0 2 0 0\n0 0 2 0\n"
+        "0 0 0 1\n5 6 7\n-1 0 4\n");
+    ASSERT_TRUE(doc.importMesh(pts));
+    const qelMesh& posed = meshAt(doc, 5);
+    Matrix4x4<float> pose;
+    pose[0] = pose[5] = pose[10] = 2.0f;
+    pose[12] = 2.0f, pose[13] = 4.0f, pose[14] = 6.0f;
+    EXPECT_EQ(posed.getLocalMatrix(), pose);
+    ASSERT_EQ(posed.nbVertices(), 2u);
+    const V back = posed.getLocalMatrix().multiply4x3(posed.getVertexData()->vertices[1]);
+    EXPECT_NEAR(back.x, -1, 1e-5f);
+    EXPECT_NEAR(back.z, 4, 1e-5f);
+    EXPECT_FALSE(posed.getMaterial()->isPerVertexColorEnabled());
+
+    // A header without points yields nothing: the chain goes on and ends with false.
+    EXPECT_FALSE(doc.importMesh(qeltest::writeFile(dir, "e.pts", "Transform Matrix\n1 0 0 0\n")));
+
+    ASSERT_TRUE(doc.importMesh(qeltest::writeFile(dir, "c.COFF",
+                                                  "COFF\n3 1 0\n0 0 0 255 0 0 255\n1 0 0 0 255 0 255\n"
+                                                  "0 1 0 0 0 255 255\n3 0 1 2\n")))
+        << "read in any letter case";
+    EXPECT_EQ(meshAt(doc, 6).nbFaces(), 1u);
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST_F(MainDocImport, AnImageBecomesATexturedPlaneOfOneCellPerTwentiethOfItsWidth)
+{
+    const std::string dir = qeltest::makeTempDir();
+    cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(10, 200, 30));
+    const std::string png = dir + "/img.png";
+    ASSERT_TRUE(cv::imwrite(png, picture));
+    qelMainDoc doc;
+    ASSERT_TRUE(doc.importMesh(png));
+    const qelMesh& m = meshAt(doc, 0);
+    EXPECT_EQ(m.getLabel(), "img.png");
+    EXPECT_EQ(m.getFilePath(), png);
+    // Step 32: 20 x 15 grid points, 640 / 480 units apart per column.
+    EXPECT_EQ(m.nbVertices(), 300u);
+    const AABB<float>& box = *m.getBBox();
+    EXPECT_NEAR(box.getMaxPoint().x - box.getMinPoint().x, 608.0f * 640.0f / 480.0f, 1e-2f);
+    EXPECT_NEAR(box.getMaxPoint().y - box.getMinPoint().y, 448.0f * 640.0f / 480.0f, 1e-2f);
+    const auto& uv = m.getVertexData()->texCoords;
+    ASSERT_EQ(uv.size(), 300u);
+    EXPECT_EQ(*std::min_element(uv.begin(), uv.end(), [](auto a, auto b) { return a.x < b.x; }),
+              Vector2<float>(0, 0));
+    EXPECT_FLOAT_EQ(std::max_element(uv.begin(), uv.end(), [](auto a, auto b) { return a.y < b.y; })->y,
+                    1.0f);
+    EXPECT_TRUE(m.isTexCoordEnabled());
+    const qelTexture2D* texture = m.getTexture2D();
+    EXPECT_TRUE(texture->isEnabled());
+    EXPECT_NE(texture->getTextureId(), 0u);
+    EXPECT_EQ(static_cast<int>(texture->getTextureEnvMode()), 1) << "replace";
+    EXPECT_FALSE(m.getGLProperty().isBackFaceCullingEnabled());
+    EXPECT_FALSE(m.getGLProperty().isFrontFaceCullingEnabled());
+
+    // Fewer than 20 columns give no grid; nothing else reads a PNG.
+    const std::string narrow = dir + "/narrow.png";
+    ASSERT_TRUE(cv::imwrite(narrow, cv::Mat(10, 19, CV_8UC3, cv::Scalar(1, 2, 3))));
+    const DocState before = DocState::of(doc);
+    EXPECT_FALSE(doc.importImage(narrow));
+    EXPECT_FALSE(doc.importMesh(narrow));
+    EXPECT_TRUE(DocState::of(doc) == before);
+}
+
+TEST_F(MainDocImport, SkeletonsGoToTheSkeletonRenderer)
+{
+    const std::string asf = qeltest::sharedTestDataDir() + "/mocap/backflip.asf";
+    ASSERT_TRUE(qeltest::requireFile(asf));
+    qelMainDoc doc;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(doc.importMesh(qeltest::sharedTestDataDir() + "/mocap/backflip.amc")) << "no skeleton 0 yet";
+    ASSERT_TRUE(doc.importMesh(asf));
+    const qelSkeletonRenderer& r = *doc.getSkeletonRenderer();
+    ASSERT_EQ(r.getSL()->getSize(), 1u);
+    ASSERT_EQ(r.getML()->getSize(), 1u);
+    qelSkeleton& s = *r.getSL()->get(0);
+    qelSkeletonMotion& clip = *r.getML()->get(0);
+    EXPECT_EQ(clip.getSkeleton(), &s) << "the AMC file beside it";
+    EXPECT_EQ(clip.getNumberOfFrames(), 247);
+    ASSERT_TRUE(doc.importMesh(qeltest::sharedTestDataDir() + "/mocap/backflip.amc"))
+        << "an AMC alone goes to skeleton 0";
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.getML()->get(1)->getSkeleton(), &s);
+    EXPECT_EQ(doc.getMeshes()->getSize(), 0u);
+    r.getML()->get(1)->pause();
+
+    // The view's idle step and display pass, with a clock of the test's own.
+    double now = 0.0;
+    clip.getClock().setSource([&now] { return now; });
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(-40, 40, -40, 40, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    const auto frame = [&] {
+        r.getML()->incrementalPosturesUpdating();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        doc.getSkeletonRenderer()->render();
+        return pixelsUnlike({0, 0, 0}).count;
+    };
+    EXPECT_GT(frame(), 0);
+    const qelLineWidget* toes = s.getLineList()->getByLabel("ltoes");
+    const V start = toes->getPoint2();
+    for (int tick = 1; tick <= 30; ++tick) {
+        now += 40.0;
+        EXPECT_GT(frame(), 0);
+        EXPECT_NEAR(clip.getCurrentFrame(), tick, 1) << "a frame of 0.0333 s per tick";
+    }
+    EXPECT_GT((toes->getPoint2() - start).length(), 1.0f) << "the backflip moves its feet";
+}
+
+TEST_F(MainDocImport, RealFilesThroughTheDispatch)
+{
+    const std::string dir = qeltest::makeTempDir();
+    struct Case
+    {
+        std::string path;
+        // Meshes added; -1: as many as Assimp reads.
+        int meshes;
+        std::size_t skeletons;
+        // Triangles in all its meshes by Assimp (0: by the number given instead).
+        bool countByAssimp;
+        unsigned int triangles;
+    };
+    const Case cases[] = {
+        {doctest::smallDragonPly(), 1, 0, true, 0},
+        {doctest::bunnyStl(), 1, 0, true, 0},
+        {doctest::assimpModel("OFF/Wuson.off"), 1, 0, true, 0},
+        {qeltest::writeFile(dir, "two.coff",
+                            "COFF\n4 2 0\n0 0 0 1 0 0 1\n1 0 0 0 1 0 1\n0 1 0 0 0 1 1\n1 1 0 1 1 1 1\n"
+                            "3 0 1 2\n3 1 3 2\n"),
+         1, 0, false, 2},
+        {qeltest::writeFile(dir, "cloud.xyz", "0 0 0\n1 0 0\n0 1 0\n0 0 1\n"), 1, 0, false, 0},
+        {doctest::assimpModel("WRL/Wuson.wrl"), 1, 0, false, 3732},
+        {doctest::assimpModel("OBJ/spider.obj"), -1, 0, true, 0},
+        {doctest::assimpModel("glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"), 1, 0, true, 0},
+        {qeltest::setupTestDataDir() + "/mayavi2/polyEx.vtk", 1, 0, false, 12},
+        {doctest::assimpModel("OBJ/SpiderTex.jpg"), 1, 0, false, 0},
+        {qeltest::sharedTestDataDir() + "/mocap/backflip.asf", 0, 1, false, 0},
+        {doctest::assimpModel("BVH/01_01.bvh"), 0, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(qeltest::requireFile(c.path));
+        qelMainDoc doc;
+        ASSERT_TRUE(doc.importMesh(qeltest::writeFile(dir, "cube.ply", qeltest::readFile(cube()))));
+        testing::internal::CaptureStdout();
+        const bool ok = doc.importMesh(c.path);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << c.path;
+        const qelMeshList& list = *doc.getMeshes();
+        const unsigned int flags = qelAssimpHandler::kDefaultImportFlags;
+        const qeltest::AssimpCounts peer = qeltest::countWithAssimp(c.path, flags);
+        const std::size_t meshes = c.meshes < 0 ? peer.meshes.size() : static_cast<std::size_t>(c.meshes);
+        EXPECT_EQ(list.getSize(), 1 + meshes) << c.path;
+        EXPECT_EQ(doc.getSkeletonRenderer()->getSL()->getSize(), c.skeletons) << c.path;
+        unsigned int triangles = 0;
+        for (std::size_t i = 1; i < list.getSize(); ++i) {
+            EXPECT_EQ(list.get(i)->getId(), i) << c.path;
+            EXPECT_FALSE(list.get(i)->getLabel().empty()) << c.path;
+            triangles += static_cast<unsigned int>(list.get(i)->nbFaces());
+        }
+        if (meshes == 0)
+            continue;
+        EXPECT_GT(triangles + list.get(1)->nbVertices(), 0u) << c.path;
+        EXPECT_EQ(doc.getRunningId(), static_cast<int>(1 + meshes)) << c.path;
+        if (c.countByAssimp) {
+            ASSERT_TRUE(peer.ok) << peer.error;
+            unsigned int peerTriangles = 0;
+            for (const qeltest::AssimpMeshCounts& m : peer.meshes)
+                peerTriangles += m.triangles;
+            EXPECT_EQ(triangles, peerTriangles) << c.path;
+        } else if (c.triangles) {
+            EXPECT_EQ(triangles, c.triangles) << c.path;
+        }
+    }
+}
+
+// A broken file is refused whole: false, and the document as it was. (Assimp's
+// malformed2.obj only names a missing material: a mesh that reads.)
+TEST_F(MainDocImport, BrokenFilesChangeNothing)
+{
+    const std::string dir = qeltest::makeTempDir();
+    const std::string stl = qeltest::npmTestDataDir() + "/stl-models/broken/";
+    std::vector<std::string> paths = {
+        doctest::assimpModel("invalid/OutOfMemory.off"),
+        doctest::assimpModel("invalid/empty.off"),
+        doctest::assimpModel("invalid/empty.ply"),
+        doctest::assimpModel("invalid/empty.obj"),
+        doctest::assimpModel("invalid/malformed.obj"),
+        doctest::assimpModel("invalid/empty.3ds"),
+        doctest::assimpModel("invalid/empty.ase"),
+        doctest::assimpModel("invalid/empty.lwo"),
+        doctest::assimpModel("invalid/empty.md5mesh"),
+        doctest::assimpModel("invalid/empty.raw"),
+        doctest::assimpModel("invalid/empty.smd"),
+        doctest::assimpModel("invalid/empty.x"),
+        doctest::assimpModel("invalid/emptyIrrMesh.xml"),
+        doctest::assimpModel("OFF/invalid.off"),
+        stl + "empty.stl",
+        stl + "fourVertices.ascii.stl",
+        stl + "incorrectFaceCounter.bin.stl",
+        stl + "missingNormal.ascii.stl",
+        stl + "quad.ascii.stl",
+        stl + "twoVertices.ascii.stl",
+        qeltest::writeFile(dir, "bad.ply",
+                           "ply\nformat ascii 1.0\nelement vertex 99999999999\nend_header\n1 2"),
+        qeltest::writeFile(dir, "bad.vtk",
+                           "# vtk DataFile Version 2.0\nx\nASCII\nDATASET POLYDATA\nPOINTS 9 float\n"),
+        qeltest::writeFile(dir, "bad.wrl", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord"),
+        qeltest::writeFile(dir, "empty.wrl", "#VRML V2.0 utf8\nGroup { }\n"),
+        qeltest::writeFile(dir, "bad.xyz", "not numbers\n"),
+        qeltest::writeFile(dir, "bad.png", "\x89PNG\r\n\x1a\nbroken"),
+        qeltest::writeFile(dir, "bad.jpg", "\xff\xd8\xff\xe0 broken"),
+        qeltest::writeFile(dir, "bad.asf", ":bonedata\n begin\n name a\n"),
+        qeltest::writeFile(dir, "bad.bvh", "HIERARCHY\nROOT Hips\n{\n OFFSET 0 0\n"),
+        qeltest::writeFile(dir, "bad.amc", ":FULLY-SPECIFIED\n1\nroot 0 0\n"),
+        qeltest::writeFile(dir, "bad.glb", "glTF\x02"),
+        qeltest::writeFile(dir, "nomesh.gltf",
+                           "{\"asset\": {\"version\": \"2.0\"}, \"scene\": 0, "
+                           "\"scenes\": [{\"nodes\": [0]}], \"nodes\": [{\"name\": \"n\"}]}"),
+        qeltest::writeFile(dir, "noextension", "solid x\n"),
+        dir + "/missing.obj",
+        dir,
+    };
+    qelMainDoc doc;
+    ASSERT_TRUE(doc.importMesh(cube()));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(doc.importMesh(qeltest::sharedTestDataDir() + "/mocap/backflip.asf"));
+    testing::internal::GetCapturedStdout();
+    for (const std::string& path : paths) {
+        const DocState before = DocState::of(doc);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool ok = doc.importMesh(path);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(ok) << path;
+        EXPECT_TRUE(DocState::of(doc) == before) << path;
+    }
+}
