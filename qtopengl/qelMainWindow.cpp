@@ -124,6 +124,7 @@ qelMainWindow::~qelMainWindow()
     qDebug() << "qelMainWindow destructor...";
     // Its cameras are disconnected, and say so, while this window is still whole.
     delete cameraDialog;
+    cameraDialog = nullptr;
     if (instance == this)
         instance = nullptr;
 }
