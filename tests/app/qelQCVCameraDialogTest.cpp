@@ -320,6 +320,31 @@ TEST_F(qelQCVCameraDialogTest, theLastCamerasDisconnectCloseButtonOrDialogCloseD
     }
 }
 
+TEST_F(qelQCVCameraDialogTest, aCameraWidgetClosedOnItsOwnLeavesTheListAndThePanel)
+{
+    addSimulatedCamera();
+    setRows(clip, 0, 5);
+    dialog->connect_cb();
+    setRows("", 0, 0);
+    dialog->connect_cb();
+    ASSERT_EQ(dialog->getCameras().size(), 2u);
+    QPointer<qelQCVCameraWidget> closed = camera(1);
+
+    // Deleted on close, behind the dialog's back.
+    closed->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    ASSERT_EQ(dialog->getCameras().size(), 1u);
+    EXPECT_EQ(panel->size(), QSize(256, 166));
+    EXPECT_FALSE(MvCameraSim::isOpen(0));
+
+    camera(0)->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog->getCameras().empty());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(cameraButtonText(), "Not Connected");
+}
+
 TEST(qelQCVCameraDialogRowsTest, listTheSystemsDevicesAndTakeTheChosenOnesId)
 {
     testing::internal::CaptureStdout();
