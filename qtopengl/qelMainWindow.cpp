@@ -1,8 +1,13 @@
 #include "qelMainWindow.h"
 
+#include "qelQCVCameraDialog.h"
+#include "qelQCameraSettingsDlg.h"
+#include "qelQCameraSettingsPage.h"
 #include "qelQCenteralMdiArea.h"
 #include "qelQDialog.h"
 #include "qelUpdateService.h"
+
+#include "qel/capture/qelCameraThread.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,6 +22,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -42,6 +48,7 @@ qelMainWindow* qelMainWindow::getInstance()
 
 qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
 {
+    cameraDialog = new qelQCVCameraDialog(tr("Capture Media"), this);
     instance = this;
     setObjectName("AppMainWindow");
     setWindowTitle(QCoreApplication::applicationName());
@@ -80,6 +87,10 @@ qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
     cameraPreviewPanel->setWindowFlags(cameraPreviewPanel->windowFlags() | Qt::FramelessWindowHint);
     cameraPreviewPanel->hide();
 
+    cameraDialog->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    cameraDialog->setAutoFillBackground(true);
+    cameraDialog->setPreviewPanel(this, cameraPreviewPanel);
+
     createActions();
     createToolBar();
     createDockWidgets();
@@ -89,12 +100,31 @@ qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
     area->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(area);
 
+    cameraSettingsPage = std::make_unique<qelQCameraSettingsPage>();
+    cameraSettingsPage->setStyleSheet(styleSheetText);
+
+    connect(cameraDialog, &qelQCVCameraDialog::connected, getCameraSettingsDlg(),
+            &qelQCameraSettingsDlg::setCamera);
+    connect(
+        cameraDialog, &qelQCVCameraDialog::started, this,
+        [this] { cameraStatusBtn->setText(tr("Connected")); }, Qt::DirectConnection);
+    connect(
+        cameraDialog, &qelQCVCameraDialog::stopped, this,
+        [this] {
+            cameraStatusBtn->setText(tr("Not Connected"));
+            getCameraSettingsDlg()->setCamera(nullptr);
+        },
+        Qt::DirectConnection);
+
     readSettings();
 }
 
 qelMainWindow::~qelMainWindow()
 {
     qDebug() << "qelMainWindow destructor...";
+    // Its cameras are disconnected, and say so, while this window is still whole.
+    delete cameraDialog;
+    cameraDialog = nullptr;
     if (instance == this)
         instance = nullptr;
 }
@@ -146,6 +176,7 @@ void qelMainWindow::readSettings()
     };
     for (const auto& [key, box] : scanValues)
         box->setValue(settings.value(key, box->value()).toDouble());
+    getCameraSettingsDlg()->readSettings(settings);
 }
 
 void qelMainWindow::writeSettings()
@@ -160,6 +191,22 @@ void qelMainWindow::writeSettings()
     settings.setValue("Scan/TargetReferenceHeight", targetReferenceHeightSpinBox->value());
     settings.setValue("Scan/NoiseRemovalResidue", noiseRemovalResidueSpinBox->value());
     settings.setValue("Scan/NoiseRemovalRange", noiseRemovalRangeSpinBox->value());
+    getCameraSettingsDlg()->writeSettings(settings);
+}
+
+qelQCameraSettingsDlg* qelMainWindow::getCameraSettingsDlg() const
+{
+    return cameraSettingsPage->getCameraSettingsDlg();
+}
+
+void qelMainWindow::p_camera_status_btn_cb()
+{
+    if (cameraDialog->getCameras().empty()) {
+        cameraDialog->readSettings();
+        cameraDialog->show();
+        return;
+    }
+    QMessageBox::warning(this, tr("WARNING"), tr("Camera has already been connected."), QMessageBox::Ok);
 }
 
 void qelMainWindow::p_exit_action_cb()

@@ -1,6 +1,8 @@
 #pragma once
 #include <QMainWindow>
 
+#include <memory>
+
 class QAction;
 class QDockWidget;
 class QDoubleSpinBox;
@@ -12,6 +14,9 @@ class QToolBar;
 
 namespace QVD {
 
+class qelQCameraSettingsDlg;
+class qelQCameraSettingsPage;
+class qelQCVCameraDialog;
 class qelQDialog;
 
 // The application's one top-level window: menus, tool bar, the hardware status and point-cloud
@@ -40,10 +45,16 @@ public:
     QString loadStylesSheet() const;
 
     qelQDialog* getCameraPreviewPanel() const { return cameraPreviewPanel; }
+    qelQCVCameraDialog* getCameraDialog() const { return cameraDialog; }
+    // The preference page "Camera" and the camera settings dialog it holds.
+    qelQCameraSettingsPage* getCameraSettingsPage() const { return cameraSettingsPage.get(); }
+    qelQCameraSettingsDlg* getCameraSettingsDlg() const;
     // Modal about box from the HELP menu.
     void showAboutBox();
 
 public Q_SLOTS:
+    // Opens the camera dialog with its stored rows, unless a camera is connected already.
+    void p_camera_status_btn_cb();
     void p_exit_action_cb();
 
 protected:
@@ -80,6 +91,9 @@ private:
     QMenuBar* mainMenuBar = nullptr;
     QStatusBar* mainStatusBar = nullptr;
     qelQDialog* cameraPreviewPanel = nullptr;
+    qelQCVCameraDialog* cameraDialog = nullptr;
+    // A window of its own, like the preferences that will hold it.
+    std::unique_ptr<qelQCameraSettingsPage> cameraSettingsPage;
 
     QDoubleSpinBox* projectorCameraDistanceSpinBox = nullptr;     // D
     QDoubleSpinBox* projectorReferenceDistanceSpinBox = nullptr;  // L

@@ -201,6 +201,7 @@ QWidget* qelMainWindow::createHardwareStatusPanel()
     cameraStatusBtn->setObjectName("p_camera_status_btn");
     cameraStatusBtn->setToolTip(tr("Connect capture device"));
     cameraStatusBtn->setFlat(false);
+    connect(cameraStatusBtn, &QPushButton::clicked, this, &qelMainWindow::p_camera_status_btn_cb);
     grid->addWidget(cameraStatusBtn, 2, 0, 1, 2);
     QLabel* projectorLabel = addLabel(grid, 3, 0, 2, "p_projector_status_label", headingStyle);
     projectorStatusBtn = new QPushButton(panel);
@@ -226,10 +227,9 @@ QWidget* qelMainWindow::createHardwareStatusPanel()
         "scanning of reference plane.\n\nOnce the reference plane is scanned, uncheck it to scan the 3D "
         "object."));
     grid->addWidget(scanCheckBox, 7, 1);
-    // Connecting devices and scanning need the camera and projector dialogs and the projector
-    // display, which this window does not hold yet.
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{cameraStatusBtn, projectorStatusBtn, computeButton, scanCheckBox})
+    // Connecting the projector and scanning need the projector dialog and display, which this
+    // window does not hold yet.
+    for (QWidget* control : std::initializer_list<QWidget*>{projectorStatusBtn, computeButton, scanCheckBox})
         control->setEnabled(false);
     addSeparatorLine(grid, 8);
 

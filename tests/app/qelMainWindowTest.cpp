@@ -4,6 +4,8 @@
 #include "qelAboutDialog.h"
 #include "qelQCenteralMdiArea.h"
 #include "qelQDialog.h"
+#include "qelQCameraSettingsDlg.h"
+#include "qelQCameraSettingsPage.h"
 #include "qelQDockWidgetManager.h"
 #include "qelUpdateService.h"
 
@@ -23,6 +25,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -493,9 +496,10 @@ TEST_F(qelMainWindowTest, theHardwarePanelLaysOutItsControlsAsTheGridTableSays)
     EXPECT_EQ(panel->findChild<QPushButton*>("p_camera_status_btn")->toolTip(), "Connect capture device");
     EXPECT_EQ(panel->findChild<QPushButton*>("p_projector_status_btn")->toolTip(),
               "Connect projection device");
-    // Connecting the devices and scanning are not offered by this window yet.
-    for (QWidget* control : {grid->itemAtPosition(2, 0)->widget(), grid->itemAtPosition(4, 0)->widget(),
-                             grid->itemAtPosition(7, 0)->widget(), grid->itemAtPosition(7, 1)->widget()})
+    // Cameras connect; the projector and scanning are not offered by this window yet.
+    EXPECT_TRUE(grid->itemAtPosition(2, 0)->widget()->isEnabled());
+    for (QWidget* control : {grid->itemAtPosition(4, 0)->widget(), grid->itemAtPosition(7, 0)->widget(),
+                             grid->itemAtPosition(7, 1)->widget()})
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
 }
 
@@ -595,6 +599,22 @@ TEST_F(qelMainWindowTest, theCameraPreviewPanelFollowsTheWindowsBottomRightCorne
     EXPECT_EQ(panel->x() + panel->width(), frame.x() + frame.width() + 4);
     EXPECT_EQ(panel->y() + panel->height(), frame.y() + frame.height() - statusHeight - 50);
     EXPECT_TRUE(window->statusBar()->isSizeGripEnabled());
+}
+
+TEST_F(qelMainWindowTest, theCameraSettingsAreKeptWithTheWindowSettings)
+{
+    qelQCameraSettingsDlg* settings = window->getCameraSettingsDlg();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(window->getCameraSettingsPage()->windowTitle(), "Camera");
+    settings->form().gain.slider->setValue(42);
+    settings->form().applyCheckBox->setChecked(true);
+    window->writeSettings();
+    EXPECT_EQ(QSettings().value("CameraSettings/Gain").toInt(), 42);
+
+    window.reset();
+    window = std::make_unique<qelMainWindow>();
+    EXPECT_EQ(window->getCameraSettingsDlg()->form().gain.spinBox->value(), 42);
+    EXPECT_TRUE(window->getCameraSettingsDlg()->form().applyCheckBox->isChecked());
 }
 
 TEST_F(qelMainWindowTest, dragsCarryingFilesAreAcceptedAndOthersNot)

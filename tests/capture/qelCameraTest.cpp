@@ -2,7 +2,7 @@
 #include "qel/capture/qelCameraThreadMv.h"
 #include "qel/capture/qelCameraThreadOpenCV.h"
 
-#include "CaptureTestMedia.h"
+#include "support/CaptureTestMedia.h"
 #include "support/TestData.h"
 
 #include <gtest/gtest.h>

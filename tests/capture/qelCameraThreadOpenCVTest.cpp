@@ -1,12 +1,13 @@
 #include "qel/capture/qelCameraThreadOpenCV.h"
 #include "qel/capture/qelFrameBuffer.h"
 
-#include "CaptureTestMedia.h"
+#include "support/CaptureTestMedia.h"
 #include "support/TestData.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/videoio.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -377,4 +378,31 @@ TEST_F(OpenCvCapture, SettingsDialogIsNotAvailableHere)
     EXPECT_FALSE(capture.showSettingsDialog());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[0] the capture back end has no driver settings dialog.\n");
+}
+
+TEST_F(OpenCvCapture, PropertiesSetWhileTheLoopGrabsTakeTurnsWithTheGrabs)
+{
+    // Seeking rewinds the decoder; done in the middle of a grab it would tear the frame.
+    const auto frames = makeFrames(8);
+    qelCameraThreadOpenCV capture(videoFile(frames, 25.0), -1, -1);
+    connect(capture);
+    capture.setInterval(0);
+    capture.setBlockingPush(true);
+    RunningCapture running(capture, buffer);
+    std::atomic<bool> done{false};
+    std::thread seeker([&] {
+        while (!done.load())
+            capture.setProperty(cv::CAP_PROP_POS_FRAMES, 0);
+    });
+    int found = 0;
+    for (int i = 0; i < 40; ++i)
+        found += captest::findFrame(buffer.pop(), frames) >= 0 ? 1 : 0;
+    done = true;
+    seeker.join();
+    EXPECT_EQ(found, 40);
+    EXPECT_EQ(capture.getProperty(cv::CAP_PROP_FPS), 25.0);
+
+    qelCameraThreadOpenCV closed(0, -1, -1);
+    EXPECT_FALSE(closed.setProperty(cv::CAP_PROP_FPS, 30.0));
+    EXPECT_EQ(closed.getProperty(cv::CAP_PROP_FPS), 0.0);
 }

@@ -1,6 +1,6 @@
 #include "qel/capture/qelFrameBuffer.h"
 
-#include "CaptureTestMedia.h"
+#include "support/CaptureTestMedia.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "qel/capture/qelSimpleFaceDetector.h"
 
-#include "CaptureTestMedia.h"
+#include "support/CaptureTestMedia.h"
 #include "support/TestData.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <clocale>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <regex>
+#include <vector>
 
 using namespace QVD;
 using namespace std::chrono_literals;
@@ -154,6 +156,45 @@ TEST_F(HomeTest, ASnapshotIsNamedForItsTimeInThePicturesFolder)
     EXPECT_TRUE(std::regex_match(path.substr(prefix.size()),
                                  std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}\.jpg)")))
         << path;
+}
+
+TEST_F(HomeTest, SnapshotNamesKeepA24HourClockInAnyLocaleAndNeverRepeat)
+{
+    // Under en_US, "%X" is a 12-hour time with a day period.
+    const std::string previous = std::setlocale(LC_TIME, nullptr);
+    ASSERT_NE(std::setlocale(LC_TIME, "en_US.UTF-8"), nullptr) << "scripts/setup.sh generates en_US.UTF-8";
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i)
+        names.push_back(getSnapshotFilePath());
+    std::setlocale(LC_TIME, previous.c_str());
+
+    const std::string prefix = m_home + "/Pictures/Photo ";
+    for (const std::string& name : names) {
+        ASSERT_EQ(name.substr(0, prefix.size()), prefix);
+        EXPECT_TRUE(std::regex_match(name.substr(prefix.size()),
+                                     std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}( \([23]\))?\.jpg)")))
+            << name;
+    }
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_NE(names[1], names[2]);
+    EXPECT_NE(names[0], names[2]);
+}
+
+TEST_F(HomeTest, ASnapshotNameTakenByAFileGetsANumber)
+{
+    // Repeated when the clock turns to the next second in between.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::string stamp = getCurrentDateTimeString("%Y-%m-%d %H-%M-%S");
+        const std::string taken = m_home + "/Pictures/Photo " + stamp + ".jpg";
+        fs::create_directories(m_home + "/Pictures");
+        std::ofstream(taken) << "an earlier photo";
+        const std::string name = getSnapshotFilePath();
+        if (getCurrentDateTimeString("%Y-%m-%d %H-%M-%S") != stamp)
+            continue;
+        EXPECT_EQ(name, m_home + "/Pictures/Photo " + stamp + " (2).jpg");
+        return;
+    }
+    FAIL() << "the clock kept turning";
 }
 
 // ----- snapshots taken by a camera -------------------------------------------------------

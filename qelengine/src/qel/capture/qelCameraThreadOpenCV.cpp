@@ -23,6 +23,7 @@ qelCameraThreadOpenCV::qelCameraThreadOpenCV(const std::string& videoFile, int w
 qelCameraThreadOpenCV::~qelCameraThreadOpenCV()
 {
     stop();
+    std::lock_guard<std::mutex> lock(m_captureMutex);
     if (m_capture.isOpened())
         m_capture.release();
 }
@@ -39,6 +40,7 @@ void qelCameraThreadOpenCV::applyRequestedSize()
 
 bool qelCameraThreadOpenCV::open(int deviceIndex)
 {
+    std::lock_guard<std::mutex> lock(m_captureMutex);
     if (!m_capture.open(deviceIndex, m_apiPreference))
         return false;
     applyRequestedSize();
@@ -64,6 +66,7 @@ int qelCameraThreadOpenCV::intervalForFrameRate(double fps)
 
 bool qelCameraThreadOpenCV::openFile(const std::string& path)
 {
+    std::lock_guard<std::mutex> lock(m_captureMutex);
     if (path.empty() || !m_capture.open(path, m_apiPreference))
         return false;
     applyRequestedSize();
@@ -81,11 +84,13 @@ bool qelCameraThreadOpenCV::connect()
 
 bool qelCameraThreadOpenCV::isOpened()
 {
+    std::lock_guard<std::mutex> lock(m_captureMutex);
     return m_capture.isOpened();
 }
 
 bool qelCameraThreadOpenCV::close()
 {
+    std::lock_guard<std::mutex> lock(m_captureMutex);
     if (!m_capture.isOpened())
         return false;
     m_capture.release();
@@ -94,6 +99,7 @@ bool qelCameraThreadOpenCV::close()
 
 bool qelCameraThreadOpenCV::grab(cv::Mat& image)
 {
+    std::lock_guard<std::mutex> lock(m_captureMutex);
     if (!m_filePath.empty()) {
         if (!m_capture.grab() && m_loop) {
             m_capture.set(cv::CAP_PROP_POS_FRAMES, 0);
@@ -106,9 +112,21 @@ bool qelCameraThreadOpenCV::grab(cv::Mat& image)
     return m_capture.retrieve(image, 0);
 }
 
+bool qelCameraThreadOpenCV::setProperty(int property, double value)
+{
+    std::lock_guard<std::mutex> lock(m_captureMutex);
+    return m_capture.isOpened() && m_capture.set(property, value);
+}
+
+double qelCameraThreadOpenCV::getProperty(int property)
+{
+    std::lock_guard<std::mutex> lock(m_captureMutex);
+    return m_capture.isOpened() ? m_capture.get(property) : 0.0;
+}
+
 bool qelCameraThreadOpenCV::showSettingsDialog()
 {
-    if (m_capture.isOpened() && m_capture.set(cv::CAP_PROP_SETTINGS, 1.0))
+    if (setProperty(cv::CAP_PROP_SETTINGS, 1.0))
         return true;
     std::cout << "[" << m_deviceId << "] the capture back end has no driver settings dialog." << std::endl;
     return false;

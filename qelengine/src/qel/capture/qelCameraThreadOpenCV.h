@@ -6,6 +6,7 @@
 #include <opencv2/videoio.hpp>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 namespace QVD {
@@ -32,7 +33,13 @@ public:
     // output when the back end has none (Video4Linux has none).
     bool showSettingsDialog();
 
-    // For property changes made while the loop is paused.
+    // A capture property (cv::CAP_PROP_*), read or set between two grabs of a running loop:
+    // the capture object is never used by two threads at once. Setting waits for a grab in
+    // progress.
+    bool setProperty(int property, double value);
+    double getProperty(int property);
+
+    // Only while the loop does not run.
     cv::VideoCapture& getCapture() { return m_capture; }
 
     // The back end the next open asks for (cv::CAP_*).
@@ -50,6 +57,7 @@ public:
 private:
     void applyRequestedSize();
 
+    std::mutex m_captureMutex;  // the capture object between the loop and its owner
     cv::VideoCapture m_capture;
     int m_apiPreference;
     std::string m_filePath;

@@ -8,9 +8,11 @@ namespace QVD {
 // text would not fit 255 characters.
 std::string getCurrentDateTimeString(const std::string& format);
 
-// A new snapshot's file in the user's Pictures folder: "Photo " and the date and time
-// ("%Y-%m-%d %X" with every ":" made "-", as a file name may not hold one), then ".jpg".
-// Empty when there is no Pictures folder.
+// A new snapshot's file in the user's Pictures folder: "Photo ", the local date and 24-hour
+// time as "yyyy-mm-dd hh-mm-ss" (a file name may not hold a colon), then ".jpg". A name
+// already handed out, or taken by a file, gets " (2)", " (3)" and so on before ".jpg", so
+// that snapshots of one second do not overwrite each other. Empty when there is no Pictures
+// folder.
 std::string getSnapshotFilePath();
 
 }  // namespace QVD

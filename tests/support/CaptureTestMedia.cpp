@@ -1,4 +1,4 @@
-#include "CaptureTestMedia.h"
+#include "support/CaptureTestMedia.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
