@@ -198,8 +198,9 @@ TEST_F(qelQCVCameraDialogTest, anExistingVideoFileWinsOverTheMachineVisionCamera
         const bool video = dynamic_cast<qelCameraThreadOpenCV*>(camera(0)->getCamera()->getCaptureThread());
         EXPECT_EQ(video, c.video);
         EXPECT_EQ(MvCameraSim::isOpen(0), !c.video);
-        if (c.video)
+        if (c.video) {
             EXPECT_TRUE(showsOneOf(camera(0), frames));
+        }
         dialog->disconnect_all_cb();
     }
 }
