@@ -2,6 +2,8 @@
 
 #include "qelQCenteralMdiArea.h"
 #include "qelQDialog.h"
+#include "qelQPreferencesPages.h"
+#include "qelQScanSettingsPage.h"
 #include "qelUpdateService.h"
 
 #include <QApplication>
@@ -89,6 +91,11 @@ qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
     area->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(area);
 
+    preferencesDialog = std::make_unique<qelQPreferencesPages>();
+    preferencesDialog->setModal(false);
+    preferencesDialog->setWindowModality(Qt::WindowModal);
+    preferencesDialog->setStyleSheet(styleSheetText);
+
     readSettings();
 }
 
@@ -146,6 +153,7 @@ void qelMainWindow::readSettings()
     };
     for (const auto& [key, box] : scanValues)
         box->setValue(settings.value(key, box->value()).toDouble());
+    preferencesDialog->getScanSettingsPage()->readSettings(settings);
 }
 
 void qelMainWindow::writeSettings()
@@ -160,6 +168,12 @@ void qelMainWindow::writeSettings()
     settings.setValue("Scan/TargetReferenceHeight", targetReferenceHeightSpinBox->value());
     settings.setValue("Scan/NoiseRemovalResidue", noiseRemovalResidueSpinBox->value());
     settings.setValue("Scan/NoiseRemovalRange", noiseRemovalRangeSpinBox->value());
+    preferencesDialog->getScanSettingsPage()->writeSettings(settings);
+}
+
+void qelMainWindow::p_settings_action_cb()
+{
+    preferencesDialog->show();
 }
 
 void qelMainWindow::p_exit_action_cb()

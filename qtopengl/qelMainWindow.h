@@ -1,6 +1,8 @@
 #pragma once
 #include <QMainWindow>
 
+#include <memory>
+
 class QAction;
 class QDockWidget;
 class QDoubleSpinBox;
@@ -13,10 +15,12 @@ class QToolBar;
 namespace QVD {
 
 class qelQDialog;
+class qelQPreferencesPages;
 
 // The application's one top-level window: menus, tool bar, the hardware status and point-cloud
-// docks, the status bar, the camera preview panel and the central MDI area. Other parts of the
-// program, on any thread, reach it through getInstance() and post status texts through it.
+// docks, the status bar, the camera preview panel, the central MDI area and the preferences.
+// Other parts of the program, on any thread, reach it through getInstance() and post status
+// texts through it.
 class qelMainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -40,10 +44,13 @@ public:
     QString loadStylesSheet() const;
 
     qelQDialog* getCameraPreviewPanel() const { return cameraPreviewPanel; }
+    qelQPreferencesPages* getPreferencesDialog() const { return preferencesDialog.get(); }
     // Modal about box from the HELP menu.
     void showAboutBox();
 
 public Q_SLOTS:
+    // Shows the preferences without waiting for them.
+    void p_settings_action_cb();
     void p_exit_action_cb();
 
 protected:
@@ -80,6 +87,8 @@ private:
     QMenuBar* mainMenuBar = nullptr;
     QStatusBar* mainStatusBar = nullptr;
     qelQDialog* cameraPreviewPanel = nullptr;
+    // A window of its own, without parent; it goes with this window.
+    std::unique_ptr<qelQPreferencesPages> preferencesDialog;
 
     QDoubleSpinBox* projectorCameraDistanceSpinBox = nullptr;     // D
     QDoubleSpinBox* projectorReferenceDistanceSpinBox = nullptr;  // L
