@@ -5,6 +5,8 @@
 #include "qelQCameraSettingsPage.h"
 #include "qelQCenteralMdiArea.h"
 #include "qelQDialog.h"
+#include "qelQPreferencesPages.h"
+#include "qelQScanSettingsPage.h"
 #include "qelUpdateService.h"
 
 #include "qel/capture/qelCameraThread.h"
@@ -100,8 +102,10 @@ qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
     area->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(area);
 
-    cameraSettingsPage = std::make_unique<qelQCameraSettingsPage>();
-    cameraSettingsPage->setStyleSheet(styleSheetText);
+    preferencesDialog = std::make_unique<qelQPreferencesPages>();
+    preferencesDialog->setModal(false);
+    preferencesDialog->setWindowModality(Qt::WindowModal);
+    preferencesDialog->setStyleSheet(styleSheetText);
 
     connect(cameraDialog, &qelQCVCameraDialog::connected, getCameraSettingsDlg(),
             &qelQCameraSettingsDlg::setCamera);
@@ -176,6 +180,7 @@ void qelMainWindow::readSettings()
     };
     for (const auto& [key, box] : scanValues)
         box->setValue(settings.value(key, box->value()).toDouble());
+    preferencesDialog->getScanSettingsPage()->readSettings(settings);
     getCameraSettingsDlg()->readSettings(settings);
 }
 
@@ -191,12 +196,18 @@ void qelMainWindow::writeSettings()
     settings.setValue("Scan/TargetReferenceHeight", targetReferenceHeightSpinBox->value());
     settings.setValue("Scan/NoiseRemovalResidue", noiseRemovalResidueSpinBox->value());
     settings.setValue("Scan/NoiseRemovalRange", noiseRemovalRangeSpinBox->value());
+    preferencesDialog->getScanSettingsPage()->writeSettings(settings);
     getCameraSettingsDlg()->writeSettings(settings);
+}
+
+qelQCameraSettingsPage* qelMainWindow::getCameraSettingsPage() const
+{
+    return preferencesDialog->getCameraSettingsPage();
 }
 
 qelQCameraSettingsDlg* qelMainWindow::getCameraSettingsDlg() const
 {
-    return cameraSettingsPage->getCameraSettingsDlg();
+    return getCameraSettingsPage()->getCameraSettingsDlg();
 }
 
 void qelMainWindow::p_camera_status_btn_cb()
@@ -207,6 +218,11 @@ void qelMainWindow::p_camera_status_btn_cb()
         return;
     }
     QMessageBox::warning(this, tr("WARNING"), tr("Camera has already been connected."), QMessageBox::Ok);
+}
+
+void qelMainWindow::p_settings_action_cb()
+{
+    preferencesDialog->show();
 }
 
 void qelMainWindow::p_exit_action_cb()

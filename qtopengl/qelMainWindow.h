@@ -18,10 +18,12 @@ class qelQCameraSettingsDlg;
 class qelQCameraSettingsPage;
 class qelQCVCameraDialog;
 class qelQDialog;
+class qelQPreferencesPages;
 
 // The application's one top-level window: menus, tool bar, the hardware status and point-cloud
-// docks, the status bar, the camera preview panel and the central MDI area. Other parts of the
-// program, on any thread, reach it through getInstance() and post status texts through it.
+// docks, the status bar, the camera preview panel, the central MDI area and the preferences.
+// Other parts of the program, on any thread, reach it through getInstance() and post status
+// texts through it.
 class qelMainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -45,9 +47,10 @@ public:
     QString loadStylesSheet() const;
 
     qelQDialog* getCameraPreviewPanel() const { return cameraPreviewPanel; }
+    qelQPreferencesPages* getPreferencesDialog() const { return preferencesDialog.get(); }
     qelQCVCameraDialog* getCameraDialog() const { return cameraDialog; }
     // The preference page "Camera" and the camera settings dialog it holds.
-    qelQCameraSettingsPage* getCameraSettingsPage() const { return cameraSettingsPage.get(); }
+    qelQCameraSettingsPage* getCameraSettingsPage() const;
     qelQCameraSettingsDlg* getCameraSettingsDlg() const;
     // Modal about box from the HELP menu.
     void showAboutBox();
@@ -55,6 +58,8 @@ public:
 public Q_SLOTS:
     // Opens the camera dialog with its stored rows, unless a camera is connected already.
     void p_camera_status_btn_cb();
+    // Shows the preferences without waiting for them.
+    void p_settings_action_cb();
     void p_exit_action_cb();
 
 protected:
@@ -92,8 +97,8 @@ private:
     QStatusBar* mainStatusBar = nullptr;
     qelQDialog* cameraPreviewPanel = nullptr;
     qelQCVCameraDialog* cameraDialog = nullptr;
-    // A window of its own, like the preferences that will hold it.
-    std::unique_ptr<qelQCameraSettingsPage> cameraSettingsPage;
+    // A window of its own, without parent; it goes with this window.
+    std::unique_ptr<qelQPreferencesPages> preferencesDialog;
 
     QDoubleSpinBox* projectorCameraDistanceSpinBox = nullptr;     // D
     QDoubleSpinBox* projectorReferenceDistanceSpinBox = nullptr;  // L

@@ -33,8 +33,8 @@ QAction* addShortcutAction(QMenu* menu, QObject* parent, const char* icon, const
     return action;
 }
 
-// Entries whose commands need the 3D view, the document, the scanner devices or the preference
-// pages, none of which this window holds yet: they are in place but cannot be chosen.
+// Entries whose commands need the 3D view, the document or the scanner devices, none of which
+// this window holds yet: they are in place but cannot be chosen.
 void keepDisabled(std::initializer_list<QAction*> actions)
 {
     for (QAction* action : actions)
@@ -61,8 +61,9 @@ void qelMainWindow::createActions()
     fileMenu->addSeparator();
     QAction* exitAction =
         addShortcutAction(fileMenu, this, ":/images/images/exit.png", tr("Exit"), tr("Alt+F4"));
+    connect(settingsAction, &QAction::triggered, this, &qelMainWindow::p_settings_action_cb);
     connect(exitAction, &QAction::triggered, this, &qelMainWindow::p_exit_action_cb);
-    keepDisabled({newAction, openAction, exportAction, printAction, settingsAction});
+    keepDisabled({newAction, openAction, exportAction, printAction});
 
     editMenu = mainMenuBar->addMenu(tr("&EDIT"));
     struct EditEntry

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -111,6 +113,25 @@ void release(QWidget* widget, Qt::MouseButton button, QPoint pos)
 {
     QWindow* window = windowOf(widget, pos);
     QTest::mouseRelease(window, button, Qt::NoModifier, pos);
+}
+
+QWidget* rowWidget(QWidget* form, const QString& label)
+{
+    for (auto* text : form->findChildren<QLabel*>()) {
+        auto* grid =
+            text->text() == label ? qobject_cast<QGridLayout*>(text->parentWidget()->layout()) : nullptr;
+        if (!grid)
+            continue;
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(text), &row, &column, &rowSpan, &columnSpan);
+        QLayoutItem* beside = grid->itemAtPosition(row, column + 1);
+        return beside ? beside->widget() : nullptr;
+    }
+    for (auto* button : form->findChildren<QAbstractButton*>()) {
+        if (button->text() == label)
+            return button;
+    }
+    return nullptr;
 }
 
 bool showAndWait(QWidget* widget)

@@ -4,7 +4,10 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -21,8 +24,6 @@ void PrintTo(const QRect& rect, std::ostream* out);
         static_cast<void>(QTest::qWaitFor([&] { return (value) == (expected); }, 5000));                     \
         EXPECT_EQ(value, expected);                                                                          \
     } while (0)
-
-class QWidget;
 
 namespace apptest {
 
@@ -42,6 +43,19 @@ std::shared_ptr<bool> answerMessageBox(int button, QString* title = nullptr, QSt
 void press(QWidget* widget, Qt::MouseButton button, QPoint pos);
 void move(QWidget* widget, QPoint pos);
 void release(QWidget* widget, Qt::MouseButton button, QPoint pos);
+
+// The input of a form row found by its label: the widget beside the label in its grid, or,
+// for check boxes and push buttons, the button carrying the label. Null, failing the test,
+// when there is none of that type.
+QWidget* rowWidget(QWidget* form, const QString& label);
+template <typename T>
+T* rowInput(QWidget* form, const QString& label)
+{
+    auto* input = qobject_cast<T*>(rowWidget(form, label));
+    if (!input)
+        ADD_FAILURE() << "the row " << label.toStdString() << " holds no " << T::staticMetaObject.className();
+    return input;
+}
 
 // Shows the widget and waits until it is on screen.
 bool showAndWait(QWidget* widget);

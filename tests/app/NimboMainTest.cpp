@@ -5,11 +5,13 @@
 #include "qelUpdateService.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QSplashScreen>
 #include <QTest>
 #include <QTimer>
@@ -170,6 +172,48 @@ TEST(NimboMainTest, scanValuesAndTheMaximisedWindowSurviveAConfirmedQuitAndResta
         }
         EXPECT_TRUE(window->isMaximized());
         EXPECT_EQ(window->geometry(), window->screen()->availableGeometry());
+        apptest::answerMessageBox(QMessageBox::Yes);
+        window->close();
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(NimboMainTest, scanPreferencesSurviveAConfirmedQuitAndRestartWithoutTheirOwnOk)
+{
+    settings().setValue("Window/ShowSplash", false);
+    settings().remove("SettingsScanParam");
+    const auto openPreferences = [](qelMainWindow* window) -> QWidget* {
+        QTest::keyClick(window->windowHandle(), Qt::Key_F7, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+        return QApplication::activeModalWidget();
+    };
+    int result = runProgramWith([&](qelMainWindow* window) {
+        QWidget* preferences = openPreferences(window);
+        ASSERT_NE(preferences, nullptr);
+        auto* density = apptest::rowInput<QSpinBox>(preferences, "Mesh Density:");
+        auto* algorithm = apptest::rowInput<QComboBox>(preferences, "Algorithm:");
+        ASSERT_TRUE(density && algorithm);
+        density->setValue(17);
+        algorithm->setCurrentIndex(0);
+        // Cancelled: only the confirmed quit writes them.
+        QTest::keyClick(preferences, Qt::Key_Escape);
+        EXPECT_FALSE(preferences->isVisible());
+        EXPECT_FALSE(settings().contains("SettingsScanParam/Mesh Density:"));
+        apptest::answerMessageBox(QMessageBox::Yes);
+        window->close();
+    });
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(settings().value("SettingsScanParam/Mesh Density:").toInt(), 17);
+
+    result = runProgramWith([&](qelMainWindow* window) {
+        QWidget* preferences = openPreferences(window);
+        ASSERT_NE(preferences, nullptr);
+        auto* density = apptest::rowInput<QSpinBox>(preferences, "Mesh Density:");
+        auto* algorithm = apptest::rowInput<QComboBox>(preferences, "Algorithm:");
+        ASSERT_TRUE(density && algorithm);
+        EXPECT_EQ(density->value(), 17);
+        EXPECT_EQ(algorithm->currentText(), "Old");
+        QTest::keyClick(preferences, Qt::Key_Escape);
         apptest::answerMessageBox(QMessageBox::Yes);
         window->close();
     });

@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     // Settings go to a fresh folder; Qt reads the variable once, at the first settings object.
-    setenv("XDG_CONFIG_HOME", qeltest::makeTempDir().c_str(), 1);
+    const std::string config = qeltest::makeTempDir();
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    // So does the Documents folder, where the application keeps its scan images.
+    qeltest::writeFile(config, "user-dirs.dirs",
+                       "XDG_DOCUMENTS_DIR=\"" + qeltest::makeTempDir() + "/Documents\"\n");
 
     Nimbo::installMessageHandler();
     Nimbo::setApplicationAttributes();

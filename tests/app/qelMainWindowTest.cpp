@@ -135,7 +135,7 @@ TEST_F(qelMainWindowTest, menusListTheirEntriesInOrderWithIconsShortcutsAndTips)
           {"Export As...", "Ctrl+S", nullptr, false},
           {"", "", nullptr, true},
           {"Print...", "Ctrl+P", nullptr, false},
-          {"Settings...", "Alt+F7", nullptr, false},
+          {"Settings...", "Alt+F7", nullptr, true},
           {"", "", nullptr, true},
           {"Exit", "Alt+F4", nullptr, true}}},
         {"&EDIT",

@@ -286,6 +286,25 @@ TEST(ImageUtil, FailedWritesAreReported)
     EXPECT_EQ(cv::imread(dir + "/one.jpg").size(), cv::Size(4, 4));
 }
 
+TEST(ImageUtil, ASequenceWritesWhatItCanAndNamesTheFilesItCouldNot)
+{
+    const std::string dir = qeltest::makeTempDir();
+    // A folder in the way of the second and fourth file; the empty third image is no failure.
+    fs::create_directory(dir + "/shot_1.png");
+    fs::create_directory(dir + "/shot_3.png");
+    const cv::Mat image = grey(4, 4, 9);
+    std::vector<std::string> unwritten = {"kept"};
+    EXPECT_FALSE(qelImageUtil::save({image, image, cv::Mat(), image, image}, dir + "/shot.png", 0, "_", {},
+                                    &unwritten));
+    EXPECT_EQ(unwritten, (std::vector<std::string>{"kept", dir + "/shot_1.png", dir + "/shot_3.png"}));
+    for (const char* written : {"/shot_0.png", "/shot_4.png"})
+        EXPECT_EQ(cv::imread(dir + written).size(), cv::Size(4, 4)) << written;
+
+    unwritten.clear();
+    EXPECT_TRUE(qelImageUtil::save({image}, dir + "/other.png", 0, "_", {}, &unwritten));
+    EXPECT_TRUE(unwritten.empty());
+}
+
 TEST(ImageUtil, PhaseMapSaveNormalises)
 {
     const std::string dir = qeltest::makeTempDir();

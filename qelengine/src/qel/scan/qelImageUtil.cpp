@@ -401,7 +401,8 @@ bool qelImageUtil::save(const cv::Mat& image, const std::string& path, const std
 }
 
 bool qelImageUtil::save(const std::vector<cv::Mat>& images, const std::string& basePath, int startNumber,
-                        const std::string& separator, const std::vector<int>& params)
+                        const std::string& separator, const std::vector<int>& params,
+                        std::vector<std::string>* unwritten)
 {
     if (images.empty() || basePath.empty())
         return false;
@@ -415,7 +416,12 @@ bool qelImageUtil::save(const std::vector<cv::Mat>& images, const std::string& b
         if (isEmptyImage(images[i]))
             continue;  // keeps its number unused
         const long long number = static_cast<long long>(startNumber) + static_cast<long long>(i);
-        allWritten = writeImage(prefix + std::to_string(number) + suffix, images[i], params) && allWritten;
+        const std::string path = prefix + std::to_string(number) + suffix;
+        if (writeImage(path, images[i], params))
+            continue;
+        allWritten = false;
+        if (unwritten)
+            unwritten->push_back(path);
     }
     return allWritten;
 }

@@ -80,8 +80,10 @@ public:
 
     // Saving; every form answers false when a file could not be written.
     static bool save(const cv::Mat& image, const std::string& path, const std::vector<int>& params);
+    // Every image is tried; the paths that could not be written go to `unwritten` when given.
     static bool save(const std::vector<cv::Mat>& images, const std::string& basePath, int startNumber,
-                     const std::string& separator, const std::vector<int>& params);
+                     const std::string& separator, const std::vector<int>& params,
+                     std::vector<std::string>* unwritten = nullptr);
     // Writes the map min-max normalised to 0..255.
     static bool save(CvMat** map, const std::string& path, const std::vector<int>& params);
 
