@@ -2,6 +2,7 @@
 
 #include "qelQCenteralMdiArea.h"
 #include "qelQDialog.h"
+#include "qelQcvMainWindowProjectorDialog.h"
 #include "qelUpdateService.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -42,6 +44,7 @@ qelMainWindow* qelMainWindow::getInstance()
 
 qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
 {
+    projectorDialog = new qelQcvMainWindowProjectorDialog("Projector", this);
     instance = this;
     setObjectName("AppMainWindow");
     setWindowTitle(QCoreApplication::applicationName());
@@ -160,6 +163,27 @@ void qelMainWindow::writeSettings()
     settings.setValue("Scan/TargetReferenceHeight", targetReferenceHeightSpinBox->value());
     settings.setValue("Scan/NoiseRemovalResidue", noiseRemovalResidueSpinBox->value());
     settings.setValue("Scan/NoiseRemovalRange", noiseRemovalRangeSpinBox->value());
+}
+
+qelQcvProjectorDisplay* qelMainWindow::getProjectorDisplay() const
+{
+    return projectorDialog->getProjectorDisplay();
+}
+
+void qelMainWindow::setProjectorStatus(const QString& text)
+{
+    projectorStatusBtn->setText(text);
+}
+
+void qelMainWindow::p_projector_status_btn_cb()
+{
+    qelQcvProjectorDisplay* display = getProjectorDisplay();
+    if (display->isVisible()) {
+        display->hide();
+        setProjectorStatus("Connect");
+    }
+    projectorDialog->readSettings();
+    projectorDialog->show();
 }
 
 void qelMainWindow::p_exit_action_cb()

@@ -13,6 +13,8 @@ class QToolBar;
 namespace QVD {
 
 class qelQDialog;
+class qelQcvMainWindowProjectorDialog;
+class qelQcvProjectorDisplay;
 
 // The application's one top-level window: menus, tool bar, the hardware status and point-cloud
 // docks, the status bar, the camera preview panel and the central MDI area. Other parts of the
@@ -40,10 +42,16 @@ public:
     QString loadStylesSheet() const;
 
     qelQDialog* getCameraPreviewPanel() const { return cameraPreviewPanel; }
+    qelQcvMainWindowProjectorDialog* getProjectorDialog() const { return projectorDialog; }
+    // The window the projector shows; the scan control reaches it here from any thread.
+    qelQcvProjectorDisplay* getProjectorDisplay() const;
+    // The text of the hardware panel's projector button.
+    void setProjectorStatus(const QString& text);
     // Modal about box from the HELP menu.
     void showAboutBox();
 
 public Q_SLOTS:
+    void p_projector_status_btn_cb();
     void p_exit_action_cb();
 
 protected:
@@ -80,6 +88,7 @@ private:
     QMenuBar* mainMenuBar = nullptr;
     QStatusBar* mainStatusBar = nullptr;
     qelQDialog* cameraPreviewPanel = nullptr;
+    qelQcvMainWindowProjectorDialog* projectorDialog = nullptr;
 
     QDoubleSpinBox* projectorCameraDistanceSpinBox = nullptr;     // D
     QDoubleSpinBox* projectorReferenceDistanceSpinBox = nullptr;  // L

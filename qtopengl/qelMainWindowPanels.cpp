@@ -226,10 +226,9 @@ QWidget* qelMainWindow::createHardwareStatusPanel()
         "scanning of reference plane.\n\nOnce the reference plane is scanned, uncheck it to scan the 3D "
         "object."));
     grid->addWidget(scanCheckBox, 7, 1);
-    // Connecting devices and scanning need the camera and projector dialogs and the projector
-    // display, which this window does not hold yet.
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{cameraStatusBtn, projectorStatusBtn, computeButton, scanCheckBox})
+    connect(projectorStatusBtn, &QPushButton::clicked, this, &qelMainWindow::p_projector_status_btn_cb);
+    // Connecting cameras and scanning need the camera dialog, which this window does not hold yet.
+    for (QWidget* control : std::initializer_list<QWidget*>{cameraStatusBtn, computeButton, scanCheckBox})
         control->setEnabled(false);
     addSeparatorLine(grid, 8);
 
