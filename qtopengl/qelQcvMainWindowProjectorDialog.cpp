@@ -23,9 +23,12 @@ namespace {
 
 void showFullScreenOn(QWidget* widget, QScreen* screen)
 {
-    // The native window must exist before it can be given a screen.
+    // The native window must exist before it can be given a screen. A window of a fixed size
+    // smaller than the screen starts at its corner, as the patterns are made for: a dialog
+    // would centre itself.
     widget->winId();
     widget->windowHandle()->setScreen(screen);
+    widget->move(screen->geometry().topLeft());
     widget->showFullScreen();
 }
 
@@ -92,8 +95,10 @@ qelQcvMainWindowProjectorDialog::qelQcvMainWindowProjectorDialog(const QString& 
 
 qelQcvMainWindowProjectorDialog::~qelQcvMainWindowProjectorDialog()
 {
+    // A window of its own, without parent: deleted here, since no event loop may turn after
+    // the main window is gone.
     focusImageBox->close();
-    focusImageBox->deleteLater();
+    delete focusImageBox;
 }
 
 QScreen* qelQcvMainWindowProjectorDialog::chosenScreen()

@@ -234,6 +234,7 @@ void qelQcvProjectorDisplay::captureStep7(const cv::Mat& frame)
 void qelQcvProjectorDisplay::step(std::size_t count, const cv::Mat& frame)
 {
     const int n = static_cast<int>(count);
+    cv::Mat next;
     std::vector<cv::Mat> frames;
     Snapshot snapshot;
     {
@@ -244,28 +245,28 @@ void qelQcvProjectorDisplay::step(std::size_t count, const cv::Mat& frame)
         if (c <= 0 || c % 3 != 0 || c > 3 * n + 3)
             return;
         const int k = c / 3;
-        if (k < n) {
-            Q_EMIT updatePattern(patterns[k]);
+        if (k <= n) {
+            // Pattern k, or the blank screen after the last.
+            if (k < n)
+                next = patterns[k];
             capturedFrames[k - 1] = frame;
-            return;
+        } else {
+            next = patterns.front();
+            armed = false;
+            // Nothing else can hold the processor now: it is only claimed while no scan is
+            // armed, and a scan is armed only while it is free.
+            processing = true;
+            frames = capturedFrames;
+            snapshot.reference = armedReferenceMode;
+            snapshot.parameters = parameters;
+            snapshot.pitch = pitch;
         }
-        if (k == n) {
-            Q_EMIT updatePattern(cv::Mat());
-            capturedFrames[n - 1] = frame;
-            return;
-        }
-        Q_EMIT updatePattern(patterns.front());
-        armed = false;
-        // Nothing else can hold the processor now: it is only claimed while no scan is armed,
-        // and a scan is armed only while it is free.
-        processing = true;
-        frames = capturedFrames;
-        snapshot.reference = armedReferenceMode;
-        snapshot.parameters = parameters;
-        snapshot.pitch = pitch;
     }
+    // Signals leave without the lock, so that no receiver can wait for it.
+    Q_EMIT updatePattern(next);
     // The frame captured while the screen was blank is the texture.
-    process(frames, frame, snapshot);
+    if (!frames.empty())
+        process(frames, frame, snapshot);
 }
 
 void qelQcvProjectorDisplay::process(const std::vector<cv::Mat>& frames, const cv::Mat& texture,
