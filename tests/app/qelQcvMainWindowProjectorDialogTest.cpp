@@ -5,6 +5,7 @@
 #include "qelQCVImageBox.h"
 
 #include "qel/scan/qelSinPatterns.h"
+#include "support/ImageCompare.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -23,6 +24,7 @@
 #include <memory>
 
 using namespace QVD;
+using qeltest::sameImage;
 
 namespace {
 
@@ -84,11 +86,6 @@ protected:
     qelQcvProjectorDisplay* display = nullptr;
     QPushButton* statusButton = nullptr;
 };
-
-bool sameImage(const cv::Mat& a, const cv::Mat& b)
-{
-    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "qelMainWindow.h"
 #include "qelQProgressDialog.h"
 
+#include "support/ImageCompare.h"
 #include "support/FringeScene.h"
 #include "support/TestData.h"
 
@@ -30,6 +31,7 @@
 
 using namespace QVD;
 using qeltest::FringeScene;
+using qeltest::sameImage;
 
 namespace {
 
@@ -68,11 +70,6 @@ struct Sequence
     // The call after which the scan was processed; -1 when it was not.
     int processedAt = -1;
 };
-
-bool sameImage(const cv::Mat& a, const cv::Mat& b)
-{
-    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
-}
 
 cv::Mat flippedRows(const cv::Mat& image)
 {
