@@ -510,9 +510,11 @@ TEST_F(qelQcvProjectorDisplayTest, theProgressDialogStaysUntilTheScanIsProcessed
                 found.append(dialog);
         return found;
     };
-    // Not connected: no dialog.
+    // Not connected: no dialog, and no scan.
     display->showProgressBar_s();
     EXPECT_TRUE(progressDialogs().isEmpty());
+    EXPECT_FALSE(display->startScan(display->getScanParameters()));
+    EXPECT_EQ(message(), "Couldn't scan! (the projector is not connected.)");
 
     connectProjector(smallScene(4));
     Q_EMIT display->showProgressBar();
