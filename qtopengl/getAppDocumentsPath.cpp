@@ -1,17 +1,26 @@
 #include "getAppDocumentsPath.h"
 
+#include "qelUserFolders.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 
 namespace QVD {
 
+QString getAppDocumentsFolderName(const QString& subFolder)
+{
+    return QString::fromStdString(qelUserFolders::getDocumentsFolder()) + "/" +
+           QCoreApplication::applicationName() + "/" + subFolder;
+}
+
 std::string getAppDocumentsPath(const QString& subFolder)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/" +
-                           QCoreApplication::applicationName() + "/" + subFolder;
+    if (qelUserFolders::getDocumentsFolder().empty())
+        return {};
+    const QString folder = getAppDocumentsFolderName(subFolder);
     // The whole chain: a user without a Documents folder still gets a place for the files.
-    QDir().mkpath(folder);
+    if (!QDir().mkpath(folder))
+        return {};
     return (folder + "/").toStdString();
 }
 

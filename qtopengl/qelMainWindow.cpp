@@ -7,6 +7,7 @@
 #include "qelQDialog.h"
 #include "qelQPreferencesPages.h"
 #include "qelQScanSettingsPage.h"
+#include "qelQcvMainWindowProjectorDialog.h"
 #include "qelUpdateService.h"
 
 #include "qel/capture/qelCameraThread.h"
@@ -51,6 +52,7 @@ qelMainWindow* qelMainWindow::getInstance()
 qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
 {
     cameraDialog = new qelQCVCameraDialog(tr("Capture Media"), this);
+    projectorDialog = new qelQcvMainWindowProjectorDialog("Projector", this);
     instance = this;
     setObjectName("AppMainWindow");
     setWindowTitle(QCoreApplication::applicationName());
@@ -223,6 +225,27 @@ void qelMainWindow::p_camera_status_btn_cb()
 void qelMainWindow::p_settings_action_cb()
 {
     preferencesDialog->show();
+}
+
+qelQcvProjectorDisplay* qelMainWindow::getProjectorDisplay() const
+{
+    return projectorDialog->getProjectorDisplay();
+}
+
+void qelMainWindow::setProjectorStatus(const QString& text)
+{
+    projectorStatusBtn->setText(text);
+}
+
+void qelMainWindow::p_projector_status_btn_cb()
+{
+    qelQcvProjectorDisplay* display = getProjectorDisplay();
+    if (display->isVisible()) {
+        display->hide();
+        setProjectorStatus("Connect");
+    }
+    projectorDialog->readSettings();
+    projectorDialog->show();
 }
 
 void qelMainWindow::p_exit_action_cb()

@@ -19,6 +19,8 @@ class qelQCameraSettingsPage;
 class qelQCVCameraDialog;
 class qelQDialog;
 class qelQPreferencesPages;
+class qelQcvMainWindowProjectorDialog;
+class qelQcvProjectorDisplay;
 
 // The application's one top-level window: menus, tool bar, the hardware status and point-cloud
 // docks, the status bar, the camera preview panel, the central MDI area and the preferences.
@@ -52,6 +54,11 @@ public:
     // The preference page "Camera" and the camera settings dialog it holds.
     qelQCameraSettingsPage* getCameraSettingsPage() const;
     qelQCameraSettingsDlg* getCameraSettingsDlg() const;
+    qelQcvMainWindowProjectorDialog* getProjectorDialog() const { return projectorDialog; }
+    // The window the projector shows; the scan control reaches it here from any thread.
+    qelQcvProjectorDisplay* getProjectorDisplay() const;
+    // The text of the hardware panel's projector button.
+    void setProjectorStatus(const QString& text);
     // Modal about box from the HELP menu.
     void showAboutBox();
 
@@ -60,6 +67,7 @@ public Q_SLOTS:
     void p_camera_status_btn_cb();
     // Shows the preferences without waiting for them.
     void p_settings_action_cb();
+    void p_projector_status_btn_cb();
     void p_exit_action_cb();
 
 protected:
@@ -99,6 +107,7 @@ private:
     qelQCVCameraDialog* cameraDialog = nullptr;
     // A window of its own, without parent; it goes with this window.
     std::unique_ptr<qelQPreferencesPages> preferencesDialog;
+    qelQcvMainWindowProjectorDialog* projectorDialog = nullptr;
 
     QDoubleSpinBox* projectorCameraDistanceSpinBox = nullptr;     // D
     QDoubleSpinBox* projectorReferenceDistanceSpinBox = nullptr;  // L

@@ -227,9 +227,9 @@ QWidget* qelMainWindow::createHardwareStatusPanel()
         "scanning of reference plane.\n\nOnce the reference plane is scanned, uncheck it to scan the 3D "
         "object."));
     grid->addWidget(scanCheckBox, 7, 1);
-    // Connecting the projector and scanning need the projector dialog and display, which this
-    // window does not hold yet.
-    for (QWidget* control : std::initializer_list<QWidget*>{projectorStatusBtn, computeButton, scanCheckBox})
+    connect(projectorStatusBtn, &QPushButton::clicked, this, &qelMainWindow::p_projector_status_btn_cb);
+    // Scanning needs the 3D-scan command, which this window does not offer yet.
+    for (QWidget* control : std::initializer_list<QWidget*>{computeButton, scanCheckBox})
         control->setEnabled(false);
     addSeparatorLine(grid, 8);
 

@@ -45,6 +45,13 @@ void qelQCVBasicImageBox::setImage(const cv::Mat& image)
     setImage(QPixmap::fromImage(matToQImage(image)));
 }
 
+void qelQCVBasicImageBox::setScaleToFit(bool on)
+{
+    scaleToFit = on;
+    if (!keptPixmap.isNull())
+        showFitted(size());
+}
+
 void qelQCVBasicImageBox::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
@@ -54,7 +61,7 @@ void qelQCVBasicImageBox::resizeEvent(QResizeEvent* event)
 
 void qelQCVBasicImageBox::showFitted(const QSize& size)
 {
-    setPixmap(keptPixmap.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation));
+    setPixmap(scaleToFit ? keptPixmap.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation) : keptPixmap);
 }
 
 }  // namespace QVD

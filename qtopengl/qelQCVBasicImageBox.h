@@ -10,7 +10,8 @@ Q_DECLARE_METATYPE(cv::Mat)
 namespace QVD {
 
 // A label that shows the last image it was given, fitted into the label with its aspect ratio
-// kept and centred, and fitted again when the label is resized.
+// kept and centred, and fitted again when the label is resized. With fitting switched off the
+// image is shown at its own size, pixel for pixel (what a projector must show).
 class qelQCVBasicImageBox : public QLabel
 {
     Q_OBJECT
@@ -20,6 +21,9 @@ public:
 
     // The last image at its own size; null before the first one.
     const QPixmap& getKeptPixmap() const { return keptPixmap; }
+    // On by default.
+    void setScaleToFit(bool on);
+    bool isScaleToFit() const { return scaleToFit; }
 
 public Q_SLOTS:
     void setImage(const QPixmap& image);
@@ -34,6 +38,7 @@ private:
     void showFitted(const QSize& size);
 
     QPixmap keptPixmap;
+    bool scaleToFit = true;
 };
 
 }  // namespace QVD

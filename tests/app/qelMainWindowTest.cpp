@@ -496,10 +496,10 @@ TEST_F(qelMainWindowTest, theHardwarePanelLaysOutItsControlsAsTheGridTableSays)
     EXPECT_EQ(panel->findChild<QPushButton*>("p_camera_status_btn")->toolTip(), "Connect capture device");
     EXPECT_EQ(panel->findChild<QPushButton*>("p_projector_status_btn")->toolTip(),
               "Connect projection device");
-    // Cameras connect; the projector and scanning are not offered by this window yet.
+    // Cameras and the projector connect; the scan controls are not offered by this window yet.
     EXPECT_TRUE(grid->itemAtPosition(2, 0)->widget()->isEnabled());
-    for (QWidget* control : {grid->itemAtPosition(4, 0)->widget(), grid->itemAtPosition(7, 0)->widget(),
-                             grid->itemAtPosition(7, 1)->widget()})
+    EXPECT_TRUE(grid->itemAtPosition(4, 0)->widget()->isEnabled());
+    for (QWidget* control : {grid->itemAtPosition(7, 0)->widget(), grid->itemAtPosition(7, 1)->widget()})
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
 }
 

@@ -59,6 +59,27 @@ TEST(qelQCVImageBoxTest, anImageIsFittedWithItsAspectRatioAndCentred)
     EXPECT_TRUE(box.pixmap(Qt::ReturnByValue).isNull());
 }
 
+TEST(qelQCVImageBoxTest, withoutFittingAnImageIsShownPixelForPixel)
+{
+    qelQCVBasicImageBox box;
+    EXPECT_TRUE(box.isScaleToFit());
+    box.setScaleToFit(false);
+    cv::Mat image(720, 1280, CV_8UC1);
+    cv::randu(image, 0, 256);
+    box.setImage(image);
+    EXPECT_EQ(box.pixmap(Qt::ReturnByValue).size(), QSize(1280, 720));
+    box.resize(320, 480);
+    const QImage shown = box.pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(shown.size(), QSize(1280, 720));
+    for (int y : {0, 359, 719})
+        for (int x : {0, 640, 1279})
+            EXPECT_EQ(shown.pixelColor(x, y).red(), image.at<unsigned char>(y, x)) << x << ", " << y;
+
+    // Fitting again fits the image already shown.
+    box.setScaleToFit(true);
+    EXPECT_EQ(box.pixmap(Qt::ReturnByValue).size(), QSize(320, 180));
+}
+
 TEST(qelQCVImageBoxTest, framesFromAWorkerThreadArriveThroughQueuedCalls)
 {
     qelQCVImageBox box;

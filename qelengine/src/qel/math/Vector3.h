@@ -424,6 +424,8 @@ private:
     }
 };
 
+using Vector3f = Vector3<float>;
+
 extern template class Vector3<int>;
 extern template class Vector3<float>;
 extern template class Vector3<double>;

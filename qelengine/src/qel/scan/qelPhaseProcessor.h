@@ -5,8 +5,8 @@
 // marker map; computeMesh then turns the object against the reference into the vertices,
 // colours and triangles of the scanned mesh.
 //
-// The processor has no lock of its own: its owner (the projector display) makes every
-// call and every change of its fields under its scan mutex, so that no two overlap.
+// The processor has no lock of its own: its owner (the projector display) lets one thread
+// at a time call it and change its fields, so that no two overlap.
 #include <vector>
 
 #include <opencv2/core.hpp>
