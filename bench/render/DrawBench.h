@@ -6,6 +6,7 @@
 #include "qel/io/qelPLYFileHandler.h"
 #include "qel/mesh/qelMesh.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"
+#include "support/GLContext.h"
 #include "support/Gunzip.h"
 
 #include <GL/glew.h>
@@ -17,6 +18,7 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkRenderWindow.h>
 #include <vtkSmartPointer.h>
 
 #include <algorithm>
@@ -148,6 +150,33 @@ struct Method
     std::function<long()> covered;
     std::vector<double> ms;
 };
+
+// coveredPixels of our context, made current first (VTK's window has its own).
+inline std::function<long()> coveredPixelsOf(qeltest::GLContext& context)
+{
+    return [&context] {
+        context.makeCurrent();
+        return coveredPixels();
+    };
+}
+
+// A VTK window drawing one whole frame, and the pixels its last frame covers.
+inline Method vtkMethod(const std::string& name, vtkRenderWindow* window)
+{
+    auto frame = [window] {
+        window->Render();
+        window->WaitForCompletion();
+    };
+    auto covered = [window] {
+        unsigned char* rgb = window->GetPixelData(0, 0, kWidth - 1, kHeight - 1, 1);
+        long n = 0;
+        for (std::size_t i = 0; i < std::size_t(kWidth) * kHeight * 3; i += 3)
+            n += rgb[i] || rgb[i + 1] || rgb[i + 2];
+        delete[] rgb;
+        return n;
+    };
+    return {name, frame, covered, {}};
+}
 
 inline void runInterleaved(std::vector<Method>& methods)
 {

@@ -108,22 +108,7 @@ int main()
         glDisable(GL_LIGHTING);
         glFinish();
     };
-    auto vtk = [&] {
-        window->Render();
-        window->WaitForCompletion();
-    };
-    auto ourPixels = [&] {
-        context.makeCurrent();
-        return coveredPixels();
-    };
-    auto vtkPixels = [&] {
-        unsigned char* rgb = window->GetPixelData(0, 0, kWidth - 1, kHeight - 1, 1);
-        long n = 0;
-        for (std::size_t i = 0; i < std::size_t(kWidth) * kHeight * 3; i += 3)
-            n += rgb[i] || rgb[i + 1] || rgb[i + 2];
-        delete[] rgb;
-        return n;
-    };
+    const auto ourPixels = coveredPixelsOf(context);
 
     std::printf("\nThe dragon, %d x %d, %d interleaved frames per method:\n", kWidth, kHeight, kRounds);
     std::vector<Method> dragonMethods = {
@@ -134,7 +119,7 @@ int main()
         {"qelMesh::render, buffer objects (1)", ours(qelMesh::BufferObjects, false), ourPixels, {}},
         {"qelMesh::render, client arrays (2)", ours(qelMesh::ClientArrays, false), ourPixels, {}},
         {"immediate-mode loop", immediate, ourPixels, {}},
-        {"VTK vtkPolyDataMapper", vtk, vtkPixels, {}},
+        vtkMethod("VTK vtkPolyDataMapper", window),
     };
     runInterleaved(dragonMethods);
     const double type1 = median(dragonMethods[1].ms);

@@ -146,28 +146,13 @@ int main()
             glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
         };
     };
-    auto vtkFrame = [&] {
-        window->Render();
-        window->WaitForCompletion();
-    };
-    auto ourPixels = [&] {
-        context.makeCurrent();
-        return coveredPixels();
-    };
-    auto vtkPixels = [&] {
-        unsigned char* rgb = window->GetPixelData(0, 0, kWidth - 1, kHeight - 1, 1);
-        long n = 0;
-        for (std::size_t i = 0; i < std::size_t(kWidth) * kHeight * 3; i += 3)
-            n += rgb[i] || rgb[i + 1] || rgb[i + 2];
-        delete[] rgb;
-        return n;
-    };
+    const auto ourPixels = coveredPixelsOf(context);
     std::printf("\nWhole frames, %d x %d, %d interleaved frames per method:\n", kWidth, kHeight, kRounds);
     std::vector<Method> frames = {
         {"qelGLRenderer::glDisplay, default widgets", ourFrame, ourPixels, {}},
         {"bare dragon frame (qelMesh::render)", bareFrame(false), ourPixels, {}},
         {"bare dragon frame, the view's GL states", bareFrame(true), ourPixels, {}},
-        {"VTK vtkPolyDataMapper, gradient background", vtkFrame, vtkPixels, {}},
+        vtkMethod("VTK vtkPolyDataMapper, gradient background", window),
     };
     runInterleaved(frames);
     const double frame = median(frames[0].ms);

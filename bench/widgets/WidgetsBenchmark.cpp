@@ -199,28 +199,13 @@ int main()
     camera->SetViewUp(0, 1, 0);
     camera->SetViewAngle(kViewAngle);
     camera->SetClippingRange(view.nearPlane, view.farPlane);
-    auto vtk = [&] {
-        window->Render();
-        window->WaitForCompletion();
-    };
-    auto ourPixels = [&] {
-        context.makeCurrent();
-        return coveredPixels();
-    };
-    auto vtkPixels = [&] {
-        unsigned char* rgb = window->GetPixelData(0, 0, kWidth - 1, kHeight - 1, 1);
-        long n = 0;
-        for (std::size_t i = 0; i < std::size_t(kWidth) * kHeight * 3; i += 3)
-            n += rgb[i] || rgb[i + 1] || rgb[i + 2];
-        delete[] rgb;
-        return n;
-    };
+    const auto ourPixels = coveredPixelsOf(context);
 
     std::printf("\nThe cut dragon, %d x %d, %d interleaved frames per method:\n", kWidth, kHeight, kRounds);
     std::vector<Method> methods = {
         {"all widgets on", withWidgets, ourPixels, {}},
         {"no widgets", withoutWidgets, ourPixels, {}},
-        {"VTK mapper, planes, gradient, cube and axes actors", vtk, vtkPixels, {}},
+        vtkMethod("VTK mapper, planes, gradient, cube and axes actors", window),
     };
     runInterleaved(methods);
     const double widgets = median(methods[0].ms), plain = median(methods[1].ms), peer = median(methods[2].ms);

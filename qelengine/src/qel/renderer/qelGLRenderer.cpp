@@ -324,7 +324,8 @@ void qelGLRenderer::resetSceneView()
     m_trackball->resetTrackball();
 }
 
-void qelGLRenderer::createBuffers()
+template <class Upload>
+void qelGLRenderer::uploadEachMesh(Upload upload)
 {
     if (!m_glReady || !meshes())
         return;
@@ -332,20 +333,18 @@ void qelGLRenderer::createBuffers()
         if (!mesh)
             continue;
         glMakeCurrent();
-        mesh->createBuffers();
+        upload(*mesh);
     }
+}
+
+void qelGLRenderer::createBuffers()
+{
+    uploadEachMesh([](qelMesh& mesh) { mesh.createBuffers(); });
 }
 
 void qelGLRenderer::updateBuffers(int mask)
 {
-    if (!m_glReady || !meshes())
-        return;
-    for (qelMesh* mesh : getMeshList()) {
-        if (!mesh)
-            continue;
-        glMakeCurrent();
-        mesh->updateBuffers(mask);
-    }
+    uploadEachMesh([mask](qelMesh& mesh) { mesh.updateBuffers(mask); });
 }
 
 void qelGLRenderer::setRealtimeBufferUpdatingEnabled(int mask, bool enabled)

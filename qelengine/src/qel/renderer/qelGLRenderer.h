@@ -206,6 +206,10 @@ private:
     // diagonal of 0 or not finite).
     float sceneDiagonal(const AABB<float>& box, float empty) const;
     qelMeshList* meshes() const;
+    // Each mesh in turn with the host's context made current; nothing before
+    // a successful glInitialize.
+    template <class Upload>
+    void uploadEachMesh(Upload upload);
     // The first picked mesh whose gizmo is on, when any mesh has its gizmo on.
     qelMesh* gizmoMesh() const;
     bool anyClipPlaneEnabled() const;
