@@ -1,4 +1,5 @@
 #include "qel/mesh/qelMeshList.h"
+#include "qel/math/Matrix4x4.h"
 #include "qel/render/qelGLCamera.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"
@@ -259,6 +260,51 @@ TEST_F(MeshListGL, PicksTheNearestSelectableEnabledMesh)
     EXPECT_EQ(pick(list, 34, 47), "qelMeshPicker: 1 Objects are picked and the picked object's id is 11\n");
     EXPECT_EQ(pick(list, 2, 2), "") << "a miss prints nothing";
     EXPECT_EQ(list.getPickedObjectId(), -1);
+}
+
+TEST_F(MeshListGL, RubberBandSelectsFacesOrVerticesOfThePickedMeshesAsTheyAreDrawn)
+{
+    qeltest::loadPixelProjection(camera);
+    qelMeshList list;
+    auto add = [&](unsigned int id, float shift, qelGLProperty::RenderMode mode, bool picked) {
+        qelMesh* m = square(id, 5, 0);
+        for (V& p : m->getVertexData()->vertices)
+            p.x -= shift;
+        Matrix4x4<float> placement;
+        placement.setTranslation(V(shift, 0, 0));
+        m->setAbsMatrix(placement);
+        m->getVertexData()->resetSelectionData();
+        m->getFaceData()->resetSelectionData();
+        m->getGLProperty().setRenderMode(mode);
+        m->setPicked(picked);
+        m->setTwoSidedSelection(true);
+        list.add(m);
+        return m;
+    };
+    qelMesh* faces = add(1, 0, qelGLProperty::RenderTriangles, true);
+    qelMesh* inherits = add(2, 100, qelGLProperty::RenderLines, true);  // drawn where faces is
+    qelMesh* unpicked = add(3, 0, qelGLProperty::RenderTriangles, false);
+    qelMesh* points = add(4, 0, qelGLProperty::RenderPoints, true);
+    list.getList().push_back(nullptr);
+
+    // Window (25, 20) to (40, 40): the corners (-5, -5) and (5, 5) of the
+    // squares are at window (27, 27) and (37, 37); the band holds them all.
+    const float band[4] = {40, 40, 25, 20};
+    list.doRubberBandSelection(band);
+    for (qelMesh* m : {faces, inherits}) {
+        EXPECT_EQ(m->getFaceData()->selectionCount, 2) << m->getId();
+        EXPECT_EQ(m->getVertexData()->selectionCount, 2) << m->getId();
+    }
+    EXPECT_EQ(unpicked->getVertexData()->selectionCount, 0);
+    EXPECT_EQ(points->getFaceData()->selectionCount, 0);
+    EXPECT_EQ(points->getVertexData()->selectionCount, 4);
+
+    // A band over the upper right corner only takes its vertex.
+    const float corner[4] = {36, 36, 38, 38};
+    list.doRubberBandSelection(corner);
+    EXPECT_EQ(points->getVertexData()->selectionCount, 5);
+    EXPECT_EQ(faces->getFaceData()->selectionCount, 2);
+    list.getList().pop_back();
 }
 
 TEST_F(MeshListGL, DrawsEveryMeshAndThePickedShadows)

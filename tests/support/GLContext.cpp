@@ -67,7 +67,19 @@ bool GLContext::makeCurrent()
            glXMakeContextCurrent(m_impl->display, m_impl->pbuffer, m_impl->pbuffer, m_impl->context) == True;
 }
 
-std::string GLContext::open(int width, int height)
+void GLContext::releaseCurrent()
+{
+    if (m_impl && m_impl->display)
+        glXMakeContextCurrent(m_impl->display, None, None, nullptr);
+}
+
+void GLContext::swapBuffers()
+{
+    if (m_open)
+        glXSwapBuffers(m_impl->display, m_impl->pbuffer);
+}
+
+std::string GLContext::open(int width, int height, bool doubleBuffered)
 {
     close();
     m_impl = new Impl;
@@ -93,7 +105,7 @@ std::string GLContext::open(int width, int height)
                                 GLX_STENCIL_SIZE,
                                 8,
                                 GLX_DOUBLEBUFFER,
-                                False,
+                                doubleBuffered ? True : False,
                                 None};
     int count = 0;
     GLXFBConfig* configs =

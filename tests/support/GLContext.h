@@ -16,10 +16,14 @@ public:
     ~GLContext();
 
     // Creates the context and makes it current; returns an empty string on
-    // success, otherwise what went wrong.
-    std::string open(int width, int height);
+    // success, otherwise what went wrong. Double-buffered, frames go to the
+    // back buffer and reach the front one with swapBuffers.
+    std::string open(int width, int height, bool doubleBuffered = false);
     // Makes the context current again after another one was (false when closed).
     bool makeCurrent();
+    // Leaves the thread with no current context.
+    void releaseCurrent();
+    void swapBuffers();
     void close();
     bool isOpen() const { return m_open; }
 

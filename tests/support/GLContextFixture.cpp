@@ -11,7 +11,7 @@ namespace qeltest {
 
 void GLContextFixture::SetUp()
 {
-    const std::string error = context.open(width, height);
+    const std::string error = context.open(width, height, doubleBuffered);
     ASSERT_TRUE(error.empty()) << "no OpenGL context: " << error;
 }
 

@@ -20,7 +20,7 @@ struct PixelRegion
 
 // Opens a width x height context before every test, with the viewport on the
 // whole surface, and expects no pending GL error after it. Derived fixtures
-// may change width and height in their constructor.
+// may change width, height and double buffering in their constructor.
 class GLContextFixture : public ::testing::Test
 {
 protected:
@@ -45,6 +45,7 @@ protected:
 
     int width = 64;
     int height = 64;
+    bool doubleBuffered = false;
     GLContext context;
 };
 

@@ -12,6 +12,7 @@
 
 namespace QVD {
 
+class qelGLRenderer;
 class qelMeshList;
 
 class qelMeshFunctions
@@ -74,6 +75,42 @@ public:
     // edge. The neighbour caches are left alone. Returns the number of loops
     // stored.
     static int detectHoles(qelMeshList* list, float maximumHoleSize);
+
+    // The same on the picked meshes of a view's document; 0, false or
+    // nothing for a null view.
+    static void setMeshMaterialAmbient(const qelGLRenderer* renderer, const Color4<float>& colour,
+                                       bool front);
+    static void setMeshMaterialDiffuse(const qelGLRenderer* renderer, const Color4<float>& colour,
+                                       bool front);
+    static void setMeshMaterialEmission(const qelGLRenderer* renderer, const Color4<float>& colour,
+                                        bool front);
+    static void setMeshMaterialSpecular(const qelGLRenderer* renderer, const Color4<float>& colour,
+                                        bool front);
+    static void setMeshMaterialShininess(const qelGLRenderer* renderer, float shininess, bool front);
+    static void setMeshMaterialAlpha(const qelGLRenderer* renderer, float alpha);
+    static int deleteDuplicatedVertex(const qelGLRenderer* renderer);
+    static int deleteUnusedVertex(const qelGLRenderer* renderer);
+    static int deleteDuplicatedAndUnusedVertices(const qelGLRenderer* renderer);
+    static int deleteDuplicatedFace(const qelGLRenderer* renderer);
+    static int deleteFacesBasedOnNormalAngleDeviation(const qelGLRenderer* renderer, float angle,
+                                                      const Vector3<float>& view);
+    static int deleteFacesBasedOnEdgeAngleAndAdjacents(const qelGLRenderer* renderer, float angle,
+                                                       int minimumAdjacency);
+    static bool basicLaplacianSmoothing(const qelGLRenderer* renderer, int iterations, bool keepBorder);
+    static bool taubinSmoothing(const qelGLRenderer* renderer, int iterations, float lambda, float mu,
+                                bool keepBorder);
+    static bool fujiwaraSmoothing(const qelGLRenderer* renderer, int iterations, float factor,
+                                  bool keepBorder);
+    static bool alexanderBelyaevSmoothing(const qelGLRenderer* renderer, int iterations, int normalIterations,
+                                          int vertexIterations, float angle, bool keepBorder);
+    static bool computeVerticesNormalsUsingFitPlane(const qelGLRenderer* renderer);
+    static bool computeVerticesNormalsUsingAngle(const qelGLRenderer* renderer, float angle);
+    static bool computeVerticesNormalsUsingAngleF(const qelGLRenderer* renderer, int iterations, float angle);
+    static bool fixFaceWindingUsingSignedArea(const qelGLRenderer* renderer);
+    static bool fixFaceWindingUsingVertexAndFaceNormals(const qelGLRenderer* renderer, int passes);
+    static bool fixWindingOrder(const qelGLRenderer* renderer);
+    static bool weldNearbyVertices(const qelGLRenderer* renderer, float distance);
+    static int detectHoles(const qelGLRenderer* renderer, float maximumHoleSize);
 };
 
 }  // namespace QVD

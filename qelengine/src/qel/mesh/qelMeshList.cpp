@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "qel/meshdata/qelMeshData.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"
 #include "qel/mesh/qelGizmoWidget.h"
@@ -102,6 +103,30 @@ void qelMeshList::sortByAlpha(bool ascending)
             return colors.empty() ? m->getMaterial()->getAlpha() : colors.front().a;
         },
         ascending);
+}
+
+void qelMeshList::doRubberBandSelection(const float* data)
+{
+    if (!data)
+        return;
+    Matrix4x4<float> modelview, projection;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview.ptr());
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.ptr());
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    bool faces = false;
+    for (qelMesh* mesh : m_list) {
+        if (!mesh || !mesh->isPicked())
+            continue;
+        const int mode = mesh->getGLProperty().getRenderMode();
+        if (mode == qelGLProperty::RenderTriangles)
+            faces = true;
+        else if (mode == qelGLProperty::RenderPoints)
+            faces = false;
+        qelMeshData::doRubberBandSelection(
+            mesh->getVertexData(), mesh->getFaceData(), data, mesh->getTwoSidedSelection(), faces,
+            modelview * mesh->getAbsMatrix(), projection, qelRect<int>(viewport));
+    }
 }
 
 std::vector<unsigned int> qelMeshList::getPickedIDs() const

@@ -44,6 +44,14 @@ public:
     // The first vertex colour's alpha, or the material's.
     void sortByAlpha(bool ascending);
 
+    // Adds to the selection of each picked mesh what its current drawing puts
+    // inside the window rectangle (x1, y1, x2, y2), GL window coordinates (y
+    // up), corners in any order: faces of a mesh drawn as triangles, vertices
+    // of one drawn as points, and for any other drawing what the previous
+    // picked mesh took (vertices for the first). Hidden elements are taken
+    // only from meshes with two-sided selection. Reads the GL matrices and
+    // viewport, which must be those the meshes were last drawn with.
+    void doRubberBandSelection(const float* data);
     std::vector<unsigned int> getPickedIDs() const;
     // Removes and deletes the picked meshes themselves (meshes may share an id).
     void deletePicked();

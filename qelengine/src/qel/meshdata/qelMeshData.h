@@ -19,8 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include "qel/math/Matrix4x4.h"
 #include "qel/math/Vector3.h"
 #include "qel/math/qelFaceIndices.h"
+#include "qel/math/qelRect.h"
 #include "qel/meshdata/FaceData.h"
 #include "qel/meshdata/PerVertexData.h"
 #include "qel/meshdata/VertexData.h"
@@ -103,6 +105,20 @@ public:
     // Selects one triangle and its corners; one count each. The selection
     // arrays must be in step with the data, as after resetSelectionData.
     static void selectTriangle(VertexData& vd, FaceData& fd, std::size_t triangle);
+    // Adds to the selection the vertices (faces false) or the triangles with
+    // all three corners (faces true) that project into the rectangle: two
+    // opposite corners (x0, y0, x1, y1) in GL window coordinates, in any order,
+    // borders included. Positions project as gluProject does through the
+    // matrices and the viewport; a point at or behind the eye is outside.
+    // Without selectHidden only what faces the viewer is taken: a normal at
+    // more than 90 degrees to the view direction (the modelview's -z); where
+    // the normals are not one per vertex (or per triangle) nothing is tested.
+    // Nothing when the selection arrays are not one per element; triangles
+    // with an index past the vertices are passed over.
+    static void doRubberBandSelection(const std::shared_ptr<VertexData>& vd,
+                                      const std::shared_ptr<FaceData>& fd, const float rect[4],
+                                      bool selectHidden, bool faces, const Matrix4x4<float>& modelview,
+                                      const Matrix4x4<float>& projection, const qelRect<int>& viewport);
 
     // ---- Per-vertex records
 

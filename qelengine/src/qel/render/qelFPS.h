@@ -18,6 +18,9 @@ public:
     // The same at `now`, in seconds since process start.
     const std::string& getFps(double now);
 
+    // The text as last rewritten, without counting a frame.
+    const std::string& getText() const { return m_text; }
+
     // Keeps the current format when the new one is not taken (see above).
     void setFormat(const std::string& format);
     const std::string& getFormat() const { return m_format; }

@@ -273,6 +273,12 @@ void qelTexture2D::readTextureImage(cv::Mat& out, cv::Size size, int type, bool 
 cv::Mat qelTexture2D::readFrameBufferImage(int width, int height, int type, bool flipVertically, bool bgr,
                                            bool widthMultipleOf4)
 {
+    return readFrameBufferImage(width, height, type, flipVertically, bgr, widthMultipleOf4, GL_FRONT);
+}
+
+cv::Mat qelTexture2D::readFrameBufferImage(int width, int height, int type, bool flipVertically, bool bgr,
+                                           bool widthMultipleOf4, unsigned int colourBuffer)
+{
     int cvType;
     GLenum format;
     if (width < 1 || height < 0 || !readFormat(type, bgr, cvType, format))
@@ -292,7 +298,7 @@ cv::Mat qelTexture2D::readFrameBufferImage(int width, int height, int type, bool
     glPixelTransferf(GL_BLUE_BIAS, 0.0f);
     GLint readBuffer = GL_BACK;
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    glReadBuffer(GL_FRONT);
+    glReadBuffer(colourBuffer);
     glFlush();
     glFinish();
     {

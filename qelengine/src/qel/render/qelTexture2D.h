@@ -57,6 +57,10 @@ public:
     void readTextureImage(cv::Mat& out, cv::Size size, int type, bool bgr);
     static cv::Mat readFrameBufferImage(int width, int height, int type, bool flipVertically, bool bgr,
                                         bool widthMultipleOf4);
+    // The same from the given colour buffer (GL_FRONT above), such as the
+    // draw buffer a frame just went to.
+    static cv::Mat readFrameBufferImage(int width, int height, int type, bool flipVertically, bool bgr,
+                                        bool widthMultipleOf4, unsigned int colourBuffer);
 
 private:
     // Uploads the held image with glTexImage2D or glTexSubImage2D under the

@@ -1,0 +1,616 @@
+#include "qel/renderer/qelGLRenderer.h"
+
+#include "qel/document/qelMainDoc.h"
+#include "qel/mesh/qelGizmoWidget.h"
+#include "qel/mesh/qelMesh.h"
+#include "qel/mesh/qelMeshList.h"
+#include "qel/render/qelAnimation.h"
+#include "qel/render/qelGLCamera.h"
+#include "qel/render/qelLightList.h"
+#include "qel/render/qelTrackball.h"
+#include "qel/widgets/qelAnnotateList.h"
+#include "qel/widgets/qelAnnotateWidget.h"
+#include "qel/widgets/qelAxesWidget.h"
+#include "qel/widgets/qelBoudingBoxWidget.h"
+#include "qel/widgets/qelClipPlanes.h"
+#include "qel/widgets/qelGridWidget.h"
+#include "qel/widgets/qelLineWidgetList.h"
+#include "qel/widgets/qelPointWidgetList.h"
+#include "qel/widgets/qelRectWidget.h"
+#include "qel/widgets/qelWinBackgroundWidget.h"
+#include "qel/widgets/qelWinBorderWidget.h"
+
+#include "support/GLContextFixture.h"
+#include "support/GLQuery.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace QVD;
+using qeltest::glInteger;
+using qeltest::glLight4;
+
+namespace {
+
+using V = Vector3<float>;
+using T = qelFaceIndices3<unsigned int>;
+
+// The host: records the hooks and makes the test's context current.
+class RecordingView : public qelGLRenderer
+{
+public:
+    RecordingView(int width, int height, qeltest::GLContext* context)
+        : qelGLRenderer(1, "3D-View", width, height), m_context(context)
+    {}
+
+    void glUpdate() override { events.push_back("update"); }
+    void glMakeCurrent() override
+    {
+        events.push_back("current");
+        if (m_context)
+            m_context->makeCurrent();
+    }
+    void onMeshPicked(bool picked) override { events.push_back(picked ? "mesh picked" : "mesh missed"); }
+    void onPointsWidgetChanged() override { events.push_back("points"); }
+    void onLinesWidgetChanged() override { events.push_back("lines"); }
+    void onAnglesWidgetChanged() override { events.push_back("angles"); }
+    void onNotesWidgetChanged() override { events.push_back("notes"); }
+
+    std::vector<std::string> events;
+
+private:
+    qeltest::GLContext* m_context;
+};
+
+using Events = std::vector<std::string>;
+
+// A square of half size `half` about (x, y, z) facing +z; buffers only with a context.
+qelMesh* square(unsigned int id, float half, float x = 0, float y = 0, float z = 0, bool buffers = true)
+{
+    auto* mesh = new qelMesh(id, "square");
+    mesh->getVertexData()->vertices = {V(x - half, y - half, z), V(x + half, y - half, z),
+                                       V(x + half, y + half, z), V(x - half, y + half, z)};
+    mesh->getFaceData()->triangles = {T(0u, 1u, 2u), T(2u, 3u, 0u)};
+    mesh->computeBoundingBox();
+    mesh->computeFacesNormals(true);
+    mesh->computeVerticesNormals(true);
+    mesh->setPicked(false);
+    if (buffers) {
+        mesh->setAttributesEnabled(true);
+        mesh->createBuffers();
+    }
+    return mesh;
+}
+
+TEST(qelGLRenderer, IsBuiltBeforeAnyContextWithTheViewsDefaults)
+{
+    RecordingView view(800, 600, nullptr);
+    EXPECT_EQ(view.getClearColor(), Color4<float>(138 / 255.0f, 148 / 255.0f, 163 / 255.0f, 1));
+    EXPECT_EQ(view.getGLClear(), unsigned(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
+    EXPECT_EQ(view.getFpsCounter().getText(), "FPS: 300.8");
+    EXPECT_EQ(view.getFpsCounter().getFormat(), "FPS: %4.1f");
+    EXPECT_TRUE(view.isRealtimeRubberBandSelectionEnabled());
+    EXPECT_FALSE(view.isGLInitialized());
+
+    std::vector<std::string> planes;
+    for (const qelClipPlaneWidget* plane : view.getClipPlanes()->getList())
+        planes.push_back(std::to_string(plane->getId()) + " " + plane->getLabel() +
+                         (plane->isEnabled() ? " on" : ""));
+    EXPECT_EQ(planes, (std::vector<std::string>{"0 qel_default_plane_name_YZ", "1 qel_default_plane_name_XZ",
+                                                "2 qel_default_plane_name_XY"}));
+    const qelRectWidget& band = *view.getRubberbandWidget();
+    EXPECT_FALSE(band.isEnabled());
+    EXPECT_EQ(band.getRenderMode(), qelRectWidget::Mode2DFlat);
+    EXPECT_FLOAT_EQ(band.getAlpha(), 0.1f);
+    EXPECT_FLOAT_EQ(band.getOriginalColor().a, 0.1f);
+    EXPECT_EQ(band.getPosition(), V(0, 0, 0)) << "drawn where the selection is";
+    EXPECT_TRUE(view.getWinBorderWidget()->isEnabled());
+    EXPECT_FALSE(view.getGridWidget()->isEnabled());
+    EXPECT_FLOAT_EQ(view.getGridWidget()->getHeight(), -1.8f);
+    EXPECT_EQ(view.getAxesWidget()->getLineY()->getAnnotateWidget().getTextWidget().getText(), "Y");
+    EXPECT_EQ(view.getOriginAxesWidget()->getLineX()->getLineType(), qelLineWidget::VertexLine);
+
+    // The scene turns by 0.3 degrees a tick and starts again after 1201 ticks.
+    qelAnimation& scene = *view.getSceneAnimation();
+    scene.setRotationEnabled();
+    for (int tick = 0; tick < 1200; ++tick)
+        view.glIdle();
+    EXPECT_GT(scene.getRotationFrom(), 359.0f);
+    view.glIdle();
+    EXPECT_EQ(scene.getRotationFrom(), 0.0f);
+    EXPECT_TRUE(scene.isRotationEnabled());
+}
+
+TEST(qelGLRenderer, IdleStepsTheAnimatedBoxTheSceneAndEveryMesh)
+{
+    RecordingView view(800, 600, nullptr);
+    qelMesh* mesh = square(1, 1, 0, 0, 0, false);
+    mesh->getAnimation().setTranslationEnabled();
+    mesh->getAnimation().setTranslationSpeed(V(0, 0, -50));
+    view.getMainDoc()->getMeshes()->add(mesh);
+    view.getMainDoc()->getMeshes()->getList().push_back(nullptr);
+    view.getSceneAnimation()->setTranslationEnabled();
+    const float boxAngle = view.getAnimatedBoxWidget()->getRotationAngle();
+
+    view.glIdle();
+    EXPECT_EQ(mesh->getAnimation().getTranslationFrom(), V(500, 500, 450));
+    EXPECT_EQ(view.getSceneAnimation()->getTranslationFrom(), V(500, 500, 437.5f));
+    EXPECT_GT(view.getAnimatedBoxWidget()->getRotationAngle(), boxAngle);
+    for (int tick = 1; tick < 8; ++tick)
+        view.glIdle();
+    EXPECT_EQ(view.getSceneAnimation()->getTranslationFrom(), V(500, 500, 0));
+    EXPECT_FALSE(view.getSceneAnimation()->isTranslationEnabled()) << "the scene slides in over 8 ticks";
+    view.getMainDoc()->getMeshes()->getList().pop_back();
+}
+
+TEST(qelGLRenderer, RefusesNullObjects)
+{
+    RecordingView view(100, 100, nullptr);
+    const std::shared_ptr<qelGLCamera> camera = view.getCamera();
+    const std::shared_ptr<qelMainDoc> document = view.getMainDoc();
+    view.setCamera(nullptr);
+    view.setTrackball(nullptr);
+    view.setClipPlanes(nullptr);
+    view.setMainDoc(nullptr);
+    auto listless = std::make_shared<qelMainDoc>();
+    listless->setML(nullptr);
+    view.setMainDoc(listless);
+    EXPECT_EQ(view.getCamera(), camera);
+    EXPECT_TRUE(view.getTrackball());
+    EXPECT_TRUE(view.getClipPlanes());
+    EXPECT_EQ(view.getMainDoc(), document);
+    view.shareRendererWidgets(nullptr);
+    view.setRenderer(nullptr);
+    EXPECT_EQ(view.getMainDoc(), document);
+
+    auto other = std::make_shared<qelMainDoc>();
+    view.setMainDoc(other);
+    EXPECT_EQ(view.getMainDoc(), other);
+}
+
+TEST(qelGLRenderer, SharesTheWidgetsItIsToldToAndKeepsItsOwnView)
+{
+    RecordingView first(100, 100, nullptr), second(50, 50, nullptr);
+    second.shareRendererWidgets(&first);
+    EXPECT_EQ(second.getMainDoc(), first.getMainDoc());
+    EXPECT_EQ(second.getClipPlanes(), first.getClipPlanes());
+    EXPECT_EQ(second.getPointsWidget(), first.getPointsWidget());
+    EXPECT_EQ(second.getRubberbandWidget(), first.getRubberbandWidget());
+    EXPECT_NE(second.getCamera(), first.getCamera());
+    EXPECT_NE(second.getTrackball(), first.getTrackball());
+    EXPECT_NE(second.getNotesWidget(), first.getNotesWidget());
+    EXPECT_NE(second.getSceneAnimation(), first.getSceneAnimation());
+
+    second.setRenderer(&first);
+    EXPECT_EQ(second.getCamera(), first.getCamera());
+    EXPECT_EQ(second.getWidth(), 100);
+}
+
+class RendererGL : public qeltest::GLContextFixture
+{
+protected:
+    RendererGL()
+    {
+        width = 160;
+        height = 120;
+    }
+    void SetUp() override
+    {
+        qeltest::GLContextFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        view = std::make_unique<RecordingView>(width, height, &context);
+        view->glInitialize();
+        ASSERT_TRUE(view->isGLInitialized());
+        view->glReshape(width, height);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        qeltest::GLContextFixture::TearDown();
+    }
+
+    qelMeshList& meshes() { return *view->getMainDoc()->getMeshes(); }
+    // The view 10 units from the origin: a unit is about 14.5 pixels.
+    void lookFromTen()
+    {
+        view->getTrackball()->setOriginZ(-10);
+        view->glDisplay();
+        view->events.clear();
+    }
+    // The pixel of the window centre, rows from the top.
+    int cx() const { return width / 2; }
+    int cy() const { return height / 2; }
+
+    std::unique_ptr<RecordingView> view;
+};
+
+TEST_F(RendererGL, InitialisationSwitchesOnlyTheFrontLightOn)
+{
+    for (int light = 0; light < 8; ++light)
+        EXPECT_EQ(glIsEnabled(GL_LIGHT0 + light) == GL_TRUE, light == 0) << "light " << light;
+    EXPECT_EQ(glLight4(GL_LIGHT0, GL_POSITION), (std::array<float, 4>{0, 0, 1e7f, 0}));
+    EXPECT_EQ(glLight4(GL_LIGHT0, GL_DIFFUSE), (std::array<float, 4>{0.8f, 0.8f, 0.8f, 1}));
+    EXPECT_EQ(glLight4(GL_LIGHT1, GL_POSITION), (std::array<float, 4>{0, 0, -1e7f, 0}));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_EQ(glInteger(GL_DEPTH_FUNC), GL_LEQUAL);
+    EXPECT_EQ(glInteger(GL_BLEND_SRC_ALPHA), GL_ONE);
+    EXPECT_EQ(glInteger(GL_LIGHT_MODEL_TWO_SIDE), 1);
+
+    view->glInitialize();
+    EXPECT_EQ(view->getLights()->getSize(), 6u) << "a second initialisation replaces the lights";
+}
+
+TEST_F(RendererGL, AFailedExtensionLoadIsReportedAndDrawsNothing)
+{
+    RecordingView dark(width, height, &context);
+    dark.getMainDoc()->getMeshes()->add(square(1, 1));
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    context.releaseCurrent();
+    testing::internal::CaptureStderr();
+    dark.glInitialize();
+    const std::string report = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(context.makeCurrent());
+    EXPECT_NE(report.find(" - GlewInit failed, something is seriously wrong.\n"), std::string::npos)
+        << report;
+    EXPECT_FALSE(dark.isGLInitialized());
+
+    dark.glDisplay();
+    dark.updateBuffers(507);
+    dark.createBuffers();
+    EXPECT_TRUE(dark.getScreenshot(false, false).empty());
+    EXPECT_TRUE(dark.events.empty()) << "no upload asked for the context";
+    EXPECT_TRUE(qeltest::pixelNear(readPixel(cx(), cy()), {0, 0, 255}));
+}
+
+TEST_F(RendererGL, NearAndFarFollowTheScene)
+{
+    // The eye (0, 0, 0.1) and the trackball at z = -100 stand 100.1 apart.
+    const double d = 100.1;
+    struct Case
+    {
+        const char* what;
+        float half;  // of the square; 0 for no mesh, -1 for a single point
+        bool grid;
+        double nearPlane, farPlane;
+    };
+    const float emptyNear = 1.0f / (5.0f / float(d));
+    const float bigNear = 1.0f / (float(50 * std::sqrt(2.0)) / float(d));
+    const double bigHalf = 50 * std::sqrt(2.0);
+    const Case cases[] = {
+        {"no mesh", 0, false, emptyNear, (10 + d + emptyNear) * 50},
+        {"one point", -1, false, emptyNear, (10 + d + emptyNear) * 50},
+        {"half diagonal below 5", 1, false, std::sqrt(2.0) / 1000, std::sqrt(2.0) * 1000},
+        {"small scene on a grid", 1, true, 0.001, std::sqrt(2.0) * 1000 + std::sqrt(2.0) * 12},
+        {"big scene", 50, false, bigNear, (2 * bigHalf + d + bigNear) * 50},
+        {"big scene on a grid", 50, true, bigNear / 10, (2 * bigHalf + d + bigNear) * 50 + bigHalf * 12},
+    };
+    for (const Case& c : cases) {
+        RecordingView scene(width, height, &context);
+        scene.glInitialize();
+        if (c.half > 0)
+            scene.getMainDoc()->getMeshes()->add(square(1, c.half));
+        if (c.half < 0) {
+            qelMesh* point = square(1, 0, 3, 3, 3);
+            scene.getMainDoc()->getMeshes()->add(point);
+        }
+        scene.getGridWidget()->setEnabled(c.grid);
+        scene.glDisplay();
+        EXPECT_NEAR(scene.getCamera()->getNear(), c.nearPlane, 1e-5 * c.nearPlane) << c.what;
+        EXPECT_NEAR(scene.getCamera()->getFar(), c.farPlane, 1e-5 * c.farPlane) << c.what;
+
+        scene.updateCameraView();
+        const float diagonal = c.half > 0 ? 2 * c.half * std::sqrt(2.0f) : 50;
+        EXPECT_FLOAT_EQ(scene.getTrackball()->getOrigin()[2], -2 * diagonal) << c.what;
+    }
+}
+
+TEST_F(RendererGL, MeshesHideTheBackgroundAndTheBorderLiesOverEverything)
+{
+    view->getTrackball()->setOriginZ(-10);
+    auto frame = [&] {
+        view->glDisplay();
+        return std::array<std::array<int, 4>, 2>{readPixel(cx(), cy()), readPixel(0, cy())};
+    };
+    // A dim light keeps the mesh far from the white of the border.
+    qelLight& front = *view->getLights()->get(0);
+    front.setDiffuseColor(0.2f, 0.2f, 0.2f);
+    front.setSpecularColor(0, 0, 0);
+    view->getWinBorderWidget()->setDisabled();
+    const auto background = frame();
+    meshes().add(square(1, 20));
+    const auto mesh = frame();
+    view->getWinBorderWidget()->setEnabled();
+    const auto bordered = frame();
+
+    EXPECT_FALSE(qeltest::pixelNear(mesh[0], {background[0][0], background[0][1], background[0][2]}, 10));
+    EXPECT_TRUE(qeltest::pixelNear(mesh[1], {mesh[0][0], mesh[0][1], mesh[0][2]}, 10))
+        << "the mesh fills the view";
+    EXPECT_TRUE(qeltest::pixelNear(bordered[0], {mesh[0][0], mesh[0][1], mesh[0][2]}, 1));
+    EXPECT_FALSE(qeltest::pixelNear(bordered[1], {mesh[1][0], mesh[1][1], mesh[1][2]}, 10))
+        << "the border lies over the mesh";
+
+    // What every frame leaves behind.
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    EXPECT_EQ(glInteger(GL_DEPTH_FUNC), GL_LESS);
+    EXPECT_EQ(glInteger(GL_STENCIL_VALUE_MASK), 0xFF);
+    EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+}
+
+TEST_F(RendererGL, BufferUploadsMakeTheHostCurrentOncePerMesh)
+{
+    for (int count : {0, 1, 2}) {
+        meshes().clear();
+        for (int i = 0; i < count; ++i)
+            meshes().add(square(unsigned(i), 1));
+        meshes().getList().push_back(nullptr);
+        view->events.clear();
+        view->updateBuffers(507);
+        EXPECT_EQ(view->events, Events(std::size_t(count), "current"));
+        view->events.clear();
+        view->createBuffers();
+        EXPECT_EQ(view->events, Events(std::size_t(count), "current"));
+        meshes().getList().pop_back();
+    }
+}
+
+TEST_F(RendererGL, AClickOnEmptySpaceReportsAMissAndRunsEveryStep)
+{
+    meshes().add(square(1, 1));
+    meshes().get(0)->setSelectableEnabled(true);
+    meshes().setPickerEnabled(true);
+    view->getNotesWidget()->setAddOnClickEnabled(true);
+    lookFromTen();
+
+    view->leftMouseButtonPress(5, 7);
+    EXPECT_EQ(view->events, (Events{"mesh missed", "notes"}));
+    EXPECT_EQ(view->getNotesWidget()->getSize(), 1u);
+    const qelRectWidget& band = *view->getRubberbandWidget();
+    EXPECT_EQ((std::array<float, 4>{band.x, band.y, band.width, band.height}),
+              (std::array<float, 4>{5, float(height - 8), 5, float(height - 8)}));
+    EXPECT_EQ(view->getLastMousePostionX(), 5);
+    EXPECT_EQ(view->getLastMousePostionY(), 7);
+    EXPECT_TRUE(view->getTrackball()->isSpinEnabled());
+
+    view->events.clear();
+    view->leftMouseButtonPress(cx(), cy());
+    EXPECT_EQ(view->events, (Events{"mesh picked", "notes"}));
+}
+
+TEST_F(RendererGL, AClickThatAddsAPointReportsItOnceAndTheLaterStepsStillRun)
+{
+    meshes().add(square(1, 20));
+    lookFromTen();
+    view->getPointsWidget()->setAddOnClickEnabled(true);
+    view->getLinesWidget()->setAddOnClickEnabled(true);
+    view->getNotesWidget()->setAddOnClickEnabled(true);
+
+    view->leftMouseButtonPress(cx(), cy());
+    EXPECT_EQ(view->events, (Events{"points", "notes"}));
+    view->leftMouseButtonRelease();
+    view->events.clear();
+    view->leftMouseButtonPress(cx() + 20, cy());
+    EXPECT_EQ(view->events, (Events{"points", "lines", "notes"}));
+    EXPECT_EQ(view->getPointsWidget()->getSize(), 2u);
+    EXPECT_EQ(view->getLinesWidget()->getSize(), 1u) << "the line took both clicks";
+}
+
+TEST_F(RendererGL, OnlyTheFirstPickedMeshsGizmoIsTried)
+{
+    for (bool centreFirst : {true, false}) {
+        meshes().clear();
+        view->getTrackball()->setSpinEnabled();
+        qelMesh* centre = square(1, 1);
+        qelMesh* aside = square(2, 1, 4);
+        for (qelMesh* mesh : {centre, aside}) {
+            mesh->setPicked(true);
+            qelGizmoWidget& gizmo = *mesh->getGizmoWidget();
+            gizmo.setEnabled(true);
+            gizmo.setPickerEnabled(true);
+            gizmo.setPosition(mesh->getBBox()->getCenter());
+            gizmo.setLength(1);
+            gizmo.setRadius(0.3f);
+        }
+        meshes().add(centreFirst ? centre : aside);
+        meshes().add(centreFirst ? aside : centre);
+        lookFromTen();
+
+        view->leftMouseButtonPress(cx(), cy());
+        EXPECT_EQ(centre->getGizmoWidget()->getTotalPickedObjects() > 0, centreFirst);
+        EXPECT_EQ(aside->getGizmoWidget()->getTotalPickedObjects(), 0u);
+        // A handle hit keeps the view from turning until the release.
+        const float* m = view->getTrackball()->getTrackBallMatrix();
+        const std::vector<float> before(m, m + 16);
+        view->leftMouseButtonDrag(cx(), cy() + 30);
+        EXPECT_EQ(std::vector<float>(m, m + 16) == before, centreFirst);
+        view->leftMouseButtonRelease();
+    }
+}
+
+TEST_F(RendererGL, AClipPlaneClickMovesThePlaneWithoutTurningTheViewAndTheNextDragTurnsIt)
+{
+    meshes().add(square(1, 3, 0, 0, -1));
+    qelClipPlanes& planes = *view->getClipPlanes();
+    planes.setPickerEnabled(true);
+    qelClipPlaneWidget& xy = *planes.get(2);
+    xy.setEnabled(true);
+    xy.setWidth(2);
+    xy.setHeight(2);
+    xy.setPosition(V(-1, -1, 0));
+    lookFromTen();
+    auto trackball = [&] {
+        const float* m = view->getTrackball()->getTrackBallMatrix();
+        return std::vector<float>(m, m + 16);
+    };
+    const std::vector<float> still = trackball();
+
+    view->leftMouseButtonPress(cx(), cy());
+    EXPECT_TRUE(xy.isPicked());
+    view->leftMouseButtonDrag(cx() - 15, cy() + 10);
+    EXPECT_NE(xy.getPosition().z, 0.0f) << "the plane follows the mouse";
+    EXPECT_EQ(trackball(), still);
+    view->leftMouseButtonRelease();
+    EXPECT_FALSE(xy.isPicked());
+
+    view->glDisplay();
+    view->leftMouseButtonPress(5, 5);
+    view->leftMouseButtonDrag(25, 15);
+    EXPECT_NE(trackball(), still) << "a drag off the plane turns the view";
+}
+
+TEST_F(RendererGL, TheRubberBandSelectsByItsCornersAndIsResetOnEveryRelease)
+{
+    // 16 points in a 4 x 4 lattice about the origin; the band from the centre
+    // to the lower right corner holds the 4 with x > 0 and y < 0.
+    struct Case
+    {
+        bool enabled, realtime;
+        int whileDragging, afterRelease;
+    };
+    const Case cases[] = {{true, true, 4, 4}, {true, false, 0, 4}, {false, true, 0, 0}};
+    for (const Case& c : cases) {
+        meshes().clear();
+        view->resetSceneView();
+        auto* cloud = new qelMesh(1, "cloud");
+        for (float y : {-1.5f, -0.5f, 0.5f, 1.5f})
+            for (float x : {-1.5f, -0.5f, 0.5f, 1.5f})
+                cloud->getVertexData()->vertices.push_back(V(x, y, 0));
+        cloud->getVertexData()->resetSelectionData();
+        cloud->getFaceData()->resetSelectionData();
+        cloud->computeBoundingBox();
+        cloud->getGLProperty().setRenderMode(qelGLProperty::RenderPoints);
+        cloud->setAttributesEnabled(true);
+        cloud->createBuffers();
+        cloud->setPicked(true);
+        meshes().add(cloud);
+        view->getRubberbandWidget()->setEnabled(c.enabled);
+        view->realtimeRubberBandSelectionEnabled(c.realtime);
+        lookFromTen();
+
+        view->leftMouseButtonPress(cx(), cy());
+        view->leftMouseButtonDrag(width - 1, height - 1);
+        EXPECT_EQ(cloud->getVertexData()->selectionCount, c.whileDragging);
+        view->leftMouseButtonRelease();
+        const std::vector<std::uint32_t>& flags = cloud->getVertexData()->selectionFlags;
+        EXPECT_EQ(cloud->getVertexData()->selectionCount, c.afterRelease);
+        if (c.afterRelease) {
+            EXPECT_EQ(flags, (std::vector<std::uint32_t>{0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+        }
+        const qelRectWidget& band = *view->getRubberbandWidget();
+        EXPECT_EQ((std::array<float, 4>{band.x, band.y, band.width, band.height}), (std::array<float, 4>{}));
+        EXPECT_EQ(band.getPosition(), V(0, 0, 0));
+    }
+}
+
+TEST_F(RendererGL, AWheelStepPastTheSceneStopsJustShortOfIt)
+{
+    qelTrackball& trackball = *view->getTrackball();
+    trackball.setZoomWheelSpeed(0.5f);
+    trackball.setOriginZ(-1);
+    view->mouseWheelForward();
+    EXPECT_EQ(trackball.getOrigin()[2], -0.0001f);
+    view->mouseWheelBackward();
+    EXPECT_LT(trackball.getOrigin()[2], -0.0001f);
+
+    view->rightMouseButtonPress(10, 10);
+    EXPECT_TRUE(trackball.isZoomEnabled());
+    view->rightMouseButtonRelease();
+    EXPECT_FALSE(trackball.isZoomEnabled());
+}
+
+// An 800 x 600 view, as the host shows it.
+class LargeRendererGL : public RendererGL
+{
+protected:
+    LargeRendererGL()
+    {
+        width = 800;
+        height = 600;
+    }
+};
+
+TEST_F(LargeRendererGL, TheMouseTextCountsRowsUpFromTheBottomAndTheRateShowsBesideIt)
+{
+    struct Case
+    {
+        int x, y;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, 0, "(0, 599)"}, Case{0, 599, "(0, 0)"}, Case{12, 100, "(12, 499)"}}) {
+        view->mouseMove(c.x, c.y);
+        view->glDisplay();
+        EXPECT_EQ(view->getFpsWidget()->getTextWidget().getText(), c.text);
+    }
+    // The rate is drawn in the last 55 pixels of the bottom rows.
+    view->getWinBorderWidget()->setDisabled();
+    view->getAnimatedBoxWidget()->setDisabled();
+    view->getBackgroundWidget()->setDisabled();
+    view->glDisplay();
+    const auto background = readPixel(width - 1, height - 1);
+    const std::array<int, 3> ground{background[0], background[1], background[2]};
+    EXPECT_GT(pixelsUnlike(width - 55, 0, 55, 20, ground, 30).count, 20);
+    view->getFpsWidget()->setDisabled();
+    view->glDisplay();
+    EXPECT_EQ(pixelsUnlike(width - 55, 0, 55, 20, ground, 30).count, 0);
+}
+
+// A view whose width is no multiple of 4.
+class OddRendererGL : public RendererGL
+{
+protected:
+    OddRendererGL()
+    {
+        width = 1023;
+        height = 8;
+    }
+};
+
+TEST_F(OddRendererGL, AScreenshotIsCutToAMultipleOf4AboutTheCentre)
+{
+    view->glDisplay();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(1, 0, 1, height);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glFinish();
+    view->events.clear();
+    const cv::Mat shot = view->getScreenshot(true, true);
+    EXPECT_EQ(view->events, Events{"current"});
+    ASSERT_EQ(shot.cols, 1020);
+    ASSERT_EQ(shot.rows, height);
+    EXPECT_EQ(shot.at<cv::Vec3b>(0, 0), cv::Vec3b(0, 0, 255)) << "column 1, in BGR";
+    EXPECT_NE(shot.at<cv::Vec3b>(0, 1), cv::Vec3b(0, 0, 255));
+}
+
+// A double-buffered view, as a window is.
+class DoubleBufferedRendererGL : public RendererGL
+{
+protected:
+    DoubleBufferedRendererGL() { doubleBuffered = true; }
+};
+
+TEST_F(DoubleBufferedRendererGL, AScreenshotShowsTheFrameJustDrawn)
+{
+    ASSERT_EQ(glInteger(GL_DRAW_BUFFER), GL_BACK);
+    view->setClearColor(Color4<float>(1, 0, 0, 1));
+    view->getBackgroundWidget()->setDisabled();
+    view->glDisplay();
+    context.swapBuffers();
+    view->setClearColor(Color4<float>(0, 0, 1, 1));
+    view->glDisplay();
+    const cv::Mat shot = view->getScreenshot(false, false);
+    ASSERT_FALSE(shot.empty());
+    EXPECT_EQ(shot.at<cv::Vec3b>(height / 2, width / 2), cv::Vec3b(0, 0, 255)) << "blue, in RGB";
+}
+
+}  // namespace
