@@ -18,6 +18,7 @@ class qelQCameraSettingsDlg;
 class qelQCameraSettingsPage;
 class qelQCVCameraDialog;
 class qelQDialog;
+class qelQLeftDockWidget;
 class qelQPreferencesPages;
 class qelQcvMainWindowProjectorDialog;
 class qelQcvProjectorDisplay;
@@ -101,6 +102,7 @@ private:
     QAction* mergeAction = nullptr;
     QAction* remeshAction = nullptr;
     QAction* editInRendererAction = nullptr;
+    qelQLeftDockWidget* projectTreeHost = nullptr;
     QMenuBar* mainMenuBar = nullptr;
     QStatusBar* mainStatusBar = nullptr;
     qelQDialog* cameraPreviewPanel = nullptr;
