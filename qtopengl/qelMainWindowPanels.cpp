@@ -4,6 +4,7 @@
 #include "qelQDialog.h"
 #include "qelQDockWidgetManager.h"
 #include "qelQLeftDockWidget.h"
+#include "qelQProjectTree.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -172,6 +173,7 @@ QWidget* qelMainWindow::createPointCloudPanel()
     projectTreeHost = new qelQLeftDockWidget(this);
     projectTreeHost->setWindowTitle(tr("Project"));
     projectTreeHost->setObjectName(tr("project_tree"));
+    projectTreeHost->getTree()->addContextMenu(qelQProjectTree::Shells, createProjectTreeMenu());
     grid->addWidget(projectTreeHost, 1, 0);
 
     auto* buttonBar = new QStatusBar(panel);

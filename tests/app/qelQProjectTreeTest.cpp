@@ -12,9 +12,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 
 using namespace QVD;
@@ -86,4 +88,30 @@ TEST(qelQProjectTreeTest, theMainWindowsPointCloudPanelHoldsTheTreeUnderItsNames
     auto* grid = qobject_cast<QGridLayout*>(panel->layout());
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->itemAtPosition(1, 0)->widget(), host);
+}
+
+TEST(qelQProjectTreeTest, theMainWindowsMeshMenuListsItsSevenEntriesDisabledUntilTheirCommandsExist)
+{
+    qelMainWindow window;
+    auto* menu = window.findChild<QMenu*>("right_click_menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->parent(), &window);
+    const char* const entries[] = {
+        "Select All", "Unselect All",       "Show All", "Hide All",
+        "",           "3D Gizmo",           "",         "Translate Centroid to Origin...",
+        "",           "Mesh Statistics...",
+    };
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), int(std::size(entries)));
+    for (int i = 0; i < actions.size(); ++i) {
+        SCOPED_TRACE(entries[i]);
+        const bool separator = *entries[i] == '\0';
+        EXPECT_EQ(actions[i]->isSeparator(), separator);
+        if (separator)
+            continue;
+        EXPECT_EQ(actions[i]->text(), entries[i]);
+        EXPECT_TRUE(actions[i]->icon().isNull());
+        EXPECT_EQ(actions[i]->parent(), &window);
+        EXPECT_FALSE(actions[i]->isEnabled());
+    }
 }
