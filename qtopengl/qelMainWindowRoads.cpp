@@ -5,6 +5,8 @@
 #include "qelQDockWidgetManager.h"
 #include "qelQGLWidget.h"
 #include "qelQInputDialog.h"
+#include "qelQLeftDockWidget.h"
+#include "qelQProjectTree.h"
 
 #include <QLayout>
 #include <QMdiSubWindow>
@@ -46,9 +48,14 @@ QWidget* qelMainWindow::getProjectTreeWidget() const
     return qelQInputDialog::findWidget(panel->layout(), "project_tree");
 }
 
-void qelMainWindow::refreshProjectTree(int)
+void qelMainWindow::refreshProjectTree(int kind)
 {
-    // No project tree is built into the window yet: there is nothing to refresh.
+    auto* host = qobject_cast<qelQLeftDockWidget*>(getProjectTreeWidget());
+    if (!host)
+        return;
+    host->getTree()->refresh(kind);
+    // The application shows the meshes only.
+    host->getTree()->hideMeasurementGroups();
 }
 
 }  // namespace QVD
