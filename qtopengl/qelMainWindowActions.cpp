@@ -33,7 +33,7 @@ QAction* addShortcutAction(QMenu* menu, QObject* parent, const char* icon, const
     return action;
 }
 
-// Entries whose commands need the 3D view, the document or the scanner devices, none of which
+// Entries whose commands need the 3D view or the document, neither of which
 // this window holds yet: they are in place but cannot be chosen.
 void keepDisabled(std::initializer_list<QAction*> actions)
 {
@@ -97,8 +97,8 @@ void qelMainWindow::createActions()
                                              tr("Edit in Orlix Renderer"), tr("Shift+N"));
     editInRendererAction->setToolTip(tr("Open selected 3D models in Orlix Renderer. (Shift+N)"));
     editInRendererAction->setStatusTip(editInRendererAction->toolTip());
-    keepDisabled({scanAction, alignAction, repairAction, smoothAction, mergeAction, remeshAction,
-                  editInRendererAction});
+    connect(scanAction, &QAction::triggered, this, &qelMainWindow::p_3dscan_action_cb);
+    keepDisabled({alignAction, repairAction, smoothAction, mergeAction, remeshAction, editInRendererAction});
 
     helpMenu = mainMenuBar->addMenu(tr("&HELP"));
     const auto onTriggered = [](QAction* action, std::function<void()> handler) {

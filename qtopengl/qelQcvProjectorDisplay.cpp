@@ -99,8 +99,11 @@ qelQcvProjectorDisplay::qelQcvProjectorDisplay()
 
     connect(this, &qelQcvProjectorDisplay::showProgressBar, this, &qelQcvProjectorDisplay::showProgressBar_s);
     connect(this, &qelQcvProjectorDisplay::scanProcessed, this, &qelQcvProjectorDisplay::closeProgressBar);
-    connect(this, &qelQcvProjectorDisplay::updatePattern, imageBox,
-            QOverload<const cv::Mat&>::of(&qelQCVBasicImageBox::setImage));
+    // Counted on the emitting thread, before the window can show it.
+    connect(
+        this, &qelQcvProjectorDisplay::updatePattern, this, [this] { ++patternsRequested; },
+        Qt::DirectConnection);
+    connect(this, &qelQcvProjectorDisplay::updatePattern, this, &qelQcvProjectorDisplay::showPattern);
 }
 
 qelQcvProjectorDisplay::~qelQcvProjectorDisplay()
@@ -130,7 +133,7 @@ bool qelQcvProjectorDisplay::setPatterns(const std::vector<cv::Mat>& newPatterns
     }
     if (!newPatterns.empty()) {
         setFixedSize(newPatterns.front().cols, newPatterns.front().rows);
-        imageBox->setImage(newPatterns.front());
+        Q_EMIT updatePattern(newPatterns.front());
     }
     return true;
 }
@@ -161,7 +164,7 @@ bool qelQcvProjectorDisplay::startScan(const qelScanParameters& newParameters)
         armed = true;
         first = patterns.front();
     }
-    imageBox->setImage(first);
+    Q_EMIT updatePattern(first);
     return true;
 }
 
@@ -187,6 +190,30 @@ bool qelQcvProjectorDisplay::isProcessing() const
 {
     std::lock_guard<std::mutex> lock(scanMutex);
     return processing;
+}
+
+bool qelQcvProjectorDisplay::hasReferencePhase() const
+{
+    std::lock_guard<std::mutex> lock(scanMutex);
+    return referenceStored;
+}
+
+void qelQcvProjectorDisplay::showPattern(const cv::Mat& image)
+{
+    imageBox->setImage(image);
+    // Painted now, so that a camera that waits for it sees it.
+    imageBox->repaint();
+    {
+        std::lock_guard<std::mutex> lock(shownMutex);
+        shownPattern = image;
+    }
+    ++patternsShown;
+}
+
+cv::Mat qelQcvProjectorDisplay::getShownPattern() const
+{
+    std::lock_guard<std::mutex> lock(shownMutex);
+    return shownPattern;
 }
 
 void qelQcvProjectorDisplay::captureStep(const cv::Mat& frame)
@@ -284,6 +311,7 @@ void qelQcvProjectorDisplay::process(const std::vector<cv::Mat>& frames, const c
 void qelQcvProjectorDisplay::releaseProcessor()
 {
     std::lock_guard<std::mutex> lock(scanMutex);
+    referenceStored = phaseProcessor.referencePhase != nullptr;
     processing = false;
 }
 

@@ -85,6 +85,8 @@ public:
     void setReferenceMode(bool reference);
     bool isReferenceMode() const;
     bool isProcessing() const;
+    // Whether an object can be scanned: a reference phase is stored.
+    bool hasReferencePhase() const;
 
     // The processing thread's hook, any thread: while the display is shown, advances the
     // sequence by one frame with the step handler of the pattern count. The display keeps the
@@ -97,6 +99,13 @@ public:
     void captureStep7(const cv::Mat& frame);
     // Any thread: the flag that showing and hiding the display set.
     bool isDisplayed() const { return displayed; }
+
+    // Any thread. Every updatePattern counts as requested when it is emitted and as shown once
+    // the window has painted it; while the two agree, the projector shows getShownPattern()
+    // (empty for the blank screen), so a camera frame taken then sees that image.
+    int getPatternsRequested() const { return patternsRequested; }
+    int getPatternsShown() const { return patternsShown; }
+    cv::Mat getShownPattern() const;
 
     // The reference phase from pattern images saved by an earlier reference scan: the file
     // names the first image (".../pattern_0.bmp"); a region of interest larger than 10 x 10
@@ -120,6 +129,9 @@ Q_SIGNALS:
 public Q_SLOTS:
     void showProgressBar_s();
     void close_cb() override;
+
+private Q_SLOTS:
+    void showPattern(const cv::Mat& image);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -160,12 +172,18 @@ private:
     int scansStarted = 0;
     // The phase processor belongs to a thread that processes a scan or a saved reference.
     bool processing = false;
+    // The processor holds a reference phase; updated when it is released.
+    bool referenceStored = false;
 
     // Touched only by the thread that set `processing`.
     qelPhaseProcessor phaseProcessor;
 
     std::atomic<int> patternCount{0};
     std::atomic<bool> displayed{false};
+    std::atomic<int> patternsRequested{0};
+    std::atomic<int> patternsShown{0};
+    mutable std::mutex shownMutex;
+    cv::Mat shownPattern;
     QPointer<QProgressDialog> progressDialog;
 };
 
