@@ -375,3 +375,119 @@ TEST_F(qelMainWindowScanTest, aReferencePlaneThenAnObjectScanGiveTheSurfaceAndTh
                 blurredError.rms, blurredError.worst, blurred.size());
     EXPECT_FALSE(blurred.empty());
 }
+
+namespace {
+
+// A window of its own, whose camera takes no frame unless triggered.
+class qelMainWindowScanCommandsTest : public qelMainWindowScanTest
+{
+protected:
+    static void SetUpTestSuite() {}
+    static void TearDownTestSuite() {}
+    void SetUp() override
+    {
+        MvCameraSim::reset();
+        MvCameraSim::DeviceConfig camera;
+        camera.sensorWidth = kCols;
+        camera.sensorHeight = kRows;
+        camera.softwareTrigger = true;
+        MvCameraSim::addDevice(camera);
+        MvCameraSim::addDevice(camera);
+        images = getAppDocumentsFolderName("images").toStdString() + "/";
+        std::filesystem::remove_all(images);
+        window = new qelMainWindow;
+        window->resize(6000, 700);
+        ASSERT_TRUE(apptest::showAndWait(window));
+    }
+    void TearDown() override
+    {
+        delete window;
+        window = nullptr;
+        MvCameraSim::reset();
+    }
+
+    // Shift+S, which must change nothing but the status text.
+    static QString refusedScan()
+    {
+        qelQcvProjectorDisplay* display = window->getProjectorDisplay();
+        const int requested = display->getPatternsRequested();
+        pressShiftS();
+        const QString text = message();
+        EXPECT_EQ(display->getPatternsRequested(), requested) << text.toStdString();
+        return text;
+    }
+    static QString compute()
+    {
+        QTest::mouseClick(buttonWithText(window, "Compute"), Qt::LeftButton);
+        return message();
+    }
+};
+
+}  // namespace
+
+TEST_F(qelMainWindowScanCommandsTest, aScanOrComputeThatCannotStartSaysWhatIsMissing)
+{
+    EXPECT_EQ(refusedScan(), "Couldn't scan! (no camera is connected.)");
+    EXPECT_EQ(compute(), "Couldn't compute the reference phase! (the projector is not connected.)");
+
+    connectCamera(0);
+    EXPECT_EQ(refusedScan(), "Couldn't scan! (the projector is not connected.)");
+
+    connectProjector();
+    referenceCheckBox()->click();
+    EXPECT_FALSE(window->getProjectorDisplay()->isReferenceMode());
+    EXPECT_EQ(refusedScan(), "Couldn't scan! (scan the reference plane first.)");
+    EXPECT_EQ(compute(), QString("Couldn't compute the reference phase! (no reference plane images in %1.)")
+                             .arg(getAppDocumentsFolderName("images")));
+
+    // The operator closes the projector's window.
+    window->getProjectorDisplay()->close();
+    EXPECT_EQ(window->findChild<QPushButton*>("p_projector_status_btn")->text(), "Not Connected");
+    referenceCheckBox()->click();
+    EXPECT_EQ(refusedScan(), "Couldn't scan! (the projector is not connected.)");
+}
+
+TEST_F(qelMainWindowScanCommandsTest, aScanTakesThePanelsCalibrationAndTheScanPreferences)
+{
+    connectCamera(0);
+    connectCamera(1);
+    connectProjector();
+    setCalibration(270.5, 625.25, 300.125, 290.0);
+    window->findChild<QDoubleSpinBox*>("p_residue_sbox")->setValue(0.25);
+    window->findChild<QDoubleSpinBox*>("p_range_sbox")->setValue(0.005);
+    QWidget* page = window->getPreferencesDialog()->getScanSettingsPage();
+    page->findChild<QSpinBox*>("Frame Delay:")->setValue(7);
+    page->findChild<QComboBox*>("Algorithm:")->setCurrentIndex(0);
+    page->findChild<QSpinBox*>("Gaussian Filter:")->setValue(5);
+    page->findChild<QSpinBox*>("Mesh Density:")->setValue(4);
+    page->findChild<QDoubleSpinBox*>("Mesh Filter Angle:")->setValue(12.5);
+    page->findChild<QSpinBox*>("Quality Template:")->setValue(6);
+    page->findChild<QCheckBox*>(" Threshold")->setChecked(true);
+
+    pressShiftS();
+    EXPECT_EQ(message(), "3D reference plane scanning operation in progress...");
+    const qelScanParameters p = window->getProjectorDisplay()->getScanParameters();
+    EXPECT_EQ(p.projectorCameraDistance, 270.5f);
+    EXPECT_EQ(p.projectorReferenceDistance, 625.25f);
+    EXPECT_EQ(p.targetWidth, 300.125f);
+    EXPECT_EQ(p.targetHeight, 290.0f);
+    EXPECT_EQ(p.residueThreshold, 0.25f);
+    EXPECT_EQ(p.rangeThreshold, 0.005f);
+    EXPECT_EQ(p.algorithm, 0);
+    EXPECT_EQ(p.gaussianKernel, 5);
+    EXPECT_EQ(p.meshDensity, 4);
+    EXPECT_EQ(p.meshFilterAngle, 12.5f);
+    EXPECT_EQ(p.qualityTemplate, 6);
+    EXPECT_EQ(p.useQualityThreshold, 1);
+
+    // The frame delay paces the scanning camera; only its frames make the scan.
+    const auto& cameras = window->getCameraDialog()->getCameras();
+    EXPECT_EQ(cameras.at(0)->getCamera()->getCaptureThread()->getInterval(), 7);
+    EXPECT_EQ(cameras.at(1)->getCamera()->getCaptureThread()->getInterval(), 0);
+    const auto scanning = [&](std::size_t i) {
+        return dynamic_cast<qelQCVProcessingThread&>(*cameras.at(i)->getCamera()->getProcessingThread())
+            .isScanning();
+    };
+    EXPECT_TRUE(scanning(0));
+    EXPECT_FALSE(scanning(1));
+}
