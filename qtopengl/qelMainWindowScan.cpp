@@ -125,8 +125,16 @@ void qelMainWindow::compute_ref_plane_cb()
         return;
     }
     // A failure that was tried says so itself.
-    if (display->computeReferencePhase(path, roi))
+    std::string unwritten;
+    if (!display->computeReferencePhase(path, roi, &unwritten))
+        return;
+    if (unwritten.empty())
         showStatusMessage(tr("Phases are successfully computed. Now proceed the scanning..."), 5000);
+    else
+        showStatusMessage(
+            tr("Phases are successfully computed. Now proceed the scanning... Couldn't write %1.")
+                .arg(QString::fromStdString(unwritten)),
+            10000);
 }
 
 }  // namespace QVD

@@ -431,7 +431,8 @@ void qelQcvProjectorDisplay::processObject(std::vector<cv::Mat>& grey, const cv:
     postStatus(text, empty || !written ? 10000 : 8000);
 }
 
-bool qelQcvProjectorDisplay::computeReferencePhase(const std::string& firstImagePath, const cv::Rect& roi)
+bool qelQcvProjectorDisplay::computeReferencePhase(const std::string& firstImagePath, const cv::Rect& roi,
+                                                   std::string* unwrittenMap)
 {
     int n = 0;
     Snapshot snapshot;
@@ -477,12 +478,11 @@ bool qelQcvProjectorDisplay::computeReferencePhase(const std::string& firstImage
                                : "Couldn't compute the reference phase!",
                            10000);
             } else {
+                // The phase is what was asked for; the map beside the images only shows it.
+                result = true;
                 const std::string map = qelStringUtil::changeFileName(firstImagePath, "unw_ref.bmp");
-                result = qelImageUtil::save(phaseProcessor.referencePhase, map, {});
-                if (!result)
-                    postStatus(QString("The reference phase is computed, but couldn't be written to %1.")
-                                   .arg(QString::fromStdString(map)),
-                               10000);
+                if (!qelImageUtil::save(phaseProcessor.referencePhase, map, {}) && unwrittenMap)
+                    *unwrittenMap = map;
             }
         }
     } catch (const std::exception& error) {

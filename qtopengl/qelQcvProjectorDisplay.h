@@ -109,11 +109,12 @@ public:
 
     // The reference phase from pattern images saved by an earlier reference scan: the file
     // names the first image (".../pattern_0.bmp"); a region of interest larger than 10 x 10
-    // inside the images crops them. Writes "unw_ref.bmp" beside them. False, with a status
-    // message when something was tried, when there are no patterns, not all images could be
-    // read, the phase cannot be computed (the stored reference stays) or the map cannot be
-    // written.
-    bool computeReferencePhase(const std::string& firstImagePath, const cv::Rect& roi);
+    // inside the images crops them. Writes "unw_ref.bmp" beside them; when that fails the
+    // phase is kept all the same and `unwrittenMap` receives the file's path. False, with a
+    // status message when something was tried, when there are no patterns, not all images
+    // could be read or the phase cannot be computed (the stored reference stays).
+    bool computeReferencePhase(const std::string& firstImagePath, const cv::Rect& roi,
+                               std::string* unwrittenMap = nullptr);
 
     // The refusal shown while a scan is processed.
     static QString busyMessage();

@@ -326,9 +326,18 @@ TEST_F(qelMainWindowScanTest, aReferencePlaneThenAnObjectScanGiveTheSurfaceAndTh
     EXPECT_FALSE(exists("pattern_4.bmp"));
     EXPECT_TRUE(display->hasReferencePhase());
 
-    // The saved reference plane gives the reference phase again.
+    // The saved reference plane gives the reference phase again, also when its phase map cannot
+    // be written beside it.
     QTest::mouseClick(buttonWithText(window, "Compute"), Qt::LeftButton);
     EXPECT_EQ(message(), "Phases are successfully computed. Now proceed the scanning...");
+    std::filesystem::remove(images + "unw_ref.bmp");
+    std::filesystem::create_directory(images + "unw_ref.bmp");
+    QTest::mouseClick(buttonWithText(window, "Compute"), Qt::LeftButton);
+    EXPECT_EQ(message(),
+              QString("Phases are successfully computed. Now proceed the scanning... Couldn't write "
+                      "%1unw_ref.bmp.")
+                  .arg(QString::fromStdString(images)));
+    std::filesystem::remove(images + "unw_ref.bmp");
 
     // The object, on the reference plane: counts 0 to 15.
     referenceCheckBox()->click();
