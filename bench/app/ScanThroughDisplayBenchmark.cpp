@@ -4,9 +4,8 @@
 // L 1000, W 480, H 360). Ours runs from the last kept frame, handed to the step handler on a
 // worker thread as a camera's processing thread does, until the GUI thread receives the new
 // mesh; it includes the flips and the queued signals (the scan images are written after the
-// mesh has left). A 1 ms timer on
-// the GUI thread measures the longest pause of its event loop meanwhile. Rounds of the two take
-// turns; medians are printed. Run under xvfb-run:
+// mesh has left). A 1 ms timer on the GUI thread measures the longest pause of its event loop
+// meanwhile. Rounds of the two take turns; medians are printed. Run under xvfb-run:
 //   bench_app_scan [rounds, default 7]
 #include "QuietStdout.h"
 #include "NimboQApplication.h"
