@@ -1,11 +1,14 @@
 #pragma once
 #include <QMainWindow>
+#include <QStringList>
 
 #include <memory>
+#include <string>
 
 class QAction;
 class QDockWidget;
 class QDoubleSpinBox;
+class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -18,6 +21,7 @@ class qelQCameraSettingsDlg;
 class qelQCameraSettingsPage;
 class qelQCVCameraDialog;
 class qelQDialog;
+class qelQGLWidget;
 class qelQPreferencesPages;
 class qelQcvMainWindowProjectorDialog;
 class qelQcvProjectorDisplay;
@@ -62,6 +66,16 @@ public:
     // Modal about box from the HELP menu.
     void showAboutBox();
 
+    // The central area's current widget when it is a 3D view, else null.
+    qelQGLWidget* getActiveView() const;
+    // The widget named "project_tree" in the panel of the dock "Right Dock", or null.
+    QWidget* getProjectTreeWidget() const;
+    // Refreshes the project tree for the change kind; nothing while there is no tree.
+    void refreshProjectTree(int kind);
+    // Opens one model file into the active view (the command-line argument, dropped files); a
+    // file that cannot be read is named in a warning box.
+    void openModelFile(const std::string& path);
+
 public Q_SLOTS:
     // Opens the camera dialog with its stored rows, unless a camera is connected already.
     void p_camera_status_btn_cb();
@@ -76,6 +90,12 @@ public Q_SLOTS:
     void scan_reference_plane_cb(bool reference);
     // Compute: the reference phase from the reference plane images saved by an earlier scan.
     void compute_ref_plane_cb();
+    // FILE > Open...: any number of model files into the active view.
+    void p_import_action_cb();
+    // FILE > Export As...: the selected meshes of the active view to one file per mesh, or one.
+    void p_export_action_cb();
+    // FILE > Print...: a preview of the active view's frame, printed from there.
+    void p_print_action_cb();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -83,6 +103,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createActions();
@@ -90,6 +111,15 @@ private:
     void createDockWidgets();
     QWidget* createHardwareStatusPanel();
     QWidget* createPointCloudPanel();
+    // The one 3D view "3D-View", maximised in the central area and deleted when closed.
+    QMdiSubWindow* create3DView();
+    // Reads one file into the view's document under the wait cursor, saying which file it reads
+    // in the status bar first. False when the file was not read.
+    bool importModelFile(qelQGLWidget* view, const QString& path);
+    // What every road that added meshes ends with: buffers of every view, the active view
+    // framed, the tree refreshed, the status text.
+    void finishImport(qelQGLWidget* view, int timeout);
+    void warnUnreadable(const QStringList& files);
     void placeCameraPreviewPanel();
     // Opens the address in the desktop's browser; says so in the status bar when it cannot.
     void openWebPage(const QString& address);

@@ -33,8 +33,8 @@ QAction* addShortcutAction(QMenu* menu, QObject* parent, const char* icon, const
     return action;
 }
 
-// Entries whose commands need the 3D view or the document, neither of which
-// this window holds yet: they are in place but cannot be chosen.
+// Entries whose commands need what this window does not hold yet (a new document, the mesh
+// commands): they are in place but cannot be chosen.
 void keepDisabled(std::initializer_list<QAction*> actions)
 {
     for (QAction* action : actions)
@@ -63,7 +63,10 @@ void qelMainWindow::createActions()
         addShortcutAction(fileMenu, this, ":/images/images/exit.png", tr("Exit"), tr("Alt+F4"));
     connect(settingsAction, &QAction::triggered, this, &qelMainWindow::p_settings_action_cb);
     connect(exitAction, &QAction::triggered, this, &qelMainWindow::p_exit_action_cb);
-    keepDisabled({newAction, openAction, exportAction, printAction});
+    connect(openAction, &QAction::triggered, this, &qelMainWindow::p_import_action_cb);
+    connect(exportAction, &QAction::triggered, this, &qelMainWindow::p_export_action_cb);
+    connect(printAction, &QAction::triggered, this, &qelMainWindow::p_print_action_cb);
+    keepDisabled({newAction});
 
     editMenu = mainMenuBar->addMenu(tr("&EDIT"));
     struct EditEntry
