@@ -12,10 +12,14 @@
 #include "qelQProgressDialog.h"
 #include "qelQScanSettingsPage.h"
 #include "qelQcvMainWindowProjectorDialog.h"
+#include "qelQGLWidget.h"
 #include "qelQcvProjectorDisplay.h"
 
 #include "MvCameraSdk.h"
 #include "qel/capture/qelCamera.h"
+#include "qel/document/qelMainDoc.h"
+#include "qel/mesh/qelMesh.h"
+#include "qel/mesh/qelMeshList.h"
 #include "support/FringeScene.h"
 #include "support/ImageCompare.h"
 
@@ -122,14 +126,16 @@ protected:
         MvCameraSim::addDevice(scanner);
         MvCameraSim::DeviceConfig other = scanner;
         other.softwareTrigger = false;
-        other.frameIntervalMs = 25;
+        // Several frames of it come while each pattern is shown.
+        other.frameIntervalMs = 100;
         MvCameraSim::addDevice(other);
 
         images = getAppDocumentsFolderName("images").toStdString() + "/";
         std::filesystem::remove_all(images);
         window = new qelMainWindow;
-        // Wide enough that no message is shortened.
-        window->resize(6000, 700);
+        // Wide enough that the scan's messages are not shortened, small enough that the 3D view
+        // draws quickly.
+        window->resize(2400, 300);
         ASSERT_TRUE(apptest::showAndWait(window));
     }
     static void TearDownTestSuite()
@@ -333,16 +339,21 @@ TEST_F(qelMainWindowScanTest, aReferencePlaneThenAnObjectScanGiveTheSurfaceAndTh
     std::filesystem::remove(images + "unw_ref.bmp");
     std::filesystem::create_directory(images + "unw_ref.bmp");
     QTest::mouseClick(buttonWithText(window, "Compute"), Qt::LeftButton);
-    EXPECT_EQ(message(),
-              QString("Phases are successfully computed. Now proceed the scanning... Couldn't write "
-                      "%1unw_ref.bmp.")
-                  .arg(QString::fromStdString(images)));
+    // Shortened in the middle: the window is not wide enough for the whole path.
+    EXPECT_TRUE(
+        message().startsWith("Phases are successfully computed. Now proceed the scanning... Couldn't "))
+        << message().toStdString();
+    EXPECT_TRUE(message().endsWith("/images/unw_ref.bmp.")) << message().toStdString();
     std::filesystem::remove(images + "unw_ref.bmp");
 
     // The object, on the reference plane: counts 0 to 15.
     referenceCheckBox()->click();
     ASSERT_FALSE(referenceCheckBox()->isChecked());
     QSignalSpy meshes(display, &qelQcvProjectorDisplay::addNewMesh);
+    ASSERT_NE(window->getActiveView(), nullptr);
+    qelMeshList& document = *window->getActiveView()->getMainDoc()->getMeshes();
+    const int highestId = document.getHieghestId();
+    const std::size_t meshesBefore = document.getSize();
     ProgressDialogWatch progress;
     pressShiftS();
     EXPECT_EQ(message(), "3D object scanning operation in progress...");
@@ -354,10 +365,16 @@ TEST_F(qelMainWindowScanTest, aReferencePlaneThenAnObjectScanGiveTheSurfaceAndTh
          {"pattern_4.bmp", "pattern_5.bmp", "pattern_6.bmp", "pattern_7.bmp", "pattern_8.bmp", "unw_obj.bmp"})
         EXPECT_TRUE(exists(name)) << name;
 
+    // The mesh goes to the document of the 3D view.
     ASSERT_EQ(meshes.count(), 1);
-    const auto vertices = meshes.at(0).at(0).value<std::vector<Vector3f>>();
-    const auto colours = meshes.at(0).at(1).value<std::vector<Color4f>>();
-    const auto faces = meshes.at(0).at(2).value<std::vector<FaceIndices3u>>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document.getSize() == meshesBefore + 1; }, 5000));
+    const qelMesh* scanned = document.getLast();
+    EXPECT_EQ(scanned->getLabel(), "Scanned Path");
+    EXPECT_EQ(scanned->getId(), static_cast<unsigned int>(highestId + 1));
+    const std::vector<Vector3f>& vertices = scanned->getVertexData()->vertices;
+    const std::vector<Color4f>& colours = scanned->getVertexData()->colors;
+    const std::vector<FaceIndices3u>& faces = scanned->getFaceData()->triangles;
+    EXPECT_EQ(vertices, meshes.at(0).at(0).value<std::vector<Vector3f>>());
     // The plane around the bump keeps its phase and makes no vertices.
     EXPECT_GT(vertices.size(), 500u);
     EXPECT_GT(faces.size(), vertices.size());
@@ -378,7 +395,9 @@ TEST_F(qelMainWindowScanTest, aReferencePlaneThenAnObjectScanGiveTheSurfaceAndTh
     EXPECT_EQ(takeFrames(bump), 16);
     EXPECT_SOON_EQ(message(), "Object scanning has completed!");
     ASSERT_EQ(meshes.count(), 2);
-    const auto blurred = meshes.at(1).at(0).value<std::vector<Vector3f>>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document.getSize() == meshesBefore + 2; }, 5000));
+    EXPECT_EQ(document.getLast()->getId(), static_cast<unsigned int>(highestId + 2));
+    const std::vector<Vector3f>& blurred = document.getLast()->getVertexData()->vertices;
     const DepthError blurredError = depthError(blurred, scene);
     std::printf("depth error with Gaussian filter 3: RMS %.4f, worst %.4f over %zu vertices\n",
                 blurredError.rms, blurredError.worst, blurred.size());
@@ -405,7 +424,7 @@ protected:
         images = getAppDocumentsFolderName("images").toStdString() + "/";
         std::filesystem::remove_all(images);
         window = new qelMainWindow;
-        window->resize(6000, 700);
+        window->resize(2400, 300);
         ASSERT_TRUE(apptest::showAndWait(window));
     }
     void TearDown() override
