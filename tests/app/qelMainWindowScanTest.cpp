@@ -519,3 +519,16 @@ TEST_F(qelMainWindowScanCommandsTest, aScanTakesThePanelsCalibrationAndTheScanPr
     EXPECT_TRUE(scanning(0));
     EXPECT_FALSE(scanning(1));
 }
+
+TEST_F(qelMainWindowScanCommandsTest, disconnectingTheCamerasDisconnectsTheProjector)
+{
+    connectCamera(0);
+    connectProjector();
+    qelQcvProjectorDisplay* display = window->getProjectorDisplay();
+    ASSERT_TRUE(display->isVisible());
+    window->getCameraDialog()->disconnect_all_cb();
+    EXPECT_FALSE(display->isVisible());
+    EXPECT_EQ(window->findChild<QPushButton*>("p_camera_status_btn")->text(), "Not Connected");
+    EXPECT_EQ(window->findChild<QPushButton*>("p_projector_status_btn")->text(), "Not Connected");
+    EXPECT_EQ(refusedScan(), "Couldn't scan! (no camera is connected.)");
+}
