@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -42,6 +43,9 @@ struct Device
     int reportedWidth = 0;
     int reportedHeight = 0;
     int frameIntervalMs = 10;
+    bool softwareTrigger = false;
+    // Frames of a triggered device: each trigger renders the scene as it is at that moment.
+    std::vector<std::vector<std::uint8_t>> triggeredScenes;
     const void* owner = nullptr;  // the handle that has it open
     bool grabbing = false;
     Clock::time_point nextFrame;
@@ -57,6 +61,8 @@ struct Handle
 struct Sim
 {
     std::mutex mutex;
+    // Wakes the readers of triggered devices.
+    std::condition_variable triggered;
     std::vector<std::shared_ptr<Device>> attached;
     // Every device ever attached, so that list entries handed out never dangle.
     std::vector<std::shared_ptr<Device>> everAttached;
@@ -494,6 +500,27 @@ int writeFeature(void* handle, const char* name, FeatureKind kind, double value)
     return result;
 }
 
+// The next frame of the device's scene into the caller's buffer; under the simulation's lock.
+int readFrame(Device& d, unsigned char* buffer, unsigned int bufferSize, MvFrameInfo* info)
+{
+    const int w = frameWidth(d), h = frameHeight(d);
+    const unsigned int type = pixelFormat(d);
+    const std::vector<std::uint8_t> frame =
+        encodeFrame(d, static_cast<int>(currentValue(d, "OffsetX")),
+                    static_cast<int>(currentValue(d, "OffsetY")), w, h, type);
+    const bool misreported = d.reportedWidth > 0 && d.reportedHeight > 0;
+    if (frame.size() > bufferSize && !misreported)
+        return MV_RESULT_BUFFER_TOO_SMALL;
+    const std::size_t copied = std::min<std::size_t>(frame.size(), bufferSize);
+    std::memcpy(buffer, frame.data(), copied);
+    info->width = static_cast<std::uint16_t>(misreported ? d.reportedWidth : w);
+    info->height = static_cast<std::uint16_t>(misreported ? d.reportedHeight : h);
+    info->pixelType = type;
+    info->frameNumber = d.frameNumber++;
+    info->frameLength = static_cast<unsigned int>(copied);
+    return MV_RESULT_OK;
+}
+
 }  // namespace
 
 // ----- the SDK --------------------------------------------------------------------------
@@ -549,10 +576,12 @@ int MV_CC_DestroyHandle(void* handle)
         return MV_RESULT_INVALID_HANDLE;
     if (h->open) {
         h->device->grabbing = false;
+        h->device->triggeredScenes.clear();
         h->device->owner = nullptr;
     }
     s.handles.erase(h);
     delete h;
+    s.triggered.notify_all();
     return MV_RESULT_OK;
 }
 
@@ -585,8 +614,10 @@ int MV_CC_CloseDevice(void* handle)
     if (!h->open)
         return MV_RESULT_WRONG_STATE;
     h->device->grabbing = false;
+    h->device->triggeredScenes.clear();
     h->device->owner = nullptr;
     h->open = false;
+    sim().triggered.notify_all();
     return MV_RESULT_OK;
 }
 
@@ -612,6 +643,8 @@ int MV_CC_StopGrabbing(void* handle)
     if (!d->grabbing)
         return MV_RESULT_WRONG_STATE;
     d->grabbing = false;
+    d->triggeredScenes.clear();
+    sim().triggered.notify_all();
     return MV_RESULT_OK;
 }
 
@@ -621,14 +654,35 @@ int MV_CC_GetOneFrameTimeout(void* handle, unsigned char* buffer, unsigned int b
     if (!buffer || !info)
         return MV_RESULT_INVALID_ARGUMENT;
     const auto timeout = std::chrono::milliseconds(timeoutMilliseconds);
+    Sim& s = sim();
     Clock::time_point due;
     {
-        std::lock_guard<std::mutex> lock(sim().mutex);
+        std::unique_lock<std::mutex> lock(s.mutex);
         Device* d = nullptr;
         if (int r = openDevice(handle, d))
             return r;
         if (!d->grabbing)
             return MV_RESULT_WRONG_STATE;
+        if (d->softwareTrigger) {
+            // The wait lets go of the lock, so that triggers and the other devices go on.
+            const bool released = s.triggered.wait_for(lock, timeout, [&] {
+                Device* now = nullptr;
+                return openDevice(handle, now) != MV_RESULT_OK || !now->grabbing ||
+                       !now->triggeredScenes.empty();
+            });
+            if (int r = openDevice(handle, d))
+                return r;
+            if (!d->grabbing)
+                return MV_RESULT_WRONG_STATE;
+            if (!released)
+                return MV_RESULT_TIMEOUT;
+            std::vector<std::uint8_t> scene = std::move(d->triggeredScenes.front());
+            d->triggeredScenes.erase(d->triggeredScenes.begin());
+            std::swap(scene, d->scene);
+            const int r = readFrame(*d, buffer, bufferSize, info);
+            std::swap(scene, d->scene);
+            return r;
+        }
         due = d->nextFrame;
         if (d->pendingTimeouts > 0) {
             --d->pendingTimeouts;
@@ -642,27 +696,14 @@ int MV_CC_GetOneFrameTimeout(void* handle, unsigned char* buffer, unsigned int b
     }
     std::this_thread::sleep_until(due);
 
-    std::lock_guard<std::mutex> lock(sim().mutex);
+    std::lock_guard<std::mutex> lock(s.mutex);
     Device* d = nullptr;
     if (int r = openDevice(handle, d))
         return r;
     if (!d->grabbing)
         return MV_RESULT_WRONG_STATE;
-    const int w = frameWidth(*d), h = frameHeight(*d);
-    const unsigned int type = pixelFormat(*d);
-    const std::vector<std::uint8_t> frame =
-        encodeFrame(*d, static_cast<int>(currentValue(*d, "OffsetX")),
-                    static_cast<int>(currentValue(*d, "OffsetY")), w, h, type);
-    const bool misreported = d->reportedWidth > 0 && d->reportedHeight > 0;
-    if (frame.size() > bufferSize && !misreported)
-        return MV_RESULT_BUFFER_TOO_SMALL;
-    const std::size_t copied = std::min<std::size_t>(frame.size(), bufferSize);
-    std::memcpy(buffer, frame.data(), copied);
-    info->width = static_cast<std::uint16_t>(misreported ? d->reportedWidth : w);
-    info->height = static_cast<std::uint16_t>(misreported ? d->reportedHeight : h);
-    info->pixelType = type;
-    info->frameNumber = d->frameNumber++;
-    info->frameLength = static_cast<unsigned int>(copied);
+    if (int r = readFrame(*d, buffer, bufferSize, info))
+        return r;
     d->nextFrame = std::max(d->nextFrame + std::chrono::milliseconds(d->frameIntervalMs), Clock::now());
     return MV_RESULT_OK;
 }
@@ -735,6 +776,7 @@ int addDevice(const DeviceConfig& config)
     d->sensorWidth = std::max(1, config.sensorWidth);
     d->sensorHeight = std::max(1, config.sensorHeight);
     d->frameIntervalMs = std::max(0, config.frameIntervalMs);
+    d->softwareTrigger = config.softwareTrigger;
     d->scene.resize(static_cast<std::size_t>(d->sensorWidth) * d->sensorHeight * 3);
     for (int y = 0; y < d->sensorHeight; ++y) {
         for (int x = 0; x < d->sensorWidth; ++x) {
@@ -781,6 +823,20 @@ void scenePixel(int device, int x, int y, std::uint8_t bgr[3])
     if (!d || x < 0 || y < 0 || x >= d->sensorWidth || y >= d->sensorHeight)
         return;
     std::memcpy(bgr, &d->scene[(static_cast<std::size_t>(y) * d->sensorWidth + x) * 3], 3);
+}
+
+bool trigger(int device)
+{
+    Sim& s = sim();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        Device* d = attachedDevice(device);
+        if (!d || !d->softwareTrigger)
+            return false;
+        d->triggeredScenes.push_back(d->scene);
+    }
+    s.triggered.notify_all();
+    return true;
 }
 
 void setEnumerationFails(bool fails)

@@ -141,7 +141,8 @@ int MV_CC_SetBoolValue(void* handle, const char* feature, bool value);
 // (OffsetX, OffsetY), encoded in the current PixelFormat. Width, Height, the offsets and the
 // pixel format are locked while grabbing, and Width + OffsetX never exceeds WidthMax (the
 // same for the height). Devices keep their feature values across close and open, like a
-// powered camera. Frames come every frameIntervalMs after grabbing starts.
+// powered camera. Frames come every frameIntervalMs after grabbing starts, or, for a device
+// on software trigger, one for every trigger() call, showing the scene as it was then.
 namespace MvCameraSim {
 
 struct DeviceConfig
@@ -156,6 +157,7 @@ struct DeviceConfig
     int sensorHeight = 480;
     unsigned int pixelFormat = MV_PIXEL_MONO8;
     int frameIntervalMs = 10;
+    bool softwareTrigger = false;
 };
 
 enum class FeatureKind
@@ -186,6 +188,9 @@ int deviceCount();
 bool setScene(int device, int width, int height, const std::vector<std::uint8_t>& bgr);
 // The BGR pixel of the scene the sensor sees at (x, y).
 void scenePixel(int device, int x, int y, std::uint8_t bgr[3]);
+// Releases one frame of a device on software trigger, as the camera's trigger command does.
+// False for a device that is not attached or not on software trigger.
+bool trigger(int device);
 
 // Faults.
 void setEnumerationFails(bool fails);

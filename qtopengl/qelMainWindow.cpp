@@ -8,6 +8,7 @@
 #include "qelQPreferencesPages.h"
 #include "qelQScanSettingsPage.h"
 #include "qelQcvMainWindowProjectorDialog.h"
+#include "qelQcvProjectorDisplay.h"
 #include "qelUpdateService.h"
 
 #include "qel/capture/qelCameraThread.h"
@@ -120,6 +121,10 @@ qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
         cameraDialog, &qelQCVCameraDialog::stopped, this,
         [this] {
             cameraStatusBtn->setText(tr("Not Connected"));
+            // A projector without a camera cannot scan.
+            setProjectorStatus(tr("Not Connected"));
+            if (getProjectorDisplay()->isVisible())
+                getProjectorDisplay()->hide();
             getCameraSettingsDlg()->setCamera(nullptr);
         },
         Qt::DirectConnection);

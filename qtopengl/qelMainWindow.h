@@ -84,6 +84,13 @@ public Q_SLOTS:
     void p_settings_action_cb();
     void p_projector_status_btn_cb();
     void p_exit_action_cb();
+    // 3D SCAN: arms a scan of the reference plane or of an object with the panel's calibration
+    // and the scan preferences; says what is missing when it cannot.
+    void p_3dscan_action_cb();
+    // The reference-plane check box: whether the next scan is of the reference plane.
+    void scan_reference_plane_cb(bool reference);
+    // Compute: the reference phase from the reference plane images saved by an earlier scan.
+    void compute_ref_plane_cb();
     // FILE > Open...: any number of model files into the active view.
     void p_import_action_cb();
     // FILE > Export As...: the selected meshes of the active view to one file per mesh, or one.

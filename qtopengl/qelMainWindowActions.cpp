@@ -34,7 +34,7 @@ QAction* addShortcutAction(QMenu* menu, QObject* parent, const char* icon, const
 }
 
 // Entries whose commands need what this window does not hold yet (a new document, the mesh
-// commands, the scanner devices): they are in place but cannot be chosen.
+// commands): they are in place but cannot be chosen.
 void keepDisabled(std::initializer_list<QAction*> actions)
 {
     for (QAction* action : actions)
@@ -100,8 +100,8 @@ void qelMainWindow::createActions()
                                              tr("Edit in Orlix Renderer"), tr("Shift+N"));
     editInRendererAction->setToolTip(tr("Open selected 3D models in Orlix Renderer. (Shift+N)"));
     editInRendererAction->setStatusTip(editInRendererAction->toolTip());
-    keepDisabled({scanAction, alignAction, repairAction, smoothAction, mergeAction, remeshAction,
-                  editInRendererAction});
+    connect(scanAction, &QAction::triggered, this, &qelMainWindow::p_3dscan_action_cb);
+    keepDisabled({alignAction, repairAction, smoothAction, mergeAction, remeshAction, editInRendererAction});
 
     helpMenu = mainMenuBar->addMenu(tr("&HELP"));
     const auto onTriggered = [](QAction* action, std::function<void()> handler) {

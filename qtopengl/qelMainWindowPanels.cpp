@@ -235,9 +235,8 @@ QWidget* qelMainWindow::createHardwareStatusPanel()
         "object."));
     grid->addWidget(scanCheckBox, 7, 1);
     connect(projectorStatusBtn, &QPushButton::clicked, this, &qelMainWindow::p_projector_status_btn_cb);
-    // Scanning needs the 3D-scan command, which this window does not offer yet.
-    for (QWidget* control : std::initializer_list<QWidget*>{computeButton, scanCheckBox})
-        control->setEnabled(false);
+    connect(computeButton, &QPushButton::clicked, this, &qelMainWindow::compute_ref_plane_cb);
+    connect(scanCheckBox, &QCheckBox::toggled, this, &qelMainWindow::scan_reference_plane_cb);
     addSeparatorLine(grid, 8);
 
     QLabel* scanSettings = addLabel(grid, 9, 0, 2, "p_scan_settings_label", headingStyle);

@@ -108,8 +108,11 @@ qelQcvProjectorDisplay::qelQcvProjectorDisplay()
     connect(this, &qelQcvProjectorDisplay::addNewMesh, this, &qelQcvProjectorDisplay::addNewMesh_s,
             Qt::QueuedConnection);
     connect(this, &qelQcvProjectorDisplay::scanProcessed, this, &qelQcvProjectorDisplay::closeProgressBar);
-    connect(this, &qelQcvProjectorDisplay::updatePattern, imageBox,
-            QOverload<const cv::Mat&>::of(&qelQCVBasicImageBox::setImage));
+    // Counted on the emitting thread, before the window can show it.
+    connect(
+        this, &qelQcvProjectorDisplay::updatePattern, this, [this] { ++patternsRequested; },
+        Qt::DirectConnection);
+    connect(this, &qelQcvProjectorDisplay::updatePattern, this, &qelQcvProjectorDisplay::showPattern);
 }
 
 qelQcvProjectorDisplay::~qelQcvProjectorDisplay()
@@ -139,7 +142,7 @@ bool qelQcvProjectorDisplay::setPatterns(const std::vector<cv::Mat>& newPatterns
     }
     if (!newPatterns.empty()) {
         setFixedSize(newPatterns.front().cols, newPatterns.front().rows);
-        imageBox->setImage(newPatterns.front());
+        Q_EMIT updatePattern(newPatterns.front());
     }
     return true;
 }
@@ -170,7 +173,7 @@ bool qelQcvProjectorDisplay::startScan(const qelScanParameters& newParameters)
         armed = true;
         first = patterns.front();
     }
-    imageBox->setImage(first);
+    Q_EMIT updatePattern(first);
     return true;
 }
 
@@ -196,6 +199,30 @@ bool qelQcvProjectorDisplay::isProcessing() const
 {
     std::lock_guard<std::mutex> lock(scanMutex);
     return processing;
+}
+
+bool qelQcvProjectorDisplay::hasReferencePhase() const
+{
+    std::lock_guard<std::mutex> lock(scanMutex);
+    return referenceStored;
+}
+
+void qelQcvProjectorDisplay::showPattern(const cv::Mat& image)
+{
+    imageBox->setImage(image);
+    // Painted now, so that a camera that waits for it sees it.
+    imageBox->repaint();
+    {
+        std::lock_guard<std::mutex> lock(shownMutex);
+        shownPattern = image;
+    }
+    ++patternsShown;
+}
+
+cv::Mat qelQcvProjectorDisplay::getShownPattern() const
+{
+    std::lock_guard<std::mutex> lock(shownMutex);
+    return shownPattern;
 }
 
 void qelQcvProjectorDisplay::captureStep(const cv::Mat& frame)
@@ -293,6 +320,7 @@ void qelQcvProjectorDisplay::process(const std::vector<cv::Mat>& frames, const c
 void qelQcvProjectorDisplay::releaseProcessor()
 {
     std::lock_guard<std::mutex> lock(scanMutex);
+    referenceStored = phaseProcessor.referencePhase != nullptr;
     processing = false;
 }
 
@@ -412,7 +440,8 @@ void qelQcvProjectorDisplay::processObject(std::vector<cv::Mat>& grey, const cv:
     postStatus(text, empty || !written ? 10000 : 8000);
 }
 
-bool qelQcvProjectorDisplay::computeReferencePhase(const std::string& firstImagePath, const cv::Rect& roi)
+bool qelQcvProjectorDisplay::computeReferencePhase(const std::string& firstImagePath, const cv::Rect& roi,
+                                                   std::string* unwrittenMap)
 {
     int n = 0;
     Snapshot snapshot;
@@ -458,12 +487,11 @@ bool qelQcvProjectorDisplay::computeReferencePhase(const std::string& firstImage
                                : "Couldn't compute the reference phase!",
                            10000);
             } else {
+                // The phase is what was asked for; the map beside the images only shows it.
+                result = true;
                 const std::string map = qelStringUtil::changeFileName(firstImagePath, "unw_ref.bmp");
-                result = qelImageUtil::save(phaseProcessor.referencePhase, map, {});
-                if (!result)
-                    postStatus(QString("The reference phase is computed, but couldn't be written to %1.")
-                                   .arg(QString::fromStdString(map)),
-                               10000);
+                if (!qelImageUtil::save(phaseProcessor.referencePhase, map, {}) && unwrittenMap)
+                    *unwrittenMap = map;
             }
         }
     } catch (const std::exception& error) {

@@ -85,6 +85,8 @@ public:
     void setReferenceMode(bool reference);
     bool isReferenceMode() const;
     bool isProcessing() const;
+    // Whether an object can be scanned: a reference phase is stored.
+    bool hasReferencePhase() const;
 
     // The processing thread's hook, any thread: while the display is shown, advances the
     // sequence by one frame with the step handler of the pattern count. The display keeps the
@@ -98,13 +100,21 @@ public:
     // Any thread: the flag that showing and hiding the display set.
     bool isDisplayed() const { return displayed; }
 
+    // Any thread. Every updatePattern counts as requested when it is emitted and as shown once
+    // the window has painted it; while the two agree, the projector shows getShownPattern()
+    // (empty for the blank screen), so a camera frame taken then sees that image.
+    int getPatternsRequested() const { return patternsRequested; }
+    int getPatternsShown() const { return patternsShown; }
+    cv::Mat getShownPattern() const;
+
     // The reference phase from pattern images saved by an earlier reference scan: the file
     // names the first image (".../pattern_0.bmp"); a region of interest larger than 10 x 10
-    // inside the images crops them. Writes "unw_ref.bmp" beside them. False, with a status
-    // message when something was tried, when there are no patterns, not all images could be
-    // read, the phase cannot be computed (the stored reference stays) or the map cannot be
-    // written.
-    bool computeReferencePhase(const std::string& firstImagePath, const cv::Rect& roi);
+    // inside the images crops them. Writes "unw_ref.bmp" beside them; when that fails the
+    // phase is kept all the same and `unwrittenMap` receives the file's path. False, with a
+    // status message when something was tried, when there are no patterns, not all images
+    // could be read or the phase cannot be computed (the stored reference stays).
+    bool computeReferencePhase(const std::string& firstImagePath, const cv::Rect& roi,
+                               std::string* unwrittenMap = nullptr);
 
     // The refusal shown while a scan is processed.
     static QString busyMessage();
@@ -124,6 +134,9 @@ public Q_SLOTS:
     void addNewMesh_s(const std::vector<Vector3f>& vertices, const std::vector<Color4f>& colours,
                       const std::vector<FaceIndices3u>& faces);
     void close_cb() override;
+
+private Q_SLOTS:
+    void showPattern(const cv::Mat& image);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -164,12 +177,18 @@ private:
     int scansStarted = 0;
     // The phase processor belongs to a thread that processes a scan or a saved reference.
     bool processing = false;
+    // The processor holds a reference phase; updated when it is released.
+    bool referenceStored = false;
 
     // Touched only by the thread that set `processing`.
     qelPhaseProcessor phaseProcessor;
 
     std::atomic<int> patternCount{0};
     std::atomic<bool> displayed{false};
+    std::atomic<int> patternsRequested{0};
+    std::atomic<int> patternsShown{0};
+    mutable std::mutex shownMutex;
+    cv::Mat shownPattern;
     QPointer<QProgressDialog> progressDialog;
 };
 

@@ -12,10 +12,8 @@
 // scans the scenes shaped like real scans (FringeScene's realScanScenes, 481 x 361) with
 // both algorithms and prints their RMS depth error, noise-free and with noise of 2 grey
 // levels.
+#include "QuietStdout.h"
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,28 +46,6 @@ double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-// The unwrappers report their progress on the standard output; keep it off the tables.
-class QuietStdout
-{
-public:
-    QuietStdout() : saved(dup(STDOUT_FILENO))
-    {
-        std::fflush(stdout);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-
-private:
-    int saved;
-};
 
 struct Scene
 {

@@ -6,6 +6,7 @@
 //
 // The mocap files come from QEL_SHARED_TESTDATA_DIR (default: shared/testdata
 // beside the clone); the BVH files from Debian's assimp-testmodels.
+#include "QuietStdout.h"
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -48,29 +49,6 @@ std::string mocapPath(const std::string& name)
     return (dir && *dir ? std::string(dir) : std::string(QEL_SOURCE_DIR) + "/../shared/testdata") +
            "/mocap/" + name;
 }
-
-// The readers report on standard output; the timed loops send that to /dev/null.
-class QuietStdout
-{
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-    }
-
-private:
-    int m_saved;
-};
 
 void ourBvh(benchmark::State& state, const std::string& path)
 {

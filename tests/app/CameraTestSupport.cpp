@@ -6,8 +6,12 @@
 #include "support/TestData.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 
 #include <opencv2/imgproc.hpp>
 
@@ -66,6 +70,20 @@ QAction* menuEntry(const QVD::qelQCVImageBox& box, const QString& text)
         }
     }
     return nullptr;
+}
+
+cv::Mat grabbedGrey(const QWidget& window, int screen)
+{
+    const QImage image = QGuiApplication::screens().at(screen)->grabWindow(window.winId()).toImage();
+    cv::Mat grey(image.height(), image.width(), CV_8UC1);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel))
+                return cv::Mat();
+            grey.at<unsigned char>(y, x) = static_cast<unsigned char>(qRed(pixel));
+        }
+    return grey;
 }
 
 }  // namespace apptest

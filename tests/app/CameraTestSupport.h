@@ -10,6 +10,7 @@
 #include <vector>
 
 class QAction;
+class QWidget;
 
 namespace QVD {
 class qelQCVBasicImageBox;
@@ -37,6 +38,10 @@ std::string writeClip(const std::string& dir, int count, cv::Size size, double f
 
 // The image the box keeps, at its own size, as an 8-bit BGR image.
 cv::Mat keptImage(const QVD::qelQCVBasicImageBox& box);
+
+// What the screen of that index shows of the window, as grey levels; empty unless every pixel
+// is grey.
+cv::Mat grabbedGrey(const QWidget& window, int screen);
 
 // The context-menu entry with that text, also inside the "Frame Processing" submenu.
 QAction* menuEntry(const QVD::qelQCVImageBox& box, const QString& text);

@@ -139,7 +139,7 @@ TEST_F(qelMainWindowTest, menusListTheirEntriesInOrderWithIconsShortcutsAndTips)
           {"", "", nullptr, true},
           {"Exit", "Alt+F4", nullptr, true}}},
         {"&EDIT",
-         {{"3D SCAN", "Shift+S", "Run 3D scan... (Shift+S)", false},
+         {{"3D SCAN", "Shift+S", "Run 3D scan... (Shift+S)", true},
           {"ALIGN", "Shift+A", "Align/Register multiple meshes (Global Alignment). (Shift+A)", false},
           {"REPAIR", "Shift+R", "Repair selected meshes, i.e., hole filling etc. (Shift+R)", false},
           {"SMOOTH", "Shift+M", "Smooth selected meshes. (Shift+M)", false},
@@ -200,25 +200,31 @@ TEST_F(qelMainWindowTest, editShortcutsWorkFromAnyWindowOfTheApplicationOnceThei
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
 
-    const std::pair<const char*, Qt::Key> entries[] = {
-        {"3D SCAN", Qt::Key_S},
-        {"ALIGN", Qt::Key_A},
-        {"REPAIR", Qt::Key_R},
-        {"SMOOTH", Qt::Key_M},
-        {"MERGE", Qt::Key_G},
-        {"REMESH", Qt::Key_H},
-        {"Edit in Orlix Renderer", Qt::Key_N},
+    struct Shortcut
+    {
+        const char* text;
+        Qt::Key key;
+        bool enabled;
     };
-    for (const auto& [text, key] : entries) {
+    const Shortcut entries[] = {
+        {"3D SCAN", Qt::Key_S, true},
+        {"ALIGN", Qt::Key_A, false},
+        {"REPAIR", Qt::Key_R, false},
+        {"SMOOTH", Qt::Key_M, false},
+        {"MERGE", Qt::Key_G, false},
+        {"REMESH", Qt::Key_H, false},
+        {"Edit in Orlix Renderer", Qt::Key_N, false},
+    };
+    for (const auto& [text, key, enabled] : entries) {
         SCOPED_TRACE(text);
         QAction* entry = action("&EDIT", text);
         ASSERT_NE(entry, nullptr);
         QSignalSpy triggered(entry, &QAction::triggered);
         QTest::keyClick(other.windowHandle(), key, Qt::ShiftModifier);
-        EXPECT_EQ(triggered.count(), 0);
+        EXPECT_EQ(triggered.count(), enabled ? 1 : 0);
         entry->setEnabled(true);
         QTest::keyClick(other.windowHandle(), key, Qt::ShiftModifier);
-        EXPECT_EQ(triggered.count(), 1);
+        EXPECT_EQ(triggered.count(), enabled ? 2 : 1);
     }
 
     // Exit, enabled from the start, asks the quit question from the other window too.
@@ -496,11 +502,10 @@ TEST_F(qelMainWindowTest, theHardwarePanelLaysOutItsControlsAsTheGridTableSays)
     EXPECT_EQ(panel->findChild<QPushButton*>("p_camera_status_btn")->toolTip(), "Connect capture device");
     EXPECT_EQ(panel->findChild<QPushButton*>("p_projector_status_btn")->toolTip(),
               "Connect projection device");
-    // Cameras and the projector connect; the scan controls are not offered by this window yet.
-    EXPECT_TRUE(grid->itemAtPosition(2, 0)->widget()->isEnabled());
-    EXPECT_TRUE(grid->itemAtPosition(4, 0)->widget()->isEnabled());
-    for (QWidget* control : {grid->itemAtPosition(7, 0)->widget(), grid->itemAtPosition(7, 1)->widget()})
-        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    // Cameras and the projector connect; the reference plane is scanned or computed.
+    for (int row : {2, 4, 7})
+        EXPECT_TRUE(grid->itemAtPosition(row, 0)->widget()->isEnabled()) << row;
+    EXPECT_TRUE(grid->itemAtPosition(7, 1)->widget()->isEnabled());
 }
 
 TEST_F(qelMainWindowTest, scanSpinBoxesTakeTypedValuesWithinTheirRangesAndThreeDecimals)

@@ -1,6 +1,7 @@
 #include "qelQcvMainWindowProjectorDialog.h"
 
 #include "AppTestSupport.h"
+#include "CameraTestSupport.h"
 #include "qelMainWindow.h"
 #include "qelQCVImageBox.h"
 
@@ -66,20 +67,8 @@ protected:
         row<QComboBox>("Pitch:")->setCurrentText(pitch);
     }
 
-    // What the second screen shows of the display, as grey levels (empty unless it is grey).
-    cv::Mat grabbedGrey() const
-    {
-        const QImage image = QGuiApplication::screens().at(1)->grabWindow(display->winId()).toImage();
-        cv::Mat grey(image.height(), image.width(), CV_8UC1);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb pixel = image.pixel(x, y);
-                if (qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel))
-                    return cv::Mat();
-                grey.at<unsigned char>(y, x) = static_cast<unsigned char>(qRed(pixel));
-            }
-        return grey;
-    }
+    // What the second screen shows of the display.
+    cv::Mat grabbedGrey() const { return apptest::grabbedGrey(*display, 1); }
 
     std::unique_ptr<qelMainWindow> window;
     qelQcvMainWindowProjectorDialog* dialog = nullptr;

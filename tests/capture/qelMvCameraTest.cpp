@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace QVD;
@@ -206,6 +208,49 @@ TEST_F(MvCameraTest, GrabbingFollowsTheOpenState)
     EXPECT_FALSE(camera.isGrabbing());
     EXPECT_FALSE(MvCameraSim::isGrabbing(0));
     EXPECT_FALSE(camera.getOneFrame(buffer.data(), buffer.size(), &info, 1000));
+}
+
+TEST_F(MvCameraTest, ATriggeredCameraGivesOneFrameOfTheSceneAtEachTrigger)
+{
+    MvCameraSim::DeviceConfig config = usb("T1");
+    config.sensorWidth = 4;
+    config.sensorHeight = 2;
+    config.frameIntervalMs = 0;
+    config.softwareTrigger = true;
+    MvCameraSim::addDevice(config);
+    EXPECT_FALSE(MvCameraSim::trigger(1));
+    qelMvCamera camera;
+    camera.enumerateDevices();
+    ASSERT_TRUE(camera.openDevice(0));
+    camera.startGrabbing();
+    std::vector<unsigned char> buffer(8);
+    MvFrameInfo info{};
+    EXPECT_FALSE(camera.getOneFrame(buffer.data(), buffer.size(), &info, 30));
+
+    // Each frame shows the scene of its trigger, even when the scene changed since.
+    for (std::uint8_t grey : {10, 200}) {
+        ASSERT_TRUE(MvCameraSim::setScene(0, 4, 2, std::vector<std::uint8_t>(4 * 2 * 3, grey)));
+        ASSERT_TRUE(MvCameraSim::trigger(0));
+    }
+    ASSERT_TRUE(MvCameraSim::setScene(0, 4, 2, std::vector<std::uint8_t>(4 * 2 * 3, 77)));
+    for (unsigned char grey : {10, 200}) {
+        ASSERT_TRUE(camera.getOneFrame(buffer.data(), buffer.size(), &info, 1000));
+        EXPECT_EQ(buffer, std::vector<unsigned char>(8, grey));
+    }
+    EXPECT_FALSE(camera.getOneFrame(buffer.data(), buffer.size(), &info, 30));
+
+    // A trigger made while a reader waits releases it; stopping forgets triggers not read.
+    std::thread trigger([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        MvCameraSim::trigger(0);
+    });
+    EXPECT_TRUE(camera.getOneFrame(buffer.data(), buffer.size(), &info, 5000));
+    trigger.join();
+    EXPECT_EQ(buffer, std::vector<unsigned char>(8, 77));
+    MvCameraSim::trigger(0);
+    camera.stopGrabbing();
+    camera.startGrabbing();
+    EXPECT_FALSE(camera.getOneFrame(buffer.data(), buffer.size(), &info, 30));
 }
 
 TEST_F(MvCameraTest, FeatureAccessRejectsMissingNamesAndValues)
