@@ -159,10 +159,11 @@ void qelQGLWidget::refreshProjectTree(int kind)
 void qelQGLWidget::onMeshPicked(bool picked)
 {
     qelMainWindow* window = qelMainWindow::getInstance();
-    if (!window || !window->getProjectTreeWidget())
-        return;
     qelMeshList& list = *getMainDoc()->getMeshes();
     if (picked) {
+        // The tick in the project tree shows the pick: without the tree there is none.
+        if (!window || !window->getProjectTreeWidget())
+            return;
         const int id = list.getPickedObjectId();
         if (auto* view =
                 qobject_cast<qelQGLWidget*>(qelQCenteralMdiArea::getInstance()->getCurrentWidget())) {
@@ -171,9 +172,12 @@ void qelQGLWidget::onMeshPicked(bool picked)
                     mesh->setPicked(true);
         }
     } else {
+        // A click on empty space clears the selection.
         if (list.getTotalPickedObjects() > 0 || list.getPickedObjectId() >= 0 || !list.isSelectableEnabled())
             return;
         list.setPickedFlag(false);
+        if (!window || !window->getProjectTreeWidget())
+            return;
     }
     window->refreshProjectTree(2);
 }
