@@ -48,15 +48,18 @@ void NimboFirstFrameReport::afterPaint()
         landed = landed && !mesh->getAnimation().isTranslationEnabled();
     }
     const qint64 now = started.elapsed();
+    QElapsedTimer clock;
+    clock.start();
     if (!meshes.empty() && shownMs < 0)
         shownMs = now;
     if (!landed)
         return;
     reported = true;
-    std::printf("first frame: start %lld ms, open %lld ms, shown %lld ms, landed %lld ms, meshes %zu, "
-                "vertices %zu, triangles %zu\n",
+    std::printf("first frame: start %lld ms, open %lld ms, shown %lld ms, landed %lld ms, view %dx%d, "
+                "clock %lld ms, meshes %zu, vertices %zu, triangles %zu\n",
                 static_cast<long long>(startMs), static_cast<long long>(openMs),
                 static_cast<long long>(shownMs < 0 ? now : shownMs), static_cast<long long>(now),
+                view->width(), view->height(), static_cast<long long>(clock.msecsSinceReference()),
                 meshes.size(), vertices, triangles);
     std::fflush(stdout);
     QCoreApplication::exit(0);

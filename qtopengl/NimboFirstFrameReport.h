@@ -15,10 +15,11 @@ namespace NIMBOWARE_NAMESPACE {
 
 // Watches the view's paints. After the first frame in which every mesh has landed (the fly-in
 // of a new mesh is over; an empty scene lands at once) it prints one line to the standard output
-//   first frame: start <ms> ms, open <ms> ms, shown <ms> ms, landed <ms> ms, meshes <n>,
-//   vertices <n>, triangles <n>
+//   first frame: start <ms> ms, open <ms> ms, shown <ms> ms, landed <ms> ms, view <w>x<h>,
+//   clock <ms> ms, meshes <n>, vertices <n>, triangles <n>
 // (start: from `started` to the open step; open: the open step; shown: to the first frame with a
-// mesh; landed: to the reported frame) and ends the event loop with 0.
+// mesh; landed: to the reported frame; clock: the monotonic clock at the report, so that the
+// caller can tell the time since it started the process) and ends the event loop with 0.
 class NimboFirstFrameReport : public QObject
 {
     Q_OBJECT

@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -170,7 +171,8 @@ void qelMainWindow::p_import_action_cb()
         "Polygon Format (*.ply);;Stereolithography (*.stl);;Wavefront (*.obj *.mtl);;PointCloud (*.xyz "
         "*.pts)"));
     qelQCenteralMdiArea* area = qelQCenteralMdiArea::getInstance();
-    QMdiSubWindow* current = area->getCurrentSubWin();
+    // Closed while the dialog is open, it is not brought back.
+    const QPointer<QMdiSubWindow> current = area->getCurrentSubWin();
     const int answer = dialog.exec();
     area->onClickActivation(current);
     const QStringList files = dialog.selectedFiles();

@@ -28,10 +28,28 @@ namespace QVD {
 
 namespace {
 
-QGLFormat requestedFormat()
+// The view's frame: 8 bits a colour, a depth and a stencil buffer, 4 samples, no stereo and no
+// waiting for the screen's refresh; the application's default surface from then on. Built once
+// and handed to the base, since every later change of format makes a new GL context.
+QGLFormat viewFormat()
 {
-    return QGLFormat(QGL::DoubleBuffer | QGL::DepthBuffer | QGL::Rgba | QGL::AlphaChannel | QGL::AccumBuffer |
-                     QGL::StencilBuffer | QGL::SampleBuffers);
+    QSurfaceFormat surface = QSurfaceFormat::defaultFormat();
+    surface.setRedBufferSize(8);
+    surface.setGreenBufferSize(8);
+    surface.setBlueBufferSize(8);
+    surface.setAlphaBufferSize(0);
+    // The renderer's depth test, depth reads and stencil outlines need both buffers.
+    surface.setDepthBufferSize(24);
+    surface.setStencilBufferSize(8);
+    surface.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(surface);
+    QGLFormat format = QGLFormat::fromSurfaceFormat(surface);
+    format.setDoubleBuffer(true);
+    format.setRgba(true);
+    format.setSampleBuffers(true);
+    format.setSamples(4);
+    format.setStereo(false);
+    return format;
 }
 
 QSettings openSettings()
@@ -60,7 +78,7 @@ QColor toQColor(const float* rgba)
 }  // namespace
 
 qelQGLWidget::qelQGLWidget(unsigned int id, const std::string& label)
-    : QGLWidget(requestedFormat(), nullptr, nullptr, Qt::WindowFlags()),
+    : QGLWidget(viewFormat(), nullptr, nullptr, Qt::WindowFlags()),
       qelGLRenderer(id, label, QWidget::width(), QWidget::height())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -68,24 +86,7 @@ qelQGLWidget::qelQGLWidget(unsigned int id, const std::string& label)
     setAttribute(Qt::WA_TouchPadAcceptSingleTouchEvents);
     setAutoFillBackground(false);
 
-    QSurfaceFormat surface = QSurfaceFormat::defaultFormat();
-    surface.setRedBufferSize(8);
-    surface.setGreenBufferSize(8);
-    surface.setBlueBufferSize(8);
-    surface.setAlphaBufferSize(0);
-    // The renderer's depth test, depth reads and stencil outlines need both buffers.
-    surface.setDepthBufferSize(24);
-    surface.setStencilBufferSize(8);
-    surface.setSwapInterval(0);
-    QSurfaceFormat::setDefaultFormat(surface);
-    setFormat(QGLFormat::fromSurfaceFormat(surface));
-
-    QGLFormat current = format();
-    current.setSampleBuffers(true);
-    current.setSamples(4);
-    current.setStereo(false);
-    setFormat(current);
-    qDebug() << "Desired surface format: " << current;
+    qDebug() << "Desired surface format: " << format();
 
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -158,10 +159,11 @@ void qelQGLWidget::refreshProjectTree(int kind)
 void qelQGLWidget::onMeshPicked(bool picked)
 {
     qelMainWindow* window = qelMainWindow::getInstance();
-    if (!window || !window->getProjectTreeWidget())
-        return;
     qelMeshList& list = *getMainDoc()->getMeshes();
     if (picked) {
+        // The tick in the project tree shows the pick: without the tree there is none.
+        if (!window || !window->getProjectTreeWidget())
+            return;
         const int id = list.getPickedObjectId();
         if (auto* view =
                 qobject_cast<qelQGLWidget*>(qelQCenteralMdiArea::getInstance()->getCurrentWidget())) {
@@ -170,9 +172,12 @@ void qelQGLWidget::onMeshPicked(bool picked)
                     mesh->setPicked(true);
         }
     } else {
+        // A click on empty space clears the selection.
         if (list.getTotalPickedObjects() > 0 || list.getPickedObjectId() >= 0 || !list.isSelectableEnabled())
             return;
         list.setPickedFlag(false);
+        if (!window || !window->getProjectTreeWidget())
+            return;
     }
     window->refreshProjectTree(2);
 }

@@ -54,8 +54,8 @@ TEST(NimboFirstFrameReport, OneArgumentIsOpenedAndShownTwoOpenNothing)
         {{cube, cube}, "meshes 0, vertices 0, triangles 0"},
         {{}, "meshes 0, vertices 0, triangles 0"},
     };
-    const QRegularExpression times(
-        "^first frame: start (\\d+) ms, open (\\d+) ms, shown (\\d+) ms, landed (\\d+) ms, ");
+    const QRegularExpression times("^first frame: start (\\d+) ms, open (\\d+) ms, shown (\\d+) ms, landed "
+                                   "(\\d+) ms, view (\\d+)x(\\d+), clock (\\d+) ms, ");
     for (const Case& c : cases) {
         const ProgramRun run = runProgram(c.arguments);
         const std::string what = c.arguments.join(' ').toStdString();
@@ -68,6 +68,8 @@ TEST(NimboFirstFrameReport, OneArgumentIsOpenedAndShownTwoOpenNothing)
         const qint64 shown = match.captured(3).toLongLong(), landed = match.captured(4).toLongLong();
         EXPECT_LE(start + open, shown) << what;
         EXPECT_LE(shown, landed) << what;
+        EXPECT_GE(match.captured(5).toInt(), 100) << "the view's width";
+        EXPECT_GE(match.captured(6).toInt(), 100) << "the view's height";
     }
 }
 

@@ -358,6 +358,30 @@ TEST_F(qelQGLWidgetTest, ADoubleClickOnASurfaceRecentresOnItAndElsewhereChangesN
     EXPECT_FLOAT_EQ(moved[2], -0.0001f);
 }
 
+TEST_F(qelQGLWidgetTest, WithMeshPickingOnAClickBesideTheMeshesClearsTheSelection)
+{
+    addSquare(1);
+    qelMeshList& list = *view->getMainDoc()->getMeshes();
+    list.setPickerEnabled(true);
+    qelMesh& square = *list.getList().front();
+    square.setSelectableEnabled(true);
+    view->grabFrameBuffer();
+    // On the mesh: a pick, which without a project tree to show it changes no selection.
+    square.setPicked(false);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(view->width() / 2, view->height() / 2));
+    EXPECT_FALSE(square.isPicked());
+    EXPECT_EQ(list.getPickedObjectId(), 1);
+    // Beside it: nothing hit, so the selection is cleared.
+    square.setPicked(true);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_FALSE(square.isPicked());
+    // With picking off a miss leaves the selection alone.
+    list.setPickerEnabled(false);
+    square.setPicked(true);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_TRUE(square.isPicked());
+}
+
 TEST_F(qelQGLWidgetTest, PrintingDrawsAFreshFrameStretchedOverThePage)
 {
     // Shown at once, before any repaint could put the new colours on screen.
