@@ -352,8 +352,9 @@ TEST_F(qelMainWindowViewTest, ExportedFilesReopenWithTheSameCountsAndPositions)
         ASSERT_EQ(list.getSize(), 1u) << c.extension;
         const qelMesh& back = *list.getList().front();
         EXPECT_EQ(positionsOf(back), positions) << c.extension;
-        if (c.faces)
+        if (c.faces) {
             EXPECT_EQ(back.getFaceData()->triangles.size(), triangles) << c.extension;
+        }
         statusBar()->clearMessage();
     }
 }

@@ -103,8 +103,9 @@ TEST(MainDocExport, FileNamesOfThePickedMeshes)
             predictedNames.push_back(fs::path(file).filename().string());
         for (const std::string& name : predictedNames)
             EXPECT_NE(std::find(c.written.begin(), c.written.end(), name), c.written.end()) << c.what << name;
-        if (predicted.size() > 1)
+        if (predicted.size() > 1) {
             EXPECT_EQ(predictedNames, c.written) << c.what;
+        }
     }
 }
 
