@@ -55,6 +55,8 @@ TEST(qelQMeshDataTreeWidgetTest, aUnitCubeShowsItsCountsSurfaceAndBoxMeasures)
     EXPECT_TRUE(tree.header()->stretchLastSection());
 
     const auto cube = unitCube();
+    const float grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    cube->getMaterial()->setDiffuseColor(grey);
     tree.setMesh(cube.get());
     ASSERT_EQ(tree.topLevelItemCount(), 1);
     QTreeWidgetItem* scene = tree.topLevelItem(0);
