@@ -18,6 +18,7 @@ class qelQCameraSettingsDlg;
 class qelQCameraSettingsPage;
 class qelQCVCameraDialog;
 class qelQDialog;
+class qelQLeftDockWidget;
 class qelQPreferencesPages;
 class qelQcvMainWindowProjectorDialog;
 class qelQcvProjectorDisplay;
@@ -83,6 +84,8 @@ private:
     void createDockWidgets();
     QWidget* createHardwareStatusPanel();
     QWidget* createPointCloudPanel();
+    // The project tree's menu of the meshes, "right_click_menu".
+    QMenu* createProjectTreeMenu();
     void placeCameraPreviewPanel();
     // Opens the address in the desktop's browser; says so in the status bar when it cannot.
     void openWebPage(const QString& address);
@@ -101,6 +104,15 @@ private:
     QAction* mergeAction = nullptr;
     QAction* remeshAction = nullptr;
     QAction* editInRendererAction = nullptr;
+    qelQLeftDockWidget* projectTreeHost = nullptr;
+    // The entries of the project tree's menu; disabled until their commands exist.
+    QAction* selectAllMeshesAction = nullptr;
+    QAction* unselectAllMeshesAction = nullptr;
+    QAction* showAllMeshesAction = nullptr;
+    QAction* hideAllMeshesAction = nullptr;
+    QAction* gizmoAction = nullptr;
+    QAction* translateCentroidAction = nullptr;
+    QAction* meshStatisticsAction = nullptr;
     QMenuBar* mainMenuBar = nullptr;
     QStatusBar* mainStatusBar = nullptr;
     qelQDialog* cameraPreviewPanel = nullptr;

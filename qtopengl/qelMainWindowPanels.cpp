@@ -3,6 +3,8 @@
 
 #include "qelQDialog.h"
 #include "qelQDockWidgetManager.h"
+#include "qelQLeftDockWidget.h"
+#include "qelQProjectTree.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -168,7 +170,12 @@ QWidget* qelMainWindow::createPointCloudPanel()
     header->setFixedHeight(18);
     grid->addWidget(header, 0, 0);
 
-    // Row 1, between the header and the button bar, is the project tree's.
+    projectTreeHost = new qelQLeftDockWidget(this);
+    projectTreeHost->setWindowTitle(tr("Project"));
+    projectTreeHost->setObjectName(tr("project_tree"));
+    projectTreeHost->getTree()->addContextMenu(qelQProjectTree::Shells, createProjectTreeMenu());
+    grid->addWidget(projectTreeHost, 1, 0);
+
     auto* buttonBar = new QStatusBar(panel);
     buttonBar->setFixedHeight(26);
     buttonBar->setStyleSheet("background-color: rgba(102, 102, 102, 255);");
