@@ -103,6 +103,7 @@ qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
     area->setParent(this);
     area->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(area);
+    create3DView();
 
     preferencesDialog = std::make_unique<qelQPreferencesPages>();
     preferencesDialog->setModal(false);

@@ -6,6 +6,7 @@
 class QAction;
 class QDockWidget;
 class QDoubleSpinBox;
+class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -19,6 +20,7 @@ class qelQCameraSettingsPage;
 class qelQCVCameraDialog;
 class qelQDialog;
 class qelQLeftDockWidget;
+class qelQGLWidget;
 class qelQPreferencesPages;
 class qelQcvMainWindowProjectorDialog;
 class qelQcvProjectorDisplay;
@@ -63,6 +65,13 @@ public:
     // Modal about box from the HELP menu.
     void showAboutBox();
 
+    // The central area's current widget when it is a 3D view, else null.
+    qelQGLWidget* getActiveView() const;
+    // The widget named "project_tree" in the panel of the dock "Right Dock", or null.
+    QWidget* getProjectTreeWidget() const;
+    // Refreshes the project tree for the change kind; nothing while there is no tree.
+    void refreshProjectTree(int kind);
+
 public Q_SLOTS:
     // Opens the camera dialog with its stored rows, unless a camera is connected already.
     void p_camera_status_btn_cb();
@@ -86,6 +95,8 @@ private:
     QWidget* createPointCloudPanel();
     // The project tree's menu of the meshes, "right_click_menu".
     QMenu* createProjectTreeMenu();
+    // The one 3D view "3D-View", maximised in the central area and deleted when closed.
+    QMdiSubWindow* create3DView();
     void placeCameraPreviewPanel();
     // Opens the address in the desktop's browser; says so in the status bar when it cannot.
     void openWebPage(const QString& address);

@@ -97,10 +97,10 @@ std::shared_ptr<bool> onPopup(std::function<void(QWidget*)> action)
     return whenPresent([] { return QApplication::activePopupWidget(); }, std::move(action));
 }
 
-void press(QWidget* widget, Qt::MouseButton button, QPoint pos)
+void press(QWidget* widget, Qt::MouseButton button, QPoint pos, Qt::KeyboardModifiers modifiers)
 {
     QWindow* window = windowOf(widget, pos);
-    QTest::mousePress(window, button, Qt::NoModifier, pos);
+    QTest::mousePress(window, button, modifiers, pos);
 }
 
 void move(QWidget* widget, QPoint pos)
@@ -109,10 +109,10 @@ void move(QWidget* widget, QPoint pos)
     QTest::mouseMove(window, pos);
 }
 
-void release(QWidget* widget, Qt::MouseButton button, QPoint pos)
+void release(QWidget* widget, Qt::MouseButton button, QPoint pos, Qt::KeyboardModifiers modifiers)
 {
     QWindow* window = windowOf(widget, pos);
-    QTest::mouseRelease(window, button, Qt::NoModifier, pos);
+    QTest::mouseRelease(window, button, modifiers, pos);
 }
 
 QWidget* rowWidget(QWidget* form, const QString& label)

@@ -40,9 +40,11 @@ std::shared_ptr<bool> answerMessageBox(int button, QString* title = nullptr, QSt
 
 // Real mouse input through the widget's window: QTest's QWidget overloads deliver no mouse
 // moves, so drags need the QWindow ones. Positions are in the widget's own pixels.
-void press(QWidget* widget, Qt::MouseButton button, QPoint pos);
+void press(QWidget* widget, Qt::MouseButton button, QPoint pos,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void move(QWidget* widget, QPoint pos);
-void release(QWidget* widget, Qt::MouseButton button, QPoint pos);
+void release(QWidget* widget, Qt::MouseButton button, QPoint pos,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // The input of a form row found by its label: the widget beside the label in its grid, or,
 // for check boxes and push buttons, the button carrying the label. Null, failing the test,
