@@ -63,7 +63,8 @@ void qelMainWindow::createActions()
         addShortcutAction(fileMenu, this, ":/images/images/exit.png", tr("Exit"), tr("Alt+F4"));
     connect(settingsAction, &QAction::triggered, this, &qelMainWindow::p_settings_action_cb);
     connect(exitAction, &QAction::triggered, this, &qelMainWindow::p_exit_action_cb);
-    keepDisabled({newAction, openAction, exportAction, printAction});
+    connect(newAction, &QAction::triggered, this, &qelMainWindow::p_new_project_action_cb);
+    keepDisabled({openAction, exportAction, printAction});
 
     editMenu = mainMenuBar->addMenu(tr("&EDIT"));
     struct EditEntry
@@ -97,8 +98,13 @@ void qelMainWindow::createActions()
                                              tr("Edit in Orlix Renderer"), tr("Shift+N"));
     editInRendererAction->setToolTip(tr("Open selected 3D models in Orlix Renderer. (Shift+N)"));
     editInRendererAction->setStatusTip(editInRendererAction->toolTip());
-    keepDisabled({scanAction, alignAction, repairAction, smoothAction, mergeAction, remeshAction,
-                  editInRendererAction});
+    connect(alignAction, &QAction::triggered, this, &qelMainWindow::p_align_action_cb);
+    connect(repairAction, &QAction::triggered, this, &qelMainWindow::p_repair_action_cb);
+    connect(smoothAction, &QAction::triggered, this, &qelMainWindow::p_smooth_action_cb);
+    connect(mergeAction, &QAction::triggered, this, &qelMainWindow::p_compare_action_cb);
+    connect(remeshAction, &QAction::triggered, this, &qelMainWindow::p_tomesh_action_cb);
+    connect(editInRendererAction, &QAction::triggered, this, &qelMainWindow::openInRenderer);
+    keepDisabled({scanAction});
 
     helpMenu = mainMenuBar->addMenu(tr("&HELP"));
     const auto onTriggered = [](QAction* action, std::function<void()> handler) {

@@ -1,6 +1,9 @@
 // The 3D view of the main window and the roads by which meshes reach it.
 #include "qelMainWindow.h"
 
+#include "qelQLeftDockWidget.h"
+#include "qelQProjectTree.h"
+
 #include "qelQCenteralMdiArea.h"
 #include "qelQDockWidgetManager.h"
 #include "qelQGLWidget.h"
@@ -46,9 +49,10 @@ QWidget* qelMainWindow::getProjectTreeWidget() const
     return qelQInputDialog::findWidget(panel->layout(), "project_tree");
 }
 
-void qelMainWindow::refreshProjectTree(int)
+void qelMainWindow::refreshProjectTree(int kind)
 {
-    // No project tree is built into the window yet: there is nothing to refresh.
+    if (projectTreeHost)
+        projectTreeHost->getTree()->refresh(kind);
 }
 
 }  // namespace QVD

@@ -1,12 +1,12 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 #include <QThreadPool>
 
 #include <functional>
 
-class QProgressDialog;
 class QWidget;
 
 namespace QVD {

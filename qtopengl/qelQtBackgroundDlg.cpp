@@ -71,7 +71,6 @@ qelGLRenderer* qelQtBackgroundDlg::activeView()
 
 void qelQtBackgroundDlg::restoreSettings()
 {
-    restoring = true;
     QSettings settings;
     settings.beginGroup(objectName());
     const QString imageFile = settings.value("ImageFile", ui->lineEdit->text()).toString();

@@ -42,8 +42,8 @@ private:
     bool loadImage(const QString& path);
 
     std::unique_ptr<Ui_qelBackgroundDlg> ui;
-    // While the stored state is restored no file dialog may open.
-    bool restoring = false;
+    // Until the stored state is restored nothing is stored and no file dialog may open.
+    bool restoring = true;
 };
 
 }  // namespace QVD
