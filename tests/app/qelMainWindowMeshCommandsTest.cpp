@@ -6,6 +6,9 @@
 #include "getAppDocumentsPath.h"
 #include "qelQBusyRunner.h"
 #include "qelQGLWidget.h"
+#include "qelQMeshDataTreeWidget.h"
+#include "qelQProjectTree.h"
+#include "qelQShellsItems.h"
 #include "support/MeshFixtures.h"
 #include "support/TestData.h"
 
@@ -25,7 +28,9 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,6 +38,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -585,4 +591,58 @@ TEST_F(qelMainWindowMeshCommandsTest, theEditEntriesToolBarAndDockButtonsRunThei
     ASSERT_TRUE(remove->isEnabled());
     QTest::mouseClick(remove, Qt::LeftButton);
     EXPECT_EQ(meshes->getSize(), 0u);
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, theTreeMenuRunsItsCommandsAndOpensTheStatisticsOfTheCurrentShell)
+{
+    qelMesh* cube = add(fromFixture(0, "cube.ply", qeltest::makeCube(1.0f)));
+    add(fromFixture(1, "other.ply", qeltest::makeCube(2.0f)));
+    window->refreshProjectTree(1);
+    auto* menu = window->findChild<QMenu*>("right_click_menu");
+    ASSERT_NE(menu, nullptr);
+    const auto entry = [menu](const QString& text) {
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                return action;
+        ADD_FAILURE() << "no entry " << text.toStdString();
+        return static_cast<QAction*>(nullptr);
+    };
+    entry("Unselect All")->trigger();
+    EXPECT_FALSE(cube->isPicked());
+    entry("Hide All")->trigger();
+    EXPECT_FALSE(cube->isEnabled());
+
+    auto* tree = window->findChild<qelQProjectTree*>();
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem* row = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        auto* shell = dynamic_cast<qelQShellsItems*>(*it);
+        if (shell && shell->getMesh() == cube)
+            row = *it;
+    }
+    ASSERT_NE(row, nullptr);
+    // Without a current shell row the entry does nothing.
+    tree->setCurrentItem(nullptr);
+    entry("Mesh Statistics...")->trigger();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    tree->setCurrentItem(row);
+    entry("Mesh Statistics...")->trigger();
+    QPointer<qelQMeshDataTreeWidget> statistics;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<qelQMeshDataTreeWidget*>(widget))
+            statistics = found;
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_TRUE(statistics->isVisible());
+    EXPECT_EQ(statistics->windowTitle(), "Mesh Statistics");
+    EXPECT_EQ(statistics->size(), QSize(500, 410));
+    EXPECT_EQ(statistics->windowModality(), Qt::ApplicationModal);
+    ASSERT_EQ(statistics->topLevelItemCount(), 1);
+    QTreeWidgetItem* shell = statistics->topLevelItem(0)->child(1);
+    EXPECT_EQ(shell->text(1), "cube.ply");
+    EXPECT_EQ(shell->child(0)->text(0), "Points");
+    EXPECT_EQ(shell->child(0)->text(1), "8");
+    EXPECT_EQ(shell->child(3)->text(1), "6.000");
+    statistics->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return statistics.isNull(); }, 5000));
 }
