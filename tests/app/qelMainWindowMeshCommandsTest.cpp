@@ -38,6 +38,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
@@ -252,7 +253,7 @@ TEST_F(qelMainWindowMeshCommandsTest,
 
 TEST_F(qelMainWindowMeshCommandsTest, cancellingTheBusyDialogDropsTheAlignmentWhenItArrives)
 {
-    qelMesh* target = add(wavyPatch(0, 120, 3.0f));
+    qelMesh* target = add(wavyPatch(0, 60, 3.0f));
     std::unique_ptr<qelMesh> moved(target->getClone());
     moved->setId(1);
     moved->translate(Vector3<float>(0.08f, -0.05f, 0.04f));
@@ -645,4 +646,36 @@ TEST_F(qelMainWindowMeshCommandsTest, theTreeMenuRunsItsCommandsAndOpensTheStati
     EXPECT_EQ(shell->child(3)->text(1), "6.000");
     statistics->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return statistics.isNull(); }, 5000));
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, quittingDuringAnAlignmentDropsItsResultAndTheWindowWaitsForTheWorker)
+{
+    qelMesh* target = add(wavyPatch(0, 60, 3.0f));
+    std::unique_ptr<qelMesh> moved(target->getClone());
+    moved->setId(1);
+    moved->translate(Vector3<float>(0.08f, -0.05f, 0.04f));
+    qelMesh* source = add(std::move(moved));
+    const auto sourceVertices = source->getVertexData()->vertices;
+
+    auto answered = answerParameters("Global Alignment", {});
+    std::shared_ptr<bool> confirmed;
+    auto quit = apptest::onWidget([this]() -> QWidget* { return window->getBusyRunner()->getBusyDialog(); },
+                                  [&](QWidget*) {
+                                      confirmed = apptest::answerMessageBox(QMessageBox::Yes);
+                                      window->close();
+                                  });
+    // In the application's own loop, which the confirmed quit ends.
+    QTimer::singleShot(0, [this, quit] {
+        window->p_icp_align_action_cb();
+        if (!*quit)
+            QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(*answered);
+    ASSERT_TRUE(*quit) << "the alignment ended before the user could quit";
+    EXPECT_TRUE(*confirmed);
+    EXPECT_EQ(source->getVertexData()->vertices, sourceVertices);
+    EXPECT_FALSE(statusText().startsWith("Global alignment done!"));
+    // The window goes only once the worker has ended.
+    window.reset();
 }
