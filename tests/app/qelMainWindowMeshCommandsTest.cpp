@@ -138,6 +138,16 @@ protected:
         return mesh.release();
     }
 
+    // A copy of the mesh with id 1, turned about z and shifted: a second scan of the same surface.
+    qelMesh* addMovedCopy(const qelMesh& mesh, float degrees, const Vector3<float>& shift)
+    {
+        std::unique_ptr<qelMesh> moved(mesh.getClone());
+        moved->setId(1);
+        moved->rotateZ(degrees, true);
+        moved->translate(shift);
+        return add(std::move(moved));
+    }
+
     // Sets the rows of the next parameter dialog and presses one of its buttons.
     std::shared_ptr<bool> answerParameters(const QString& title, std::map<QString, double> rows,
                                            const QString& button = "Ok")
@@ -184,11 +194,7 @@ protected:
 TEST_F(qelMainWindowMeshCommandsTest, globalAlignmentBringsAMovedCopyBackOntoItsTarget)
 {
     qelMesh* target = add(wavyPatch(0, 30, 3.0f));
-    std::unique_ptr<qelMesh> moved(target->getClone());
-    moved->setId(1);
-    moved->rotateZ(3.0f, true);
-    moved->translate(Vector3<float>(0.08f, -0.05f, 0.04f));
-    qelMesh* source = add(std::move(moved));
+    qelMesh* source = addMovedCopy(*target, 3.0f, Vector3<float>(0.08f, -0.05f, 0.04f));
     ASSERT_GT(largestDistance(*source, *target), 0.1);
 
     auto answered = answerParameters("Global Alignment", {{"Target Shell Id:", 0}, {"Source Shell Id:", 1}});
@@ -202,10 +208,7 @@ TEST_F(qelMainWindowMeshCommandsTest, globalAlignmentBringsAMovedCopyBackOntoIts
 TEST_F(qelMainWindowMeshCommandsTest, fineRegistrationOfTwoSelectedScansReportsItsTime)
 {
     qelMesh* target = add(wavyPatch(0, 30, 3.0f));
-    std::unique_ptr<qelMesh> moved(target->getClone());
-    moved->setId(1);
-    moved->translate(Vector3<float>(0.05f, 0.03f, 0.0f));
-    qelMesh* source = add(std::move(moved));
+    qelMesh* source = addMovedCopy(*target, 0.0f, Vector3<float>(0.05f, 0.03f, 0.0f));
     const double before = largestDistance(*source, *target);
 
     auto answered = answerParameters("Fine Registration", {});
@@ -224,10 +227,7 @@ TEST_F(qelMainWindowMeshCommandsTest,
     window->p_align_action_cb();
     EXPECT_TRUE(statusMatches("Couldn't perform Fine Registration! There must be at least two shells!"));
 
-    std::unique_ptr<qelMesh> copy(first->getClone());
-    copy->setId(1);
-    copy->translate(Vector3<float>(0.2f, 0, 0));
-    qelMesh* second = add(std::move(copy));
+    qelMesh* second = addMovedCopy(*first, 0.0f, Vector3<float>(0.2f, 0, 0));
     const auto firstVertices = first->getVertexData()->vertices;
     const auto secondVertices = second->getVertexData()->vertices;
     const struct
@@ -254,10 +254,7 @@ TEST_F(qelMainWindowMeshCommandsTest,
 TEST_F(qelMainWindowMeshCommandsTest, cancellingTheBusyDialogDropsTheAlignmentWhenItArrives)
 {
     qelMesh* target = add(wavyPatch(0, 60, 3.0f));
-    std::unique_ptr<qelMesh> moved(target->getClone());
-    moved->setId(1);
-    moved->translate(Vector3<float>(0.08f, -0.05f, 0.04f));
-    qelMesh* source = add(std::move(moved));
+    qelMesh* source = addMovedCopy(*target, 0.0f, Vector3<float>(0.08f, -0.05f, 0.04f));
     const auto sourceVertices = source->getVertexData()->vertices;
 
     auto answered = answerParameters("Global Alignment", {});
@@ -651,10 +648,7 @@ TEST_F(qelMainWindowMeshCommandsTest, theTreeMenuRunsItsCommandsAndOpensTheStati
 TEST_F(qelMainWindowMeshCommandsTest, quittingDuringAnAlignmentDropsItsResultAndTheWindowWaitsForTheWorker)
 {
     qelMesh* target = add(wavyPatch(0, 60, 3.0f));
-    std::unique_ptr<qelMesh> moved(target->getClone());
-    moved->setId(1);
-    moved->translate(Vector3<float>(0.08f, -0.05f, 0.04f));
-    qelMesh* source = add(std::move(moved));
+    qelMesh* source = addMovedCopy(*target, 0.0f, Vector3<float>(0.08f, -0.05f, 0.04f));
     const auto sourceVertices = source->getVertexData()->vertices;
 
     auto answered = answerParameters("Global Alignment", {});
