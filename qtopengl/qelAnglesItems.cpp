@@ -2,7 +2,6 @@
 
 #include "qelTreeHighlight.h"
 
-#include "qel/widgets/qelAngleWidgetList.h"
 #include "qel/widgets/qelLineWidgetList.h"
 #include "qel/widgets/qelPointWidgetList.h"
 
@@ -22,30 +21,10 @@ bool anyEndPointPicked(const qelLineWidget* line)
 }  // namespace
 
 qelAnglesItems::qelAnglesItems(const std::shared_ptr<qelAngleWidgetList>& widgets, qelAngleWidget* widget)
-    : qelQObjectTreeItem(rowText(widget), "shell"), widget(widgets, widget)
+    : qelQWidgetTreeItem(widgets, widget, "shell")
 {}
 
 qelAnglesItems::~qelAnglesItems() = default;
-
-bool qelAnglesItems::hasObject() const
-{
-    return getWidget() != nullptr;
-}
-
-qelAngleWidget* qelAnglesItems::getWidget() const
-{
-    return widget.get();
-}
-
-bool qelAnglesItems::isShown() const
-{
-    return getWidget()->isEnabled();
-}
-
-void qelAnglesItems::setShown(bool shown)
-{
-    getWidget()->setEnabled(shown);
-}
 
 bool qelAnglesItems::isSelected() const
 {

@@ -3,36 +3,15 @@
 #include "qelTreeHighlight.h"
 
 #include "qel/mesh/qelMesh.h"
-#include "qel/widgets/qelLineWidgetList.h"
 #include "qel/widgets/qelPointWidgetList.h"
 
 namespace QVD {
 
 qelLinesItems::qelLinesItems(const std::shared_ptr<qelLineWidgetList>& widgets, qelLineWidget* widget)
-    : qelQObjectTreeItem(rowText(widget), "shell"), widget(widgets, widget)
+    : qelQWidgetTreeItem(widgets, widget, "shell")
 {}
 
 qelLinesItems::~qelLinesItems() = default;
-
-bool qelLinesItems::hasObject() const
-{
-    return getWidget() != nullptr;
-}
-
-qelLineWidget* qelLinesItems::getWidget() const
-{
-    return widget.get();
-}
-
-bool qelLinesItems::isShown() const
-{
-    return getWidget()->isEnabled();
-}
-
-void qelLinesItems::setShown(bool shown)
-{
-    getWidget()->setEnabled(shown);
-}
 
 bool qelLinesItems::isSelected() const
 {

@@ -106,6 +106,7 @@ qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
     area->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(area);
     create3DView();
+    refreshProjectTree(1);
 
     preferencesDialog = std::make_unique<qelQPreferencesPages>();
     preferencesDialog->setModal(false);

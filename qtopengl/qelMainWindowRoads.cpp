@@ -1,13 +1,12 @@
 // The 3D view of the main window and the roads by which meshes reach it.
 #include "qelMainWindow.h"
 
-#include "qelQLeftDockWidget.h"
-#include "qelQProjectTree.h"
-
 #include "qelQCenteralMdiArea.h"
 #include "qelQDockWidgetManager.h"
 #include "qelQGLWidget.h"
 #include "qelQInputDialog.h"
+#include "qelQLeftDockWidget.h"
+#include "qelQProjectTree.h"
 
 #include <QLayout>
 #include <QMdiSubWindow>
@@ -51,8 +50,12 @@ QWidget* qelMainWindow::getProjectTreeWidget() const
 
 void qelMainWindow::refreshProjectTree(int kind)
 {
-    if (projectTreeHost)
-        projectTreeHost->getTree()->refresh(kind);
+    auto* host = qobject_cast<qelQLeftDockWidget*>(getProjectTreeWidget());
+    if (!host)
+        return;
+    host->getTree()->refresh(kind);
+    // The application shows the meshes only.
+    host->getTree()->hideMeasurementGroups();
 }
 
 }  // namespace QVD

@@ -2,35 +2,13 @@
 
 #include "qelTreeHighlight.h"
 
-#include "qel/widgets/qelAnnotateList.h"
-
 namespace QVD {
 
 qelNotesItems::qelNotesItems(const std::shared_ptr<qelAnnotateList>& widgets, qelAnnotateWidget* widget)
-    : qelQObjectTreeItem(rowText(widget), "note"), widget(widgets, widget)
+    : qelQWidgetTreeItem(widgets, widget, "note")
 {}
 
 qelNotesItems::~qelNotesItems() = default;
-
-bool qelNotesItems::hasObject() const
-{
-    return getWidget() != nullptr;
-}
-
-qelAnnotateWidget* qelNotesItems::getWidget() const
-{
-    return widget.get();
-}
-
-bool qelNotesItems::isShown() const
-{
-    return getWidget()->isEnabled();
-}
-
-void qelNotesItems::setShown(bool shown)
-{
-    getWidget()->setEnabled(shown);
-}
 
 bool qelNotesItems::isSelected() const
 {

@@ -1,34 +1,12 @@
 #include "qelPointsItems.h"
 
-#include "qel/widgets/qelPointWidgetList.h"
-
 namespace QVD {
 
 qelPointsItems::qelPointsItems(const std::shared_ptr<qelPointWidgetList>& widgets, qelPointWidget* widget)
-    : qelQObjectTreeItem(rowText(widget), "shell"), widget(widgets, widget)
+    : qelQWidgetTreeItem(widgets, widget, "shell")
 {}
 
 qelPointsItems::~qelPointsItems() = default;
-
-bool qelPointsItems::hasObject() const
-{
-    return getWidget() != nullptr;
-}
-
-qelPointWidget* qelPointsItems::getWidget() const
-{
-    return widget.get();
-}
-
-bool qelPointsItems::isShown() const
-{
-    return getWidget()->isEnabled();
-}
-
-void qelPointsItems::setShown(bool shown)
-{
-    getWidget()->setEnabled(shown);
-}
 
 bool qelPointsItems::isSelected() const
 {

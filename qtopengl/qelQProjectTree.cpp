@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace QVD {
 
 namespace {
@@ -196,6 +198,7 @@ void qelQProjectTree::refreshShells(qelQViewTreeItems& record, const qelGLRender
     const std::shared_ptr<qelMeshList>& meshes = renderer.getMainDoc()->getMeshes();
     if (!meshes)
         return;
+    int toolBarWidth = 0;
     for (qelMesh* mesh : meshes->getList()) {
         if (!mesh)
             continue;
@@ -206,11 +209,14 @@ void qelQProjectTree::refreshShells(qelQViewTreeItems& record, const qelGLRender
             "background-color: rgba(255, 255, 255, 255); color: black; font-size: "
             "12px; font-family: Roboto; font-weight: normal;");
         setItemWidget(row, qelQShellsItems::renderColumn, row->getToolBar());
+        toolBarWidth = std::max(toolBarWidth, row->getToolBar()->sizeHint().width());
     }
     if (meshes->getSize() > 0) {
         record.shells->setExpanded(true);
         resizeColumnToContents(0);
         resizeColumnToContents(1);
+        // All five switches in sight, none behind an extension button.
+        header()->resizeSection(qelQShellsItems::renderColumn, toolBarWidth);
     }
 }
 

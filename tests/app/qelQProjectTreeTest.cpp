@@ -4,6 +4,7 @@
 #include "qelMainWindow.h"
 #include "qelQCenteralMdiArea.h"
 #include "qelQDockWidgetManager.h"
+#include "qelQGLWidget.h"
 #include "qelQInputDialog.h"
 #include "qelQLeftDockWidget.h"
 #include "qelQViewTreeItems.h"
@@ -14,10 +15,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
+#include "qel/document/qelMainDoc.h"
+#include "qel/mesh/qelMeshList.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <memory>
+#include <vector>
 
 using namespace QVD;
 
@@ -114,4 +119,34 @@ TEST(qelQProjectTreeTest, theMainWindowsMeshMenuListsItsSevenEntriesEnabled)
         EXPECT_EQ(actions[i]->parent(), &window);
         EXPECT_TRUE(actions[i]->isEnabled());
     }
+}
+
+TEST(qelQProjectTreeTest, removeViewTakesEveryRecordOfTheLabelAndAGroupRefreshNeedsARecordPerSubWindow)
+{
+    qelQMdiArea* area = qelQCenteralMdiArea::getInstance();
+    ASSERT_TRUE(area->subWindowList().isEmpty());
+    std::vector<qelQGLWidget*> views;
+    for (const char* label : {"Twin", "Twin", "Other"}) {
+        views.push_back(new qelQGLWidget(0, label));
+        QMdiSubWindow* window = area->addSubWin(views.back());
+        window->setObjectName(label);
+    }
+    qelQProjectTree tree;
+    tree.refresh(qelQProjectTree::All);
+    ASSERT_EQ(tree.topLevelItemCount(), 3);
+
+    tree.removeView("Twin");
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    EXPECT_EQ(tree.topLevelItem(0)->text(0), "Other");
+    // Three sub-windows, one record: the current view's meshes are not listed.
+    area->setActiveSubWindow(area->subWindowList().last());
+    views.back()->getMainDoc()->getMeshes()->add(1, "unlisted");
+    tree.refresh(qelQProjectTree::Shells);
+    EXPECT_EQ(tree.getView(0)->shells->childCount(), 0);
+    // A rebuild lists them.
+    tree.refresh(qelQProjectTree::All);
+    ASSERT_EQ(tree.viewCount(), 3);
+    EXPECT_EQ(tree.getView(2)->shells->childCount(), 1);
+    qDeleteAll(area->subWindowList());
+    EXPECT_EQ(tree.viewCount(), 0);
 }
