@@ -1,7 +1,8 @@
 // Global alignment (ICP) and volumetric merging of two 300k-triangle scans through the main
 // window's commands (parameter dialog, copies, worker thread, busy dialog, write-back and GL
 // upload) against the same engine calls made directly. Prints the median time of each, the
-// overhead of the commands and the longest pause of the GUI event loop while a command ran.
+// overhead of the commands and the longest pause of the GUI event loop while a command ran,
+// beside the longest pause while the window only draws both scans (the view's own frames).
 // Run under xvfb-run:
 //   bench_app_mesh_commands [rounds, default 3]
 #include "NimboQApplication.h"
@@ -163,6 +164,24 @@ int main(int argc, char** argv)
         }
     };
 
+    // The view's own frames with both scans shown, without any command: the floor of the pause.
+    loadScans();
+    double idlePause = 0.0;
+    {
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longest = std::max(longest, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start(5);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        idlePause = double(longest);
+    }
+
     std::vector<double> engineAlign, commandAlign, engineMerge, commandMerge;
     double longestPause = 0.0;
     for (int round = 0; round < rounds; ++round) {
@@ -176,6 +195,7 @@ int main(int argc, char** argv)
         }
         loadScans();
         const CommandRun align = runCommand([&] { window.p_icp_align_action_cb(); });
+
         commandAlign.push_back(align.seconds);
         longestPause = std::max(longestPause, align.longestPauseMs);
 
@@ -194,6 +214,7 @@ int main(int argc, char** argv)
         }
         loadScans();
         const CommandRun merge = runCommand([&] { window.p_compare_action_cb(); });
+
         commandMerge.push_back(merge.seconds);
         longestPause = std::max(longestPause, merge.longestPauseMs);
         if (document.getSize() != 3) {
@@ -209,7 +230,9 @@ int main(int argc, char** argv)
     std::printf("medians of %d rounds\n", rounds);
     report("global alignment (ICP)", median(engineAlign), median(commandAlign));
     report("volumetric merge", median(engineMerge), median(commandMerge));
-    std::printf("longest GUI event-loop pause while a command ran: %.0f ms (target under 100 ms)\n",
-                longestPause);
+    std::printf(
+        "longest GUI event-loop pause while a command ran: %.0f ms (target under 100 ms); while idle with "
+        "both scans shown: %.0f ms\n",
+        longestPause, idlePause);
     return 0;
 }
