@@ -1,8 +1,9 @@
 // Global alignment (ICP) and volumetric merging of two 300k-triangle scans through the main
 // window's commands (parameter dialog, copies, worker thread, busy dialog, write-back and GL
-// upload) against the same engine calls made directly. Prints the median time of each, the
-// overhead of the commands and the longest pause of the GUI event loop while a command ran,
-// beside the longest pause while the window only draws both scans (the view's own frames).
+// upload) against the same engine calls made directly. Prints the median time of each from the
+// dialog's Ok, the overhead of the commands and the longest pause of the GUI event loop while a
+// command ran; each command also runs with the view's updates off, and the window's pause while
+// it only draws both scans is measured, to show what the view's own frames cost.
 // Run under xvfb-run:
 //   bench_app_mesh_commands [rounds, default 3]
 #include "NimboQApplication.h"
@@ -82,11 +83,12 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Clicks Ok in the first parameter dialog that appears, from inside its modal loop.
-void acceptNextDialog()
+// Clicks Ok in the first parameter dialog that appears, from inside its modal loop, and starts
+// the clock then: the user's time in the dialog is not the command's.
+void acceptNextDialog(QElapsedTimer* clock)
 {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll] {
+    QObject::connect(poll, &QTimer::timeout, [poll, clock] {
         QWidget* modal = QApplication::activeModalWidget();
         auto* box = modal ? modal->findChild<QDialogButtonBox*>() : nullptr;
         QPushButton* ok = nullptr;
@@ -96,12 +98,14 @@ void acceptNextDialog()
         if (!ok)
             return;
         poll->deleteLater();
+        clock->start();
         ok->click();
     });
     poll->start(5);
 }
 
-// The longest gap between ticks of a 5 ms timer while `command` runs, and its wall time.
+// The time from Ok to the command's return, and the longest gap between ticks of a 5 ms
+// timer while the command ran (its dialog included).
 struct CommandRun
 {
     double seconds;
@@ -114,9 +118,8 @@ CommandRun runCommand(const std::function<void()>& command)
     qint64 longest = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
-    acceptNextDialog();
     QElapsedTimer clock;
-    clock.start();
+    acceptNextDialog(&clock);
     sinceTick.start();
     ticker.start(5);
     command();
@@ -182,8 +185,26 @@ int main(int argc, char** argv)
         idlePause = double(longest);
     }
 
-    std::vector<double> engineAlign, commandAlign, engineMerge, commandMerge;
-    double longestPause = 0.0;
+    // Each command runs twice a round: with the view drawing its frames as usual, and with its
+    // updates off, which shows what the view's own frames cost the worker on this machine's GL.
+    std::vector<double> engineAlign, commandAlign, quietAlign, engineMerge, commandMerge, quietMerge;
+    double longestPause = 0.0, longestQuietPause = 0.0;
+    const auto runBoth = [&](void (qelMainWindow::*slot)(), std::vector<double>& drawn,
+                             std::vector<double>& quiet, std::size_t meshesAfter) {
+        for (const bool drawing : {true, false}) {
+            loadScans();
+            view->setUpdatesEnabled(drawing);
+            const CommandRun run = runCommand([&] { (window.*slot)(); });
+            view->setUpdatesEnabled(true);
+            (drawing ? drawn : quiet).push_back(run.seconds);
+            double& pause = drawing ? longestPause : longestQuietPause;
+            pause = std::max(pause, run.longestPauseMs);
+            if (document.getSize() != meshesAfter) {
+                std::fprintf(stderr, "the command did not finish\n");
+                std::exit(1);
+            }
+        }
+    };
     for (int round = 0; round < rounds; ++round) {
         {
             std::unique_ptr<qelMesh> s(source->getClone()), t(target->getClone());
@@ -193,11 +214,7 @@ int main(int argc, char** argv)
             qelMeshVtkUtil::registerMeshes(s.get(), t.get(), matrix, 200, 200, 0.0001, true, 0);
             engineAlign.push_back(clock.nsecsElapsed() / 1e9);
         }
-        loadScans();
-        const CommandRun align = runCommand([&] { window.p_icp_align_action_cb(); });
-
-        commandAlign.push_back(align.seconds);
-        longestPause = std::max(longestPause, align.longestPauseMs);
+        runBoth(&qelMainWindow::p_icp_align_action_cb, commandAlign, quietAlign, 2);
 
         {
             qelMeshList list;
@@ -212,27 +229,21 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        loadScans();
-        const CommandRun merge = runCommand([&] { window.p_compare_action_cb(); });
-
-        commandMerge.push_back(merge.seconds);
-        longestPause = std::max(longestPause, merge.longestPauseMs);
-        if (document.getSize() != 3) {
-            std::fprintf(stderr, "the merge command added no mesh\n");
-            return 1;
-        }
+        runBoth(&qelMainWindow::p_compare_action_cb, commandMerge, quietMerge, 3);
     }
 
-    const auto report = [](const char* what, double engine, double command) {
-        std::printf("%-22s engine %8.3f s   command %8.3f s   overhead %+6.1f %% (target under 10 %%)\n",
-                    what, engine, command, 100.0 * (command - engine) / engine);
+    const auto report = [](const char* what, double engine, double command, double quiet) {
+        std::printf("%-22s engine %7.3f s   command %7.3f s (%+5.1f %%)   command, view not drawing %7.3f s "
+                    "(%+5.1f %%)   target under 10 %%\n",
+                    what, engine, command, 100.0 * (command - engine) / engine, quiet,
+                    100.0 * (quiet - engine) / engine);
     };
     std::printf("medians of %d rounds\n", rounds);
-    report("global alignment (ICP)", median(engineAlign), median(commandAlign));
-    report("volumetric merge", median(engineMerge), median(commandMerge));
+    report("global alignment (ICP)", median(engineAlign), median(commandAlign), median(quietAlign));
+    report("volumetric merge", median(engineMerge), median(commandMerge), median(quietMerge));
     std::printf(
-        "longest GUI event-loop pause while a command ran: %.0f ms (target under 100 ms); while idle with "
-        "both scans shown: %.0f ms\n",
-        longestPause, idlePause);
+        "longest GUI event-loop pause while a command ran: %.0f ms, view not drawing %.0f ms (target under "
+        "100 ms); while idle with both scans shown: %.0f ms\n",
+        longestPause, longestQuietPause, idlePause);
     return 0;
 }
