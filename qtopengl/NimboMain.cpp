@@ -1,10 +1,12 @@
 #include "NimboMain.h"
 
+#include "NimboFirstFrameReport.h"
 #include "NimboQApplication.h"
 #include "NimboSplashScreen.h"
 #include "NimboStartup.h"
 #include "qelMainWindow.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QSettings>
 
@@ -14,8 +16,20 @@
 
 namespace NIMBOWARE_NAMESPACE {
 
+namespace {
+
+// Since the program began, for the first-frame report.
+QElapsedTimer& programClock()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+
+}  // namespace
+
 int runProgram(int argc, char** argv)
 {
+    programClock().start();
     vtkObject::GlobalWarningDisplayOff();
     installMessageHandler();
     setApplicationAttributes();
@@ -26,6 +40,8 @@ int runProgram(int argc, char** argv)
 
 int runApplication()
 {
+    if (!programClock().isValid())
+        programClock().start();
     const bool showSplash =
         QSettings(QCoreApplication::organizationName(), QCoreApplication::applicationName())
             .value("Window/ShowSplash", true)
@@ -44,6 +60,15 @@ int runApplication()
     }
     window.show();
     window.raise();
+    const qint64 startMs = programClock().elapsed();
+    // Exactly one argument names a model to open; any other number opens nothing.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 2)
+        window.openModelFile(arguments.at(1).toUtf8().toStdString());
+    std::unique_ptr<NimboFirstFrameReport> report;
+    if (NimboFirstFrameReport::isRequested())
+        report = std::make_unique<NimboFirstFrameReport>(window.getActiveView(), programClock(), startMs,
+                                                         programClock().elapsed() - startMs);
 
     startUpdateService();
     return QApplication::exec();

@@ -1,8 +1,10 @@
 #pragma once
 #include <QMainWindow>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QAction;
 class QDockWidget;
@@ -76,6 +78,9 @@ public:
     QWidget* getProjectTreeWidget() const;
     // Refreshes the project tree for the change kind; nothing while there is no tree.
     void refreshProjectTree(int kind);
+    // Opens one model file into the active view (the command-line argument, dropped files); a
+    // file that cannot be read is named in a warning box.
+    void openModelFile(const std::string& path);
 
 public Q_SLOTS:
     // Opens the camera dialog with its stored rows, unless a camera is connected already.
@@ -84,6 +89,12 @@ public Q_SLOTS:
     void p_settings_action_cb();
     void p_projector_status_btn_cb();
     void p_exit_action_cb();
+    // FILE > Open...: any number of model files into the active view.
+    void p_import_action_cb();
+    // FILE > Export As...: the selected meshes of the active view to one file per mesh, or one.
+    void p_export_action_cb();
+    // FILE > Print...: a preview of the active view's frame, printed from there.
+    void p_print_action_cb();
 
     // The mesh commands on the active view's document.
 public Q_SLOTS:
@@ -118,6 +129,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createActions();
@@ -129,6 +141,13 @@ private:
     QMenu* createProjectTreeMenu();
     // The one 3D view "3D-View", maximised in the central area and deleted when closed.
     QMdiSubWindow* create3DView();
+    // Reads one file into the view's document under the wait cursor, saying which file it reads
+    // in the status bar first. False when the file was not read.
+    bool importModelFile(qelQGLWidget* view, const QString& path);
+    // What every road that added meshes ends with: buffers of every view, the active view
+    // framed, the tree refreshed, the status text.
+    void finishImport(qelQGLWidget* view, int timeout);
+    void warnUnreadable(const QStringList& files);
     void placeCameraPreviewPanel();
     // Opens the address in the desktop's browser; says so in the status bar when it cannot.
     void openWebPage(const QString& address);

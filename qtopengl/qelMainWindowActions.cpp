@@ -33,8 +33,8 @@ QAction* addShortcutAction(QMenu* menu, QObject* parent, const char* icon, const
     return action;
 }
 
-// Entries whose commands need the 3D view, the document or the scanner devices, none of which
-// this window holds yet: they are in place but cannot be chosen.
+// Entries whose commands need what this window does not hold yet (a new document, the mesh
+// commands, the scanner devices): they are in place but cannot be chosen.
 void keepDisabled(std::initializer_list<QAction*> actions)
 {
     for (QAction* action : actions)
@@ -64,7 +64,9 @@ void qelMainWindow::createActions()
     connect(settingsAction, &QAction::triggered, this, &qelMainWindow::p_settings_action_cb);
     connect(exitAction, &QAction::triggered, this, &qelMainWindow::p_exit_action_cb);
     connect(newAction, &QAction::triggered, this, &qelMainWindow::p_new_project_action_cb);
-    keepDisabled({openAction, exportAction, printAction});
+    connect(openAction, &QAction::triggered, this, &qelMainWindow::p_import_action_cb);
+    connect(exportAction, &QAction::triggered, this, &qelMainWindow::p_export_action_cb);
+    connect(printAction, &QAction::triggered, this, &qelMainWindow::p_print_action_cb);
 
     editMenu = mainMenuBar->addMenu(tr("&EDIT"));
     struct EditEntry

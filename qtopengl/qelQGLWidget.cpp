@@ -129,6 +129,16 @@ QSize qelQGLWidget::minimumSizeHint() const
     return QSize(100, 100);
 }
 
+bool qelQGLWidget::prepareGL()
+{
+    if (!isValid())
+        return false;
+    makeCurrent();
+    if (!isGLInitialized())
+        glInit();
+    return isGLInitialized();
+}
+
 void qelQGLWidget::glUpdate()
 {
     update();

@@ -29,6 +29,10 @@ public:
     void readSettings();
     void writeSettings();
 
+    // Makes the context current and, when the view has not been painted yet, sets GL up now, so
+    // that meshes can be given buffers before the first frame. False without a usable context.
+    bool prepareGL();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -3,7 +3,13 @@
 #include "getAppDocumentsPath.h"
 #include "qelMainWindow.h"
 #include "qelQCVImageBox.h"
+#include "qelQGLWidget.h"
 #include "qelQProgressDialog.h"
+
+#include "qel/document/qelMainDoc.h"
+#include "qel/mesh/qelMesh.h"
+#include "qel/mesh/qelMeshList.h"
+#include "qel/render/qelMaterial.h"
 
 #include "qel/scan/qelImageUtil.h"
 #include "qel/util/qelStringUtil.h"
@@ -98,6 +104,9 @@ qelQcvProjectorDisplay::qelQcvProjectorDisplay()
     qRegisterMetaType<std::vector<FaceIndices3u>>("std::vector<FaceIndices3u>");
 
     connect(this, &qelQcvProjectorDisplay::showProgressBar, this, &qelQcvProjectorDisplay::showProgressBar_s);
+    // Emitted on a processing thread; the mesh is made on the GUI thread.
+    connect(this, &qelQcvProjectorDisplay::addNewMesh, this, &qelQcvProjectorDisplay::addNewMesh_s,
+            Qt::QueuedConnection);
     connect(this, &qelQcvProjectorDisplay::scanProcessed, this, &qelQcvProjectorDisplay::closeProgressBar);
     connect(this, &qelQcvProjectorDisplay::updatePattern, imageBox,
             QOverload<const cv::Mat&>::of(&qelQCVBasicImageBox::setImage));
@@ -462,6 +471,44 @@ bool qelQcvProjectorDisplay::computeReferencePhase(const std::string& firstImage
     }
     releaseProcessor();
     return result;
+}
+
+void qelQcvProjectorDisplay::addNewMesh_s(const std::vector<Vector3f>& vertices,
+                                          const std::vector<Color4f>& colours,
+                                          const std::vector<FaceIndices3u>& faces)
+{
+    if (vertices.empty() || faces.empty())
+        return;
+    qelMainWindow* window = qelMainWindow::getInstance();
+    qelQGLWidget* view = window ? window->getActiveView() : nullptr;
+    if (!view || !view->prepareGL())
+        return;
+    qelMeshList& list = *view->getMainDoc()->getMeshes();
+    auto* mesh = new qelMesh(static_cast<unsigned int>(list.getHieghestId() + 1), "Scanned Path");
+    mesh->getVertexData()->vertices = vertices;
+    mesh->getVertexData()->colors = colours;
+    mesh->getFaceData()->triangles = faces;
+    mesh->computeBoundingBox();
+    mesh->computeFacesNormals(true);
+    mesh->computeVerticesNormals(true);
+    mesh->getMaterial()->setPerVertexColor(!colours.empty());
+    mesh->setAttributesEnabled(true);
+    mesh->getGLProperty().setBackFaceCullingEnabled(false);
+    mesh->getGLProperty().setFrontFaceCullingEnabled(false);
+    mesh->createBuffers();
+    mesh->setEnabled(true);
+    list.add(mesh);
+
+    // Slides in from twice the scene's diagonal in about ten idle steps.
+    const float d = 2.0f * list.getBBox().getDiagonalLength();
+    qelAnimation& flyIn = mesh->getAnimation();
+    flyIn.setTranslationEnabled(true);
+    flyIn.setTranslationFrom(Vector3f(d, d, d));
+    flyIn.setTranslationSpeed(Vector3f(d, d, d) * -0.1f);
+
+    view->updateCameraView();
+    window->refreshProjectTree(2);
+    view->update();
 }
 
 void qelQcvProjectorDisplay::showProgressBar_s()

@@ -119,6 +119,10 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void showProgressBar_s();
+    // A finished scan becomes the mesh "Scanned Path" of the active 3D view, flying in from
+    // beyond the scene; nothing without vertices, triangles or a view.
+    void addNewMesh_s(const std::vector<Vector3f>& vertices, const std::vector<Color4f>& colours,
+                      const std::vector<FaceIndices3u>& faces);
     void close_cb() override;
 
 protected:

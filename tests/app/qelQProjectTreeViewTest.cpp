@@ -121,7 +121,7 @@ protected:
     qelQProjectTree* tree = nullptr;
 };
 
-// Inside the box's face, away from the origin axes at the view's centre.
+// Inside the box's face near the view's centre; the centre itself always shows the origin axes.
 QPoint sample(const QImage& image)
 {
     return QPoint(image.width() / 2 + 12, image.height() / 2 + 9);
@@ -307,6 +307,11 @@ TEST_F(qelQProjectTreeViewTest, theViewsHooksRefreshTheirGroups)
         hook();
         EXPECT_EQ(group->childCount(), 1) << group->text(0).toStdString();
     }
+    // The mesh row's switches all stay in sight.
+    QTest::qWait(50);
+    for (QAction* action : meshRow()->getToolBar()->actions())
+        EXPECT_TRUE(meshRow()->getToolBar()->widgetForAction(action)->isVisible())
+            << action->text().toStdString();
 
     // A click on the mesh in the view picks it, and the tick follows.
     view->getMainDoc()->getMeshes()->setPickerEnabled(true);

@@ -92,10 +92,19 @@ TEST(MainDocExport, FileNamesOfThePickedMeshes)
             m->setPicked(picked);
             list.add(m);
         }
+        // Known before writing, so that the caller can ask before replacing any of them.
+        const std::vector<std::string> predicted = qelMainDoc::getExportFiles(&list, dir + "/" + c.path, "_");
         std::vector<std::string> failures;
         EXPECT_TRUE(qelMainDoc::exportAs(&list, dir + "/" + c.path, true, "_", &failures)) << c.what;
         EXPECT_TRUE(failures.empty()) << c.what;
         EXPECT_EQ(filesIn(dir), c.written) << c.what;
+        std::vector<std::string> predictedNames;
+        for (const std::string& file : predicted)
+            predictedNames.push_back(fs::path(file).filename().string());
+        for (const std::string& name : predictedNames)
+            EXPECT_NE(std::find(c.written.begin(), c.written.end(), name), c.written.end()) << c.what << name;
+        if (predicted.size() > 1)
+            EXPECT_EQ(predictedNames, c.written) << c.what;
     }
 }
 

@@ -70,6 +70,10 @@ public:
     // everything was written; the files that were not are added to failures.
     static bool exportAs(qelMeshList* list, const std::string& path, bool binary, const std::string& suffix,
                          std::vector<std::string>* failures = nullptr);
+    // The files exportAs writes for the same arguments: one per picked mesh
+    // for the formats with an own writer, else the path itself.
+    static std::vector<std::string> getExportFiles(const qelMeshList* list, const std::string& path,
+                                                   const std::string& suffix);
     // Writes every picked mesh back to the file it was read from, in the format
     // of that file's extension; true when any file was written.
     bool exportMesh();

@@ -136,7 +136,39 @@ PathParts splitPath(const std::string& path)
     return parts;
 }
 
+// The file of each picked mesh, in list order, for a format written per mesh.
+std::vector<std::string> perMeshFiles(const qelMeshList* list, const PathParts& parts,
+                                      const std::string& suffix)
+{
+    const std::size_t picked = list->getPickedIDs().size();
+    std::vector<std::string> files;
+    for (const qelMesh* mesh : list->getList()) {
+        if (!mesh || !mesh->isPicked())
+            continue;
+        std::string file = parts.folder + parts.base;
+        if (picked > 1) {
+            std::string label = qelStringUtil::extractFileNameWithoutExt(mesh->getLabel());
+            if (!label.empty())
+                label += "_";
+            file += suffix + std::to_string(files.size()) + label;
+        }
+        files.push_back(file + "." + parts.ext);
+    }
+    return files;
+}
+
 }  // namespace
+
+std::vector<std::string> qelMainDoc::getExportFiles(const qelMeshList* list, const std::string& path,
+                                                    const std::string& suffix)
+{
+    if (!list || path.empty())
+        return {};
+    const PathParts parts = splitPath(path);
+    if (findWriter(parts.ext))
+        return perMeshFiles(list, parts, suffix);
+    return {path};
+}
 
 bool qelMainDoc::exportAs(qelMeshList* list, const std::string& path, bool binary, const std::string& suffix,
                           std::vector<std::string>* failures)
@@ -150,20 +182,13 @@ bool qelMainDoc::exportAs(qelMeshList* list, const std::string& path, bool binar
         return false;
     };
     if (const Writer write = findWriter(parts.ext)) {
-        const std::size_t picked = list->getPickedIDs().size();
-        bool all = picked > 0;
-        unsigned int n = 0;
+        const std::vector<std::string> files = perMeshFiles(list, parts, suffix);
+        bool all = !files.empty();
+        std::size_t n = 0;
         for (qelMesh* mesh : list->getList()) {
             if (!mesh || !mesh->isPicked())
                 continue;
-            std::string file = parts.folder + parts.base;
-            if (picked > 1) {
-                std::string label = qelStringUtil::extractFileNameWithoutExt(mesh->getLabel());
-                if (!label.empty())
-                    label += "_";
-                file += suffix + std::to_string(n++) + label;
-            }
-            file += "." + parts.ext;
+            const std::string& file = files[n++];
             if (!write(file.c_str(), *mesh, binary))
                 all = failed(file);
         }

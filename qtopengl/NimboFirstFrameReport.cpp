@@ -1,0 +1,65 @@
+#include "NimboFirstFrameReport.h"
+
+#include "qelQGLWidget.h"
+
+#include "qel/mesh/qelMesh.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace NIMBOWARE_NAMESPACE {
+
+bool NimboFirstFrameReport::isRequested()
+{
+    return qEnvironmentVariableIsSet("ORLIX_FIRST_FRAME_REPORT");
+}
+
+NimboFirstFrameReport::NimboFirstFrameReport(QVD::qelQGLWidget* view, const QElapsedTimer& started,
+                                             qint64 startMs, qint64 openMs)
+    : view(view), started(started), startMs(startMs), openMs(openMs)
+{
+    if (view)
+        view->installEventFilter(this);
+}
+
+bool NimboFirstFrameReport::eventFilter(QObject* watched, QEvent* event)
+{
+    // The frame is on screen once the paint event, which swaps the buffers, is over.
+    if (watched == view && event->type() == QEvent::Paint && !reported)
+        QTimer::singleShot(0, this, &NimboFirstFrameReport::afterPaint);
+    return QObject::eventFilter(watched, event);
+}
+
+void NimboFirstFrameReport::afterPaint()
+{
+    if (!view || reported || !view->isGLInitialized())
+        return;
+    std::size_t vertices = 0, triangles = 0;
+    bool landed = true;
+    const std::vector<QVD::qelMesh*>& meshes = view->getMeshList();
+    for (const QVD::qelMesh* mesh : meshes) {
+        if (!mesh)
+            continue;
+        vertices += mesh->getVertexData()->vertices.size();
+        triangles += mesh->getFaceData()->triangles.size();
+        landed = landed && !mesh->getAnimation().isTranslationEnabled();
+    }
+    const qint64 now = started.elapsed();
+    if (!meshes.empty() && shownMs < 0)
+        shownMs = now;
+    if (!landed)
+        return;
+    reported = true;
+    std::printf("first frame: start %lld ms, open %lld ms, shown %lld ms, landed %lld ms, meshes %zu, "
+                "vertices %zu, triangles %zu\n",
+                static_cast<long long>(startMs), static_cast<long long>(openMs),
+                static_cast<long long>(shownMs < 0 ? now : shownMs), static_cast<long long>(now),
+                meshes.size(), vertices, triangles);
+    std::fflush(stdout);
+    QCoreApplication::exit(0);
+}
+
+}  // namespace NIMBOWARE_NAMESPACE
