@@ -1,5 +1,6 @@
 #include "qelMainWindow.h"
 
+#include "qelQBusyRunner.h"
 #include "qelQCVCameraDialog.h"
 #include "qelQCameraSettingsDlg.h"
 #include "qelQCameraSettingsPage.h"
@@ -54,6 +55,7 @@ qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
 {
     cameraDialog = new qelQCVCameraDialog(tr("Capture Media"), this);
     projectorDialog = new qelQcvMainWindowProjectorDialog("Projector", this);
+    busyRunner = std::make_unique<qelQBusyRunner>(this);
     instance = this;
     setObjectName("AppMainWindow");
     setWindowTitle(QCoreApplication::applicationName());

@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,10 @@ namespace QVD {
 class qelQCameraSettingsDlg;
 class qelQCameraSettingsPage;
 class qelQCVCameraDialog;
+class qelMesh;
+class qelMeshList;
+class qelMeshWorkCopy;
+class qelQBusyRunner;
 class qelQDialog;
 class qelQGLWidget;
 class qelQLeftDockWidget;
@@ -98,6 +103,33 @@ public Q_SLOTS:
     // FILE > Print...: a preview of the active view's frame, printed from there.
     void p_print_action_cb();
 
+    // The mesh commands on the active view's document.
+public Q_SLOTS:
+    void p_align_action_cb();
+    void p_icp_align_action_cb();
+    void p_repair_action_cb();
+    void p_smooth_action_cb();
+    void p_compare_action_cb();
+    void p_tomesh_action_cb();
+    // Writes the selected meshes to a new VRML file and starts the external viewer on it.
+    void openInRenderer();
+    // Asks first when the view holds meshes, then deletes them all and disconnects the cameras.
+    void p_new_project_action_cb();
+    void p_statusbar_clear_btn_cb();
+    void selectAllMeshes_cb();
+    void unselectAllMeshes_cb();
+    void hideAllMeshes_cb();
+    void showAllMeshes_cb();
+    void mesh_properties_cb();
+    void mesh_translate_centroid_cb();
+    void gizmoWidget_cb();
+
+public:
+    // The settings key of the external viewer's program; empty (the default) means none.
+    static constexpr const char* kExternalViewerKey = "ExternalViewer/Program";
+    // Runs the long mesh operations off the GUI thread.
+    qelQBusyRunner* getBusyRunner() const { return busyRunner.get(); }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -142,7 +174,7 @@ private:
     QAction* remeshAction = nullptr;
     QAction* editInRendererAction = nullptr;
     qelQLeftDockWidget* projectTreeHost = nullptr;
-    // The entries of the project tree's menu; disabled until their commands exist.
+    // The entries of the project tree's menu.
     QAction* selectAllMeshesAction = nullptr;
     QAction* unselectAllMeshesAction = nullptr;
     QAction* showAllMeshesAction = nullptr;
@@ -166,6 +198,16 @@ private:
     QDoubleSpinBox* noiseRemovalRangeSpinBox = nullptr;
 
     QString styleSheetText;
+
+    // The active view with its document's meshes, or null (meshes null too) without one.
+    qelQGLWidget* getActiveViewDocument(qelMeshList*& meshes) const;
+    void updateBuffersOfEveryView(int mask);
+    // Runs the operation on the copies through the busy runner; true when it finished and
+    // succeeded. `seconds` receives the operation's time with three decimals when it finished.
+    bool runOnCopies(const QString& command, const std::shared_ptr<qelMeshWorkCopy>& work,
+                     std::function<bool(qelMeshWorkCopy&)> operation, QString* seconds);
+    void setFlagOfEveryMesh(void (qelMesh::*setter)(bool), bool on);
+    std::unique_ptr<qelQBusyRunner> busyRunner;
 };
 
 }  // namespace QVD

@@ -33,14 +33,6 @@ QAction* addShortcutAction(QMenu* menu, QObject* parent, const char* icon, const
     return action;
 }
 
-// Entries whose commands need what this window does not hold yet (a new document, the mesh
-// commands): they are in place but cannot be chosen.
-void keepDisabled(std::initializer_list<QAction*> actions)
-{
-    for (QAction* action : actions)
-        action->setEnabled(false);
-}
-
 }  // namespace
 
 void qelMainWindow::createActions()
@@ -63,10 +55,10 @@ void qelMainWindow::createActions()
         addShortcutAction(fileMenu, this, ":/images/images/exit.png", tr("Exit"), tr("Alt+F4"));
     connect(settingsAction, &QAction::triggered, this, &qelMainWindow::p_settings_action_cb);
     connect(exitAction, &QAction::triggered, this, &qelMainWindow::p_exit_action_cb);
+    connect(newAction, &QAction::triggered, this, &qelMainWindow::p_new_project_action_cb);
     connect(openAction, &QAction::triggered, this, &qelMainWindow::p_import_action_cb);
     connect(exportAction, &QAction::triggered, this, &qelMainWindow::p_export_action_cb);
     connect(printAction, &QAction::triggered, this, &qelMainWindow::p_print_action_cb);
-    keepDisabled({newAction});
 
     editMenu = mainMenuBar->addMenu(tr("&EDIT"));
     struct EditEntry
@@ -101,7 +93,12 @@ void qelMainWindow::createActions()
     editInRendererAction->setToolTip(tr("Open selected 3D models in Orlix Renderer. (Shift+N)"));
     editInRendererAction->setStatusTip(editInRendererAction->toolTip());
     connect(scanAction, &QAction::triggered, this, &qelMainWindow::p_3dscan_action_cb);
-    keepDisabled({alignAction, repairAction, smoothAction, mergeAction, remeshAction, editInRendererAction});
+    connect(alignAction, &QAction::triggered, this, &qelMainWindow::p_align_action_cb);
+    connect(repairAction, &QAction::triggered, this, &qelMainWindow::p_repair_action_cb);
+    connect(smoothAction, &QAction::triggered, this, &qelMainWindow::p_smooth_action_cb);
+    connect(mergeAction, &QAction::triggered, this, &qelMainWindow::p_compare_action_cb);
+    connect(remeshAction, &QAction::triggered, this, &qelMainWindow::p_tomesh_action_cb);
+    connect(editInRendererAction, &QAction::triggered, this, &qelMainWindow::openInRenderer);
 
     helpMenu = mainMenuBar->addMenu(tr("&HELP"));
     const auto onTriggered = [](QAction* action, std::function<void()> handler) {

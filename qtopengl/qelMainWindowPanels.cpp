@@ -187,9 +187,8 @@ QWidget* qelMainWindow::createPointCloudPanel()
     alignButton->setStyleSheet(dockButtonStyle);
     alignButton->setToolTip(tr("Perform Fine Registration/Alignment on the selected meshes."));
     buttonBar->addPermanentWidget(alignButton);
-    // Both act on the meshes of the 3D view, which this window does not hold yet.
-    removeButton->setEnabled(false);
-    alignButton->setEnabled(false);
+    connect(removeButton, &QPushButton::clicked, this, &qelMainWindow::p_statusbar_clear_btn_cb);
+    connect(alignButton, &QPushButton::clicked, this, &qelMainWindow::p_icp_align_action_cb);
     grid->addWidget(buttonBar, 2, 0);
     return panel;
 }

@@ -10,23 +10,23 @@ QMenu* qelMainWindow::createProjectTreeMenu()
 {
     auto* menu = new QMenu(this);
     menu->setObjectName("right_click_menu");
-    const auto add = [this, menu](const QString& text) {
+    const auto add = [this, menu](const QString& text, void (qelMainWindow::*slot)()) {
         auto* action = new QAction(QIcon(), text, this);
-        // The mesh commands behind the entries enable them.
-        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, slot);
         menu->addAction(action);
         return action;
     };
-    selectAllMeshesAction = add(tr("Select All"));
-    unselectAllMeshesAction = add(tr("Unselect All"));
-    showAllMeshesAction = add(tr("Show All"));
-    hideAllMeshesAction = add(tr("Hide All"));
+    selectAllMeshesAction = add(tr("Select All"), &qelMainWindow::selectAllMeshes_cb);
+    unselectAllMeshesAction = add(tr("Unselect All"), &qelMainWindow::unselectAllMeshes_cb);
+    showAllMeshesAction = add(tr("Show All"), &qelMainWindow::showAllMeshes_cb);
+    hideAllMeshesAction = add(tr("Hide All"), &qelMainWindow::hideAllMeshes_cb);
     menu->addSeparator();
-    gizmoAction = add(tr("3D Gizmo"));
+    gizmoAction = add(tr("3D Gizmo"), &qelMainWindow::gizmoWidget_cb);
     menu->addSeparator();
-    translateCentroidAction = add(tr("Translate Centroid to Origin..."));
+    translateCentroidAction =
+        add(tr("Translate Centroid to Origin..."), &qelMainWindow::mesh_translate_centroid_cb);
     menu->addSeparator();
-    meshStatisticsAction = add(tr("Mesh Statistics..."));
+    meshStatisticsAction = add(tr("Mesh Statistics..."), &qelMainWindow::mesh_properties_cb);
     return menu;
 }
 

@@ -2,6 +2,7 @@
 
 #include "qelQCameraSettingsPage.h"
 #include "qelQScanSettingsPage.h"
+#include "qelQtBackgroundDlg.h"
 
 namespace QVD {
 
@@ -27,6 +28,8 @@ QWidget* qelQPreferencesPages::createPage(const QString& pageTitle)
         cameraSettingsPage = new qelQCameraSettingsPage;
         return cameraSettingsPage;
     }
+    if (pageTitle == "Background")
+        return new qelQtBackgroundDlg;
     return nullptr;
 }
 

@@ -129,7 +129,7 @@ TEST_F(qelMainWindowTest, menusListTheirEntriesInOrderWithIconsShortcutsAndTips)
     };
     const std::pair<const char*, std::vector<Entry>> menus[] = {
         {"&FILE",
-         {{"New", "Ctrl+N", nullptr, false},
+         {{"New", "Ctrl+N", nullptr, true},
           {"Open...", "Ctrl+O", nullptr, true},
           {"", "", nullptr, true},
           {"Export As...", "Ctrl+S", nullptr, true},
@@ -140,14 +140,14 @@ TEST_F(qelMainWindowTest, menusListTheirEntriesInOrderWithIconsShortcutsAndTips)
           {"Exit", "Alt+F4", nullptr, true}}},
         {"&EDIT",
          {{"3D SCAN", "Shift+S", "Run 3D scan... (Shift+S)", true},
-          {"ALIGN", "Shift+A", "Align/Register multiple meshes (Global Alignment). (Shift+A)", false},
-          {"REPAIR", "Shift+R", "Repair selected meshes, i.e., hole filling etc. (Shift+R)", false},
-          {"SMOOTH", "Shift+M", "Smooth selected meshes. (Shift+M)", false},
-          {"MERGE", "Shift+G", "Merge selected meshes into a single mesh shell. (Shift+G)", false},
-          {"REMESH", "Shift+H", "Remesh the selected meshes. (Shift+H)", false},
+          {"ALIGN", "Shift+A", "Align/Register multiple meshes (Global Alignment). (Shift+A)", true},
+          {"REPAIR", "Shift+R", "Repair selected meshes, i.e., hole filling etc. (Shift+R)", true},
+          {"SMOOTH", "Shift+M", "Smooth selected meshes. (Shift+M)", true},
+          {"MERGE", "Shift+G", "Merge selected meshes into a single mesh shell. (Shift+G)", true},
+          {"REMESH", "Shift+H", "Remesh the selected meshes. (Shift+H)", true},
           {"", "", nullptr, true},
           {"Edit in Orlix Renderer", "Shift+N", "Open selected 3D models in Orlix Renderer. (Shift+N)",
-           false}}},
+           true}}},
         {"&HELP",
          {{"View Help", "", nullptr, true},
           {"", "", nullptr, true},
@@ -191,7 +191,7 @@ TEST_F(qelMainWindowTest, menusListTheirEntriesInOrderWithIconsShortcutsAndTips)
     }
 }
 
-TEST_F(qelMainWindowTest, editShortcutsWorkFromAnyWindowOfTheApplicationOnceTheirEntriesAreEnabled)
+TEST_F(qelMainWindowTest, editShortcutsWorkFromAnyWindowOfTheApplication)
 {
     QWidget other;
     other.setWindowTitle("another window");
@@ -200,31 +200,27 @@ TEST_F(qelMainWindowTest, editShortcutsWorkFromAnyWindowOfTheApplicationOnceThei
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
 
-    struct Shortcut
+    const struct
     {
         const char* text;
         Qt::Key key;
-        bool enabled;
+    } entries[] = {
+        {"3D SCAN", Qt::Key_S},
+        {"ALIGN", Qt::Key_A},
+        {"REPAIR", Qt::Key_R},
+        {"SMOOTH", Qt::Key_M},
+        {"MERGE", Qt::Key_G},
+        {"REMESH", Qt::Key_H},
+        {"Edit in Orlix Renderer", Qt::Key_N},
     };
-    const Shortcut entries[] = {
-        {"3D SCAN", Qt::Key_S, true},
-        {"ALIGN", Qt::Key_A, false},
-        {"REPAIR", Qt::Key_R, false},
-        {"SMOOTH", Qt::Key_M, false},
-        {"MERGE", Qt::Key_G, false},
-        {"REMESH", Qt::Key_H, false},
-        {"Edit in Orlix Renderer", Qt::Key_N, false},
-    };
-    for (const auto& [text, key, enabled] : entries) {
+    for (const auto& [text, key] : entries) {
         SCOPED_TRACE(text);
         QAction* entry = action("&EDIT", text);
         ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->isEnabled());
         QSignalSpy triggered(entry, &QAction::triggered);
         QTest::keyClick(other.windowHandle(), key, Qt::ShiftModifier);
-        EXPECT_EQ(triggered.count(), enabled ? 1 : 0);
-        entry->setEnabled(true);
-        QTest::keyClick(other.windowHandle(), key, Qt::ShiftModifier);
-        EXPECT_EQ(triggered.count(), enabled ? 2 : 1);
+        EXPECT_EQ(triggered.count(), 1);
     }
 
     // Exit, enabled from the start, asks the quit question from the other window too.
@@ -434,7 +430,7 @@ TEST_F(qelMainWindowTest, theDocksHaveFixedWidthsNoTitleBarsAndAreFoundByTheirDo
         ASSERT_NE(found, nullptr) << text;
         EXPECT_EQ(found->toolTip(), tip);
         EXPECT_TRUE(found->isVisible());
-        EXPECT_FALSE(found->isEnabled()) << text;
+        EXPECT_TRUE(found->isEnabled()) << text;
     }
 }
 

@@ -95,7 +95,7 @@ TEST(qelQProjectTreeTest, theMainWindowsPointCloudPanelHoldsTheTreeUnderItsNames
     EXPECT_EQ(grid->itemAtPosition(1, 0)->widget(), host);
 }
 
-TEST(qelQProjectTreeTest, theMainWindowsMeshMenuListsItsSevenEntriesDisabledUntilTheirCommandsExist)
+TEST(qelQProjectTreeTest, theMainWindowsMeshMenuListsItsSevenEntriesEnabled)
 {
     qelMainWindow window;
     auto* menu = window.findChild<QMenu*>("right_click_menu");
@@ -117,7 +117,7 @@ TEST(qelQProjectTreeTest, theMainWindowsMeshMenuListsItsSevenEntriesDisabledUnti
         EXPECT_EQ(actions[i]->text(), entries[i]);
         EXPECT_TRUE(actions[i]->icon().isNull());
         EXPECT_EQ(actions[i]->parent(), &window);
-        EXPECT_FALSE(actions[i]->isEnabled());
+        EXPECT_TRUE(actions[i]->isEnabled());
     }
 }
 

@@ -1,0 +1,103 @@
+#include "qelQMeshDataTreeWidget.h"
+
+#include "qel/mesh/qelMesh.h"
+#include "qel/render/qelMaterial.h"
+#include "qel/widgets/qelBoudingBoxWidget.h"
+
+#include <QHeaderView>
+
+namespace QVD {
+
+namespace {
+
+QString scalarText(float value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+QString vectorText(const Vector3<float>& v)
+{
+    return QString::fromStdString(v.toString());
+}
+
+QTreeWidgetItem* addRow(QTreeWidgetItem* parent, const QString& property, const QString& value)
+{
+    return new QTreeWidgetItem(parent, {property, value});
+}
+
+QString materialText(const qelMesh& mesh)
+{
+    const qelMaterial* material = mesh.getMaterial().get();
+    if (material && material->isPerVertexColorEnabled())
+        return "not found (this mesh has per vertex color.)";
+    Color4<float> colour;
+    const auto& vertexData = mesh.getVertexData();
+    if (vertexData && !vertexData->colors.empty())
+        colour = vertexData->colors.front();
+    else if (material)
+        colour = Color4<float>(material->getColor()[0], material->getColor()[1], material->getColor()[2],
+                               material->getColor()[3]);
+    return "found (color" + QString::fromStdString(colour.toString()) + ")";
+}
+
+}  // namespace
+
+qelQMeshDataTreeWidget::qelQMeshDataTreeWidget(QWidget* parent) : QTreeWidget(parent)
+{
+    setStyleSheet("QTreeWidget::item:!selected { border: 1px solid gainsboro; border-left: none; border-top: "
+                  "none; }QTreeWidget::item:selected {}QTreeWidget::item { height: 20px; }");
+    setRootIsDecorated(false);
+    setAlternatingRowColors(true);
+    setColumnCount(2);
+    setHeaderLabels({tr("Property"), tr("Value")});
+    header()->setStretchLastSection(true);
+    setColumnWidth(0, 115);
+    setIndentation(12);
+}
+
+void qelQMeshDataTreeWidget::setMesh(qelMesh* mesh)
+{
+    delete sceneItem;
+    sceneItem = nullptr;
+    allShellsItem = nullptr;
+    if (!mesh)
+        return;
+
+    sceneItem = new QTreeWidgetItem(this, {tr("Scene")});
+    const QBrush sceneBackground(QColor(225, 225, 225, 255));
+    sceneItem->setBackground(0, sceneBackground);
+    sceneItem->setBackground(1, sceneBackground);
+    const QString label = QString::fromStdString(mesh->getLabel());
+    allShellsItem = addRow(sceneItem, tr("All Shells"), label);
+    QTreeWidgetItem* shell = addRow(sceneItem, tr("Selected Shell"), label);
+
+    const auto& vertexData = mesh->getVertexData();
+    const auto& faceData = mesh->getFaceData();
+    addRow(shell, tr("Points"), QString::number(vertexData ? vertexData->vertices.size() : 0));
+    addRow(shell, tr("Edges"), QString::number(mesh->nbE()));
+    addRow(shell, tr("Faces"), QString::number(faceData ? faceData->triangles.size() : 0));
+    addRow(shell, tr("Surface area"), scalarText(mesh->getSurfaceArea()));
+    addRow(shell, tr("Surface volume"), scalarText(mesh->getSurfaceVolume()));
+    addRow(shell, tr("Center of mass"), vectorText(mesh->getCenterOfMass()));
+    addRow(shell, tr("Material"), materialText(*mesh));
+
+    const AABB<float>& box = *mesh->getBBox();
+    const Vector3<float> minimum = box.getMinPoint();
+    const Vector3<float> maximum = box.getMaxPoint();
+    const Vector3<float> size = maximum - minimum;
+    QTreeWidgetItem* boxItem = addRow(shell, tr("Bounding box"), vectorText(size));
+    addRow(boxItem, tr("Min"), vectorText(minimum));
+    addRow(boxItem, tr("Max"), vectorText(maximum));
+    addRow(boxItem, tr("Area"), scalarText(2.0f * (size.x * size.y + size.x * size.z + size.y * size.z)));
+    addRow(boxItem, tr("Volume"), scalarText(size.x * size.y * size.z));
+    addRow(boxItem, tr("Centroid"), vectorText((minimum + maximum) * 0.5f));
+    addRow(boxItem, tr("Diagonal"), scalarText(size.length()));
+    addRow(boxItem, tr("Radius"), scalarText((size * 0.5f).length()));
+
+    sceneItem->setExpanded(true);
+    allShellsItem->setExpanded(true);
+    shell->setExpanded(true);
+    boxItem->setExpanded(true);
+}
+
+}  // namespace QVD

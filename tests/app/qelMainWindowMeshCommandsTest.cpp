@@ -1,0 +1,675 @@
+// The mesh commands of the main window on the real 3D view, driven through their real
+// parameter dialogs.
+#include "qelMainWindow.h"
+
+#include "AppTestSupport.h"
+#include "getAppDocumentsPath.h"
+#include "qelQBusyRunner.h"
+#include "qelQGLWidget.h"
+#include "qelQMeshDataTreeWidget.h"
+#include "qelQProjectTree.h"
+#include "qelQShellsItems.h"
+#include "support/MeshFixtures.h"
+#include "support/TestData.h"
+
+#include "qel/document/qelMainDoc.h"
+#include "qel/mesh/qelGizmoWidget.h"
+#include "qel/mesh/qelMesh.h"
+#include "qel/mesh/qelMeshList.h"
+#include "qel/render/qelTrackball.h"
+#include "qel/widgets/qelBoudingBoxWidget.h"
+#include "qel/widgets/qelWinBackgroundWidget.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+using namespace QVD;
+using qeltest::V3;
+
+namespace {
+
+// A wavy patch of n x n samples over [0, size]^2: uneven enough for the registrations to lock on.
+std::unique_ptr<qelMesh> wavyPatch(unsigned int id, int n, float size)
+{
+    auto mesh = std::make_unique<qelMesh>(id, "patch" + std::to_string(id) + ".ply");
+    const float step = size / float(n - 1);
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const float x = i * step, y = j * step;
+            mesh->getVertexData()->vertices.emplace_back(x, y,
+                                                         0.3f * std::sin(2.1f * x) * std::cos(1.7f * y) +
+                                                             0.2f * std::sin(0.9f * (x + 2.0f * y)));
+        }
+    }
+    for (int j = 0; j + 1 < n; ++j) {
+        for (int i = 0; i + 1 < n; ++i) {
+            const unsigned int a = unsigned(j * n + i);
+            mesh->getFaceData()->triangles.emplace_back(a, a + 1, a + n + 1);
+            mesh->getFaceData()->triangles.emplace_back(a, a + n + 1, a + n);
+        }
+    }
+    return mesh;
+}
+
+std::unique_ptr<qelMesh> fromFixture(unsigned int id, const std::string& label, const qeltest::MeshFixture& f)
+{
+    auto mesh = std::make_unique<qelMesh>(id, label);
+    mesh->setVertexData(f.vd);
+    mesh->setFaceData(f.fd);
+    return mesh;
+}
+
+// Edges used by a single triangle.
+int borderEdges(const qelMesh& mesh)
+{
+    std::map<std::pair<unsigned, unsigned>, int> uses;
+    for (const auto& t : mesh.getFaceData()->triangles) {
+        for (int k = 0; k < 3; ++k) {
+            const unsigned a = t[k], b = t[(k + 1) % 3];
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    }
+    int border = 0;
+    for (const auto& [edge, count] : uses)
+        border += count == 1;
+    return border;
+}
+
+double largestDistance(const qelMesh& a, const qelMesh& b)
+{
+    double largest = 0.0;
+    const auto& va = a.getVertexData()->vertices;
+    const auto& vb = b.getVertexData()->vertices;
+    for (std::size_t i = 0; i < va.size(); ++i)
+        largest = std::max(largest, double((va[i] - vb[i]).length()));
+    return largest;
+}
+
+class qelMainWindowMeshCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings settings;
+        for (const char* group : {"Volumetric Mesh Merger", "ExternalViewer"})
+            settings.remove(group);
+        window = std::make_unique<qelMainWindow>();
+        ASSERT_TRUE(apptest::showAndWait(window.get()));
+        view = window->getActiveView();
+        ASSERT_NE(view, nullptr);
+        meshes = view->getMainDoc()->getMeshes().get();
+        ASSERT_NE(meshes, nullptr);
+    }
+
+    qelMesh* add(std::unique_ptr<qelMesh> mesh)
+    {
+        mesh->accumulateProperties();
+        mesh->computeBoundingBox();
+        mesh->computeFacesNormals(true);
+        mesh->computeVerticesNormals(true);
+        mesh->setAttributesEnabled(true);
+        view->makeCurrent();
+        mesh->createBuffers();
+        meshes->add(mesh.get());
+        return mesh.release();
+    }
+
+    // A copy of the mesh with id 1, turned about z and shifted: a second scan of the same surface.
+    qelMesh* addMovedCopy(const qelMesh& mesh, float degrees, const Vector3<float>& shift)
+    {
+        std::unique_ptr<qelMesh> moved(mesh.getClone());
+        moved->setId(1);
+        moved->rotateZ(degrees, true);
+        moved->translate(shift);
+        return add(std::move(moved));
+    }
+
+    // Sets the rows of the next parameter dialog and presses one of its buttons.
+    std::shared_ptr<bool> answerParameters(const QString& title, std::map<QString, double> rows,
+                                           const QString& button = "Ok")
+    {
+        return apptest::onModal([this, title, rows, button](QWidget* dialog) {
+            dialogTitle = dialog->windowTitle();
+            EXPECT_EQ(dialog->windowTitle(), title);
+            for (const auto& [label, value] : rows) {
+                QWidget* input = apptest::rowWidget(dialog, label);
+                if (auto* spin = qobject_cast<QSpinBox*>(input))
+                    spin->setValue(int(value));
+                else if (auto* real = qobject_cast<QDoubleSpinBox*>(input))
+                    real->setValue(value);
+                else
+                    ADD_FAILURE() << "no row " << label.toStdString();
+            }
+            for (auto* candidate : dialog->findChildren<QPushButton*>()) {
+                if (candidate->text() == button) {
+                    candidate->click();
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no button " << button.toStdString();
+            dialog->close();
+        });
+    }
+
+    QString statusText() const { return window->statusBar()->currentMessage(); }
+    // Waits for the queued status text that matches the pattern.
+    bool statusMatches(const QString& pattern) const
+    {
+        const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
+        return QTest::qWaitFor([&] { return expression.match(statusText()).hasMatch(); }, 10000);
+    }
+
+    std::unique_ptr<qelMainWindow> window;
+    qelQGLWidget* view = nullptr;
+    qelMeshList* meshes = nullptr;
+    QString dialogTitle;
+};
+
+}  // namespace
+
+TEST_F(qelMainWindowMeshCommandsTest, globalAlignmentBringsAMovedCopyBackOntoItsTarget)
+{
+    qelMesh* target = add(wavyPatch(0, 30, 3.0f));
+    qelMesh* source = addMovedCopy(*target, 3.0f, Vector3<float>(0.08f, -0.05f, 0.04f));
+    ASSERT_GT(largestDistance(*source, *target), 0.1);
+
+    auto answered = answerParameters("Global Alignment", {{"Target Shell Id:", 0}, {"Source Shell Id:", 1}});
+    window->p_icp_align_action_cb();
+    EXPECT_TRUE(*answered);
+    EXPECT_TRUE(statusMatches(R"(Global alignment done! \(\d+\.\d{3} sec\))")) << statusText().toStdString();
+    EXPECT_LT(largestDistance(*source, *target), 1e-3);
+    EXPECT_TRUE(source->isBuffersUpdateNeeded() || source->getUpdateMask() == 507);
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, fineRegistrationOfTwoSelectedScansReportsItsTime)
+{
+    qelMesh* target = add(wavyPatch(0, 30, 3.0f));
+    qelMesh* source = addMovedCopy(*target, 0.0f, Vector3<float>(0.05f, 0.03f, 0.0f));
+    const double before = largestDistance(*source, *target);
+
+    auto answered = answerParameters("Fine Registration", {});
+    window->p_align_action_cb();
+    EXPECT_TRUE(*answered);
+    EXPECT_TRUE(statusMatches(R"(Registration done! \(\d+\.\d{3} sec\))")) << statusText().toStdString();
+    EXPECT_LT(largestDistance(*source, *target), before);
+}
+
+TEST_F(qelMainWindowMeshCommandsTest,
+       alignmentRefusesTooFewShellsEqualIdsAndUnknownIdsLeavingTheMeshesAsTheyWere)
+{
+    qelMesh* first = add(wavyPatch(0, 6, 1.0f));
+    window->p_icp_align_action_cb();
+    EXPECT_TRUE(statusMatches("Couldn't perform Global Alignment! There must be at least two shells!"));
+    window->p_align_action_cb();
+    EXPECT_TRUE(statusMatches("Couldn't perform Fine Registration! There must be at least two shells!"));
+
+    qelMesh* second = addMovedCopy(*first, 0.0f, Vector3<float>(0.2f, 0, 0));
+    const auto firstVertices = first->getVertexData()->vertices;
+    const auto secondVertices = second->getVertexData()->vertices;
+    const struct
+    {
+        int target, source;
+        const char* text;
+    } cases[] = {
+        {1, 1, "Couldn't perform global alignment! Target and source Ids must be different!"},
+        {7, 1, "Couldn't perform global alignment! Couldn't find target with this Id."},
+        {0, 9, "Couldn't perform global alignment! Couldn't find source with this Id."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto answered = answerParameters("Global Alignment",
+                                         {{"Target Shell Id:", c.target}, {"Source Shell Id:", c.source}});
+        window->p_icp_align_action_cb();
+        EXPECT_TRUE(*answered);
+        EXPECT_TRUE(statusMatches(c.text)) << statusText().toStdString();
+        EXPECT_EQ(first->getVertexData()->vertices, firstVertices);
+        EXPECT_EQ(second->getVertexData()->vertices, secondVertices);
+    }
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, cancellingTheBusyDialogDropsTheAlignmentWhenItArrives)
+{
+    qelMesh* target = add(wavyPatch(0, 60, 3.0f));
+    qelMesh* source = addMovedCopy(*target, 0.0f, Vector3<float>(0.08f, -0.05f, 0.04f));
+    const auto sourceVertices = source->getVertexData()->vertices;
+
+    auto answered = answerParameters("Global Alignment", {});
+    QString busyText;
+    bool windowModal = false;
+    auto cancelled =
+        apptest::onWidget([this]() -> QWidget* { return window->getBusyRunner()->getBusyDialog(); },
+                          [&](QWidget* widget) {
+                              auto* busy = static_cast<QProgressDialog*>(widget);
+                              busyText = busy->labelText();
+                              windowModal = busy->isVisible() && busy->windowModality() == Qt::WindowModal;
+                              busy->cancel();
+                          });
+    window->p_icp_align_action_cb();
+    EXPECT_TRUE(*answered);
+    ASSERT_TRUE(*cancelled) << "the alignment ended before its busy dialog could be cancelled";
+    EXPECT_TRUE(busyText.startsWith("Global Alignment\nElapsed: ")) << busyText.toStdString();
+    EXPECT_TRUE(windowModal);
+    window->getBusyRunner()->waitForWorkers();
+    QTest::qWait(50);
+    EXPECT_EQ(source->getVertexData()->vertices, sourceVertices);
+    EXPECT_FALSE(statusText().startsWith("Global alignment done!"));
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, mergingHidesBothInputsAndAddsTheSelectedMergedMesh)
+{
+    qelMesh* first = add(fromFixture(0, "left.ply", qeltest::makeCube(1.0f)));
+    qelMesh* second = add(fromFixture(1, "right.ply", qeltest::makeCube(1.0f, V3(0.5f, 0.2f, 0.1f))));
+    first->setPicked(true);
+    second->setPicked(true);
+
+    auto answered =
+        answerParameters("Volumetric Mesh Merger", {{"Voxel Ratio:", 0.1}, {"Max Distance:", 0.3}});
+    window->p_compare_action_cb();
+    EXPECT_TRUE(*answered);
+    EXPECT_TRUE(statusMatches(R"(Volumetric mesh merging done! \(\d+\.\d{3} sec\))"))
+        << statusText().toStdString();
+    ASSERT_EQ(meshes->getSize(), 3u);
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_FALSE(second->isEnabled());
+    qelMesh* merged = meshes->getLast();
+    EXPECT_EQ(merged->getLabel(), "merged_left.ply");
+    EXPECT_TRUE(merged->isPicked());
+    EXPECT_TRUE(merged->isEnabled());
+    EXPECT_GT(merged->nbFaces(), 0u);
+    EXPECT_EQ(merged->getId(), 2u);
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, triangulationTurnsASelectedPointCloudIntoADrawnSurface)
+{
+    std::unique_ptr<qelMesh> cloud = wavyPatch(0, 25, 2.0f);
+    cloud->getFaceData()->triangles.clear();
+    qelMesh* points = add(std::move(cloud));
+    points->getGLProperty().setRenderMode(qelGLProperty::RenderPoints);
+    // A plain clear colour behind the mesh, so that every other pixel is the mesh's.
+    view->getBackgroundWidget()->setEnabled(false);
+    view->updateCameraView();
+    view->updateGL();
+    const QImage before = view->grabFrameBuffer();
+
+    auto answered = answerParameters("Generate Mesh - Delaunay2D", {{"Alpha:", 0.0}});
+    window->p_tomesh_action_cb();
+    EXPECT_TRUE(*answered);
+    ASSERT_GT(points->nbFaces(), 0u);
+    EXPECT_TRUE(statusMatches(QString("Triangulation done! Added faces: %1").arg(points->nbFaces())))
+        << statusText().toStdString();
+    EXPECT_EQ(points->getGLProperty().getRenderMode(), qelGLProperty::RenderTriangles);
+
+    view->updateGL();
+    const QImage after = view->grabFrameBuffer();
+    ASSERT_EQ(before.size(), after.size());
+    const Color4<float>& clear = view->getClearColor();
+    const auto isMesh = [&](QRgb pixel) {
+        return std::abs(qRed(pixel) - int(clear.r * 255)) + std::abs(qGreen(pixel) - int(clear.g * 255)) +
+                   std::abs(qBlue(pixel) - int(clear.b * 255)) >
+               30;
+    };
+    int surfaceBefore = 0, surfaceAfter = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            surfaceBefore += isMesh(before.pixel(x, y));
+            surfaceAfter += isMesh(after.pixel(x, y));
+        }
+    }
+    // The points (with the axes, border and labels) covered scattered pixels; the surface covers the
+    // patch's whole area.
+    EXPECT_GT(surfaceAfter, 3 * surfaceBefore);
+    EXPECT_GT(surfaceAfter, after.width() * after.height() / 20);
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, closeHolesClosesAnOpenCubeAndReportsAFallingCountAsDeletedFaces)
+{
+    qeltest::MeshFixture open = qeltest::makeCube(1.0f);
+    open.fd->triangles.resize(open.fd->triangles.size() - 2);
+    qelMesh* cube = add(fromFixture(0, "open.ply", open));
+    ASSERT_GT(borderEdges(*cube), 0);
+
+    const auto answerSize = [](double size) {
+        return apptest::onModal([size](QWidget* widget) {
+            auto* input = qobject_cast<QInputDialog*>(widget);
+            ASSERT_NE(input, nullptr);
+            EXPECT_EQ(input->windowTitle(), "Close Holes");
+            EXPECT_EQ(input->labelText(), "Specify the size of a hole to be closed!");
+            EXPECT_NEAR(input->doubleValue(), std::sqrt(3.0) / 100.0, 0.05);
+            input->setDoubleValue(size);
+            input->accept();
+        });
+    };
+    auto answered = answerSize(10.0);
+    window->p_repair_action_cb();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(borderEdges(*cube), 0);
+    EXPECT_TRUE(statusMatches(R"(Hole Filling done! Added faces: [1-9]\d*)")) << statusText().toStdString();
+
+    // A closed cube with a degenerate triangle: cleaning removes it, so the total falls by one.
+    qeltest::MeshFixture closed = qeltest::makeCube(1.0f);
+    closed.fd->triangles.emplace_back(0, 0, 1);
+    qelMesh* degenerate = add(fromFixture(1, "degenerate.ply", closed));
+    cube->setPicked(false);
+    degenerate->setPicked(true);
+    answered = answerSize(10.0);
+    window->p_repair_action_cb();
+    EXPECT_TRUE(*answered);
+    EXPECT_TRUE(statusMatches("Hole Filling done! Deleted faces: 1")) << statusText().toStdString();
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, theGizmoCommandTwiceLeavesTheGizmoOffAndThePivotFlagClear)
+{
+    qelMesh* mesh = add(fromFixture(4, "cube.ply", qeltest::makeCube(2.0f, V3(1, 1, 1))));
+    qelGizmoWidget& gizmo = *mesh->getGizmoWidget();
+
+    window->gizmoWidget_cb();
+    EXPECT_TRUE(gizmo.isEnabled());
+    EXPECT_EQ(gizmo.getPosition(), Vector3<float>(2, 2, 2));
+    EXPECT_EQ(gizmo.getPickedMeshId(), 4);
+    EXPECT_FLOAT_EQ(gizmo.getLength(), 1.5f * std::sqrt(12.0f) / 2.0f);
+    EXPECT_TRUE(view->getPivotVisibility());
+
+    window->gizmoWidget_cb();
+    EXPECT_FALSE(gizmo.isEnabled());
+    EXPECT_EQ(gizmo.getPosition(), Vector3<float>(0, 0, 0));
+    EXPECT_EQ(gizmo.getScale(), Vector3<float>(1, 1, 1));
+    EXPECT_EQ(gizmo.getPickedMeshId(), -1);
+    EXPECT_FALSE(view->getPivotVisibility());
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, selectUnselectShowAndHideAllSetTheFlagOfEveryMesh)
+{
+    qelMesh* first = add(fromFixture(0, "a.ply", qeltest::makeCube(1.0f)));
+    qelMesh* second = add(fromFixture(1, "b.ply", qeltest::makeCube(1.0f)));
+    const struct
+    {
+        void (qelMainWindow::*slot)();
+        bool (qelMesh::*flag)() const;
+        bool expected;
+    } cases[] = {
+        {&qelMainWindow::unselectAllMeshes_cb, &qelMesh::isPicked, false},
+        {&qelMainWindow::selectAllMeshes_cb, &qelMesh::isPicked, true},
+        {&qelMainWindow::hideAllMeshes_cb, &qelMesh::isEnabled, false},
+        {&qelMainWindow::showAllMeshes_cb, &qelMesh::isEnabled, true},
+    };
+    for (const auto& c : cases) {
+        (window.get()->*c.slot)();
+        EXPECT_EQ((first->*c.flag)(), c.expected);
+        EXPECT_EQ((second->*c.flag)(), c.expected);
+    }
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, removeDeletesTheSelectedMeshesOnly)
+{
+    add(fromFixture(0, "a.ply", qeltest::makeCube(1.0f)));
+    qelMesh* kept = add(fromFixture(1, "b.ply", qeltest::makeCube(1.0f)));
+    kept->setPicked(false);
+    window->p_statusbar_clear_btn_cb();
+    ASSERT_EQ(meshes->getSize(), 1u);
+    EXPECT_EQ(meshes->get(0), kept);
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, translateCentroidSumsInDoubleSoAMillionVerticesFarOutLandAtTheOrigin)
+{
+    auto mesh = std::make_unique<qelMesh>(0, "far.pts");
+    auto& vertices = mesh->getVertexData()->vertices;
+    vertices.reserve(1000000);
+    for (int i = 0; i < 1000000; ++i) {
+        const float t = float(i) / 1000000.0f;
+        vertices.emplace_back(1000.0f + 3.0f * std::sin(97.0f * t), 2.0f * std::cos(61.0f * t), t - 0.5f);
+    }
+    qelMesh* far = add(std::move(mesh));
+    window->mesh_translate_centroid_cb();
+    double sum[3] = {0, 0, 0};
+    for (const auto& v : far->getVertexData()->vertices) {
+        sum[0] += v.x;
+        sum[1] += v.y;
+        sum[2] += v.z;
+    }
+    for (double s : sum)
+        EXPECT_NEAR(s / 1000000.0, 0.0, 1e-3);
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, theHandOffStartsTheViewerWithExactlyTheTimeNamedFileAndNeverReusesAName)
+{
+    add(fromFixture(0, "cube.ply", qeltest::makeCube(1.0f)));
+    const std::string dir = qeltest::makeTempDir() + "/viewer with spaces";
+    QDir().mkpath(QString::fromStdString(dir));
+    const QString log = QString::fromStdString(dir + "/arguments.txt");
+    const QString script = QString::fromStdString(dir + "/view model.sh");
+    qeltest::writeFile(dir, "view model.sh",
+                       "#!/bin/sh\n{ echo \"$#\"; printf '%s\\n' \"$@\"; } >> '" + log.toStdString() + "'\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QSettings().setValue(qelMainWindow::kExternalViewerKey, script);
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    window->openInRenderer();
+    window->openInRenderer();
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    QStringList lines;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile file(log);
+            lines = file.open(QIODevice::ReadOnly) ? QString(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                                   : QStringList();
+            return lines.size() >= 4;
+        },
+        10000));
+    ASSERT_EQ(lines.size(), 4) << lines.join(" | ").toStdString();
+    EXPECT_EQ(lines[0], "1");
+    EXPECT_EQ(lines[2], "1");
+    EXPECT_NE(lines[1], lines[3]);
+    const QString folder = getAppDocumentsFolderName("models") + "/";
+    const QRegularExpression name(R"((\d{4}-\d\d-\d\d \d\d-\d\d-\d\d)( \(\d+\))?\.wrl)");
+    for (const QString& path : {lines[1], lines[3]}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(path.startsWith(folder));
+        const auto match = name.match(path.mid(folder.size()), 0, QRegularExpression::NormalMatch,
+                                      QRegularExpression::AnchoredMatchOption);
+        ASSERT_TRUE(match.hasMatch());
+        const QDateTime stamp = QDateTime::fromString(match.captured(1), "yyyy-MM-dd hh-mm-ss");
+        EXPECT_GE(stamp, before.addMSecs(-before.time().msec()));
+        EXPECT_LE(stamp, after);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readLine().startsWith("#VRML V2.0"));
+    }
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, theHandOffSaysWhatIsMissingInsteadOfStartingAnything)
+{
+    window->openInRenderer();
+    EXPECT_TRUE(statusMatches("Couldn't find any model in the renderer!"));
+
+    add(fromFixture(0, "cube.ply", qeltest::makeCube(1.0f)));
+    window->openInRenderer();
+    EXPECT_TRUE(statusMatches("No external viewer is set: .*ExternalViewer/Program.*"))
+        << statusText().toStdString();
+
+    QSettings().setValue(qelMainWindow::kExternalViewerKey, "/nonexistent/viewer");
+    QString question;
+    auto answered = apptest::answerMessageBox(QMessageBox::No, nullptr, &question);
+    window->openInRenderer();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(question,
+              "Orlix Renderer is not installed in this system, do you want to download and install?");
+
+    // A file where the models folder belongs: the folder cannot be made, and the message names it.
+    const QString folder = getAppDocumentsFolderName("models");
+    QDir(folder).removeRecursively();
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    window->openInRenderer();
+    EXPECT_TRUE(statusMatches("Couldn't create the folder " + QRegularExpression::escape(folder)))
+        << statusText().toStdString();
+    QFile::remove(folder);
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, newAsksBeforeDeletingEveryMeshAndCtrlNWorksFromAnyWindow)
+{
+    add(fromFixture(0, "a.ply", qeltest::makeCube(1.0f)));
+    add(fromFixture(1, "b.ply", qeltest::makeCube(1.0f)))->setPicked(false);
+
+    QWidget other;
+    other.resize(200, 100);
+    ASSERT_TRUE(apptest::showAndWait(&other));
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QString question;
+    auto answered = apptest::answerMessageBox(QMessageBox::No, nullptr, &question);
+    QTest::keyClick(other.windowHandle(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *answered; }, 5000));
+    EXPECT_EQ(question, "Start a new project? Every mesh of the view will be deleted.");
+    EXPECT_EQ(meshes->getSize(), 2u);
+
+    answered = apptest::answerMessageBox(QMessageBox::Yes);
+    window->p_new_project_action_cb();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(meshes->getSize(), 0u);
+
+    // An empty view has nothing to lose: no question.
+    window->p_new_project_action_cb();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, theEditEntriesToolBarAndDockButtonsRunTheirCommands)
+{
+    qelMesh* mesh = add(fromFixture(0, "a.ply", qeltest::makeCube(1.0f)));
+    QPushButton* remove = nullptr;
+    QPushButton* align = nullptr;
+    for (auto* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == "Remove")
+            remove = button;
+        if (button->text() == "Align")
+            align = button;
+    }
+    ASSERT_NE(align, nullptr);
+    ASSERT_TRUE(align->isEnabled());
+    QTest::mouseClick(align, Qt::LeftButton);
+    EXPECT_TRUE(statusMatches("Couldn't perform Global Alignment! There must be at least two shells!"));
+
+    QAction* smooth = nullptr;
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == "SMOOTH")
+            smooth = action;
+    ASSERT_NE(smooth, nullptr);
+    ASSERT_TRUE(smooth->isEnabled());
+    mesh->meshChanged(0);
+    const auto vertices = mesh->getVertexData()->vertices;
+    smooth->trigger();
+    EXPECT_NE(mesh->getVertexData()->vertices, vertices);
+
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(remove->isEnabled());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(meshes->getSize(), 0u);
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, theTreeMenuRunsItsCommandsAndOpensTheStatisticsOfTheCurrentShell)
+{
+    qelMesh* cube = add(fromFixture(0, "cube.ply", qeltest::makeCube(1.0f)));
+    add(fromFixture(1, "other.ply", qeltest::makeCube(2.0f)));
+    window->refreshProjectTree(1);
+    auto* menu = window->findChild<QMenu*>("right_click_menu");
+    ASSERT_NE(menu, nullptr);
+    const auto entry = [menu](const QString& text) {
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                return action;
+        ADD_FAILURE() << "no entry " << text.toStdString();
+        return static_cast<QAction*>(nullptr);
+    };
+    entry("Unselect All")->trigger();
+    EXPECT_FALSE(cube->isPicked());
+    entry("Hide All")->trigger();
+    EXPECT_FALSE(cube->isEnabled());
+
+    auto* tree = window->findChild<qelQProjectTree*>();
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem* row = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        auto* shell = dynamic_cast<qelQShellsItems*>(*it);
+        if (shell && shell->getMesh() == cube)
+            row = *it;
+    }
+    ASSERT_NE(row, nullptr);
+    // Without a current shell row the entry does nothing.
+    tree->setCurrentItem(nullptr);
+    entry("Mesh Statistics...")->trigger();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    tree->setCurrentItem(row);
+    entry("Mesh Statistics...")->trigger();
+    QPointer<qelQMeshDataTreeWidget> statistics;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<qelQMeshDataTreeWidget*>(widget))
+            statistics = found;
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_TRUE(statistics->isVisible());
+    EXPECT_EQ(statistics->windowTitle(), "Mesh Statistics");
+    EXPECT_EQ(statistics->size(), QSize(500, 410));
+    EXPECT_EQ(statistics->windowModality(), Qt::ApplicationModal);
+    ASSERT_EQ(statistics->topLevelItemCount(), 1);
+    QTreeWidgetItem* shell = statistics->topLevelItem(0)->child(1);
+    EXPECT_EQ(shell->text(1), "cube.ply");
+    EXPECT_EQ(shell->child(0)->text(0), "Points");
+    EXPECT_EQ(shell->child(0)->text(1), "8");
+    EXPECT_EQ(shell->child(3)->text(1), "6.000");
+    statistics->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return statistics.isNull(); }, 5000));
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, quittingDuringAnAlignmentDropsItsResultAndTheWindowWaitsForTheWorker)
+{
+    qelMesh* target = add(wavyPatch(0, 60, 3.0f));
+    qelMesh* source = addMovedCopy(*target, 0.0f, Vector3<float>(0.08f, -0.05f, 0.04f));
+    const auto sourceVertices = source->getVertexData()->vertices;
+
+    auto answered = answerParameters("Global Alignment", {});
+    std::shared_ptr<bool> confirmed;
+    auto quit = apptest::onWidget([this]() -> QWidget* { return window->getBusyRunner()->getBusyDialog(); },
+                                  [&](QWidget*) {
+                                      confirmed = apptest::answerMessageBox(QMessageBox::Yes);
+                                      window->close();
+                                  });
+    // In the application's own loop, which the confirmed quit ends.
+    QTimer::singleShot(0, [this, quit] {
+        window->p_icp_align_action_cb();
+        if (!*quit)
+            QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(*answered);
+    ASSERT_TRUE(*quit) << "the alignment ended before the user could quit";
+    EXPECT_TRUE(*confirmed);
+    EXPECT_EQ(source->getVertexData()->vertices, sourceVertices);
+    EXPECT_FALSE(statusText().startsWith("Global alignment done!"));
+    // The window goes only once the worker has ended.
+    window.reset();
+}
