@@ -113,6 +113,9 @@ qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
     preferencesDialog->setModal(false);
     preferencesDialog->setWindowModality(Qt::WindowModal);
     preferencesDialog->setStyleSheet(styleSheetText);
+    // "Save All" writes the images of the projector display's last object scan.
+    preferencesDialog->getScanSettingsPage()->setObjectImageSource(
+        [this] { return getProjectorDisplay()->getObjectImages(); });
 
     connect(cameraDialog, &qelQCVCameraDialog::connected, getCameraSettingsDlg(),
             &qelQCameraSettingsDlg::setCamera);

@@ -207,6 +207,12 @@ bool qelQcvProjectorDisplay::hasReferencePhase() const
     return referenceStored;
 }
 
+std::vector<cv::Mat> qelQcvProjectorDisplay::getObjectImages() const
+{
+    std::lock_guard<std::mutex> lock(objectImagesMutex);
+    return lastObjectImages;
+}
+
 void qelQcvProjectorDisplay::showPattern(const cv::Mat& image)
 {
     imageBox->setImage(image);
@@ -409,6 +415,10 @@ void qelQcvProjectorDisplay::processObject(std::vector<cv::Mat>& grey, const cv:
         grey.push_back(colour);
     } else {
         grey.push_back(flipped(texture));
+    }
+    {
+        std::lock_guard<std::mutex> lock(objectImagesMutex);
+        lastObjectImages = grey;
     }
     // Blurred copies: the files keep what the camera saw.
     std::vector<cv::Mat> objectImages = grey;

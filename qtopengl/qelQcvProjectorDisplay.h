@@ -116,6 +116,10 @@ public:
     bool computeReferencePhase(const std::string& firstImagePath, const cv::Rect& roi,
                                std::string* unwrittenMap = nullptr);
 
+    // Any thread: the images of the last object scan, its grey flipped pattern frames followed
+    // by its texture frame, as the camera saw them; none before an object scan.
+    std::vector<cv::Mat> getObjectImages() const;
+
     // The refusal shown while a scan is processed.
     static QString busyMessage();
 
@@ -187,6 +191,8 @@ private:
     std::atomic<bool> displayed{false};
     std::atomic<int> patternsRequested{0};
     std::atomic<int> patternsShown{0};
+    mutable std::mutex objectImagesMutex;
+    std::vector<cv::Mat> lastObjectImages;
     mutable std::mutex shownMutex;
     cv::Mat shownPattern;
     QPointer<QProgressDialog> progressDialog;

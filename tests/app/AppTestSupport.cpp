@@ -87,6 +87,24 @@ std::shared_ptr<bool> answerMessageBox(int button, QString* title, QString* text
     });
 }
 
+std::pair<QString, QString> clickAnsweringOk(QAbstractButton* button)
+{
+    std::pair<QString, QString> shown;
+    // A timer of this call only: it must not outlive the click and answer a later dialog.
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&shown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = {box->windowTitle(), box->text()};
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start();
+    if (button)
+        button->click();
+    return shown;
+}
+
 std::shared_ptr<bool> onModal(std::function<void(QWidget*)> action)
 {
     return whenPresent([] { return QApplication::activeModalWidget(); }, std::move(action));

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the application tests: driving modal dialogs and real mouse drags, and reading
 // what went to the standard error stream.
+#include <QAbstractButton>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 // Readable Qt values in GoogleTest's failure messages.
 void PrintTo(const QString& text, std::ostream* out);
@@ -37,6 +39,9 @@ std::shared_ptr<bool> onWidget(std::function<QWidget*()> find, std::function<voi
 // Answers the first modal message box with `button`; its title and text go to `title` and `text`
 // when given.
 std::shared_ptr<bool> answerMessageBox(int button, QString* title = nullptr, QString* text = nullptr);
+// Clicks the button; a message box the click opens is answered with Ok. The box's title and
+// text, empty when none appeared.
+std::pair<QString, QString> clickAnsweringOk(QAbstractButton* button);
 
 // Real mouse input through the widget's window: QTest's QWidget overloads deliver no mouse
 // moves, so drags need the QWindow ones. Positions are in the widget's own pixels.

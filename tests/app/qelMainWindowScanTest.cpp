@@ -22,6 +22,7 @@
 #include "qel/mesh/qelMeshList.h"
 #include "support/FringeScene.h"
 #include "support/ImageCompare.h"
+#include "support/TestData.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +39,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -364,6 +367,22 @@ TEST_F(qelMainWindowScanTest, aReferencePlaneThenAnObjectScanGiveTheSurfaceAndTh
     for (const char* name :
          {"pattern_4.bmp", "pattern_5.bmp", "pattern_6.bmp", "pattern_7.bmp", "pattern_8.bmp", "unw_obj.bmp"})
         EXPECT_TRUE(exists(name)) << name;
+
+    // "Save All" of the scanning page writes the same frames and the texture frame again.
+    const std::string copies = qeltest::makeTempDir();
+    qelQScanSettingsPage* page = window->getPreferencesDialog()->getScanSettingsPage();
+    page->findChild<QLineEdit*>("Browse Directory")->setText(QString::fromStdString(copies + "/copy"));
+    const QString refusal =
+        apptest::clickAnsweringOk(apptest::rowInput<QPushButton>(page, "Save All")).second;
+    EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "pattern_" + std::to_string(4 + i) + ".bmp";
+        const cv::Mat saved = cv::imread(images + name, cv::IMREAD_UNCHANGED);
+        const cv::Mat copy = cv::imread(copies + "/copy_" + std::to_string(i) + ".bmp", cv::IMREAD_UNCHANGED);
+        ASSERT_FALSE(copy.empty()) << i;
+        EXPECT_TRUE(qeltest::sameImage(saved, copy)) << name;
+    }
+    std::filesystem::remove_all(copies);
 
     // The mesh goes to the document of the 3D view.
     ASSERT_EQ(meshes.count(), 1);

@@ -115,19 +115,7 @@ protected:
     // and text returned.
     static std::pair<QString, QString> saveAll(QWidget* page)
     {
-        std::pair<QString, QString> shown;
-        QTimer answer;
-        answer.setInterval(10);
-        QObject::connect(&answer, &QTimer::timeout, [&shown] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                shown = {box->windowTitle(), box->text()};
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        answer.start();
-        if (auto* saveAllButton = apptest::rowInput<QPushButton>(page, "Save All"))
-            QTest::mouseClick(saveAllButton, Qt::LeftButton);
-        return shown;
+        return apptest::clickAnsweringOk(apptest::rowInput<QPushButton>(page, "Save All"));
     }
 
     // The SLS page of the opened preferences; "Save All" finds these images as the last object scan.
