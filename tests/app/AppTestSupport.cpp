@@ -158,6 +158,14 @@ bool showAndWait(QWidget* widget)
     return QTest::qWaitForWindowExposed(widget);
 }
 
+bool showActive(QWidget* window)
+{
+    if (!showAndWait(window))
+        return false;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
 QString settingsFilePath()
 {
     return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/ORLIX/Orlix Scanner V3.conf";

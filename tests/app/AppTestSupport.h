@@ -66,6 +66,9 @@ T* rowInput(QWidget* form, const QString& label)
 
 // Shows the widget and waits until it is on screen.
 bool showAndWait(QWidget* widget);
+// Shows the window, activates it and waits until it is the active window (application shortcuts
+// and key clicks need it).
+bool showActive(QWidget* window);
 
 // The settings file that QSettings writes for the application (XDG_CONFIG_HOME is set by main).
 QString settingsFilePath();

@@ -63,9 +63,7 @@ protected:
     void SetUp() override
     {
         window = std::make_unique<qelMainWindow>();
-        ASSERT_TRUE(apptest::showAndWait(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(apptest::showActive(window.get()));
     }
 
     QMenu* menu(const QString& title) const

@@ -82,9 +82,7 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);
         host->resize(320, 240);
-        ASSERT_TRUE(apptest::showAndWait(host.get()));
-        host->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        ASSERT_TRUE(apptest::showActive(host.get()));
         view->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->isGLInitialized(); }, 5000));
     }

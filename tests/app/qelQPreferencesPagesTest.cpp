@@ -84,9 +84,7 @@ protected:
     {
         appSettings().remove("SettingsScanParam");
         window = std::make_unique<qelMainWindow>();
-        ASSERT_TRUE(apptest::showAndWait(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(apptest::showActive(window.get()));
     }
 
     // Opens the preferences as the operator does, with the Settings... shortcut.

@@ -45,9 +45,7 @@ protected:
     void SetUp() override
     {
         window = std::make_unique<qelMainWindow>();
-        ASSERT_TRUE(apptest::showAndWait(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(apptest::showActive(window.get()));
         view = window->getActiveView();
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->isGLInitialized(); }, 5000));
