@@ -1,4 +1,5 @@
 #include "qel/widgets/qelAngleWidgetList.h"
+#include "qel/widgets/qelLabelPicking.h"
 
 #include <vector>
 
@@ -7,8 +8,6 @@
 namespace QVD {
 
 namespace {
-
-const Color4<float> kPickedBoxColour(0.01f, 0.71f, 0.81f, 1.0f);
 
 bool anyEndPointPicked(const qelAngleWidget* angle)
 {
@@ -172,31 +171,14 @@ bool qelAngleWidgetList::runAnnotatePicker(int x, int y)
     if (!m_enabled || m_addOnClick)
         return false;
     setPickedFlag(false);
-    for (qelAngleWidget* a : m_list) {
-        qelAnnotateWidget& label = a->getAnnotateWidget();
-        if (!label.isEnabled() || !label.isInsideBox(static_cast<float>(x), static_cast<float>(y)))
-            continue;
-        label.getRectWidget().setPickedColor(kPickedBoxColour);
-        label.setPicked(true);
-        a->setPicked(true);
-        return true;
-    }
-    return false;
+    return pickLabelAt(m_list, x, y);
 }
 
 bool qelAngleWidgetList::dragAnnotate(int x, int y, int lastX, int lastY)
 {
     if (!m_enabled || !m_endPointPicker)
         return false;
-    for (qelAngleWidget* a : m_list) {
-        qelAnnotateWidget& label = a->getAnnotateWidget();
-        if (!label.getPicked())
-            continue;
-        label.setTranslation(label.getTranslation() + Vector3<float>(static_cast<float>(x - lastX),
-                                                                     static_cast<float>(lastY - y), 0.0f));
-        return true;
-    }
-    return false;
+    return dragPickedLabel(m_list, x, y, lastX, lastY);
 }
 
 bool qelAngleWidgetList::dragPoints(int x, int y, int lastX, int lastY)

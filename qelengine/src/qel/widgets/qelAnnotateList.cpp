@@ -1,16 +1,11 @@
 #include "qel/widgets/qelAnnotateList.h"
+#include "qel/widgets/qelLabelPicking.h"
 
 #include <GL/glew.h>
 
 #include "qel/util/qelStringUtil.h"
 
 namespace QVD {
-
-namespace {
-
-const Color4<float> kPickedBoxColour(0.01f, 0.71f, 0.81f, 1.0f);
-
-}  // namespace
 
 void qelAnnotateList::setPickedFlag(bool on)
 {
@@ -49,7 +44,7 @@ bool qelAnnotateList::runPicker(int x, int y)
     for (qelAnnotateWidget* note : m_list) {
         if (!note->isInsideBox(static_cast<float>(x), static_cast<float>(y)))
             continue;
-        note->getRectWidget().setPickedColor(kPickedBoxColour);
+        note->getRectWidget().setPickedColor(kPickedLabelColour);
         note->setPicked(true);
         return true;
     }

@@ -1,4 +1,5 @@
 #include "qel/widgets/qelLineWidgetList.h"
+#include "qel/widgets/qelLabelPicking.h"
 
 #include <GL/glew.h>
 
@@ -11,8 +12,6 @@
 namespace QVD {
 
 namespace {
-
-const Color4<float> kPickedBoxColour(0.01f, 0.71f, 0.81f, 1.0f);
 
 // Both end points' labels back to their colour, their label-picked and picked flags cleared.
 void releaseEndPoints(qelLineWidget* line)
@@ -191,31 +190,14 @@ bool qelLineWidgetList::runAnnotatePicker(int x, int y)
     if (!m_enabled || m_addOnClick)
         return false;
     setPickedFlag(false);
-    for (qelLineWidget* l : m_list) {
-        qelAnnotateWidget& label = l->getAnnotateWidget();
-        if (!label.isEnabled() || !label.isInsideBox(static_cast<float>(x), static_cast<float>(y)))
-            continue;
-        label.getRectWidget().setPickedColor(kPickedBoxColour);
-        label.setPicked(true);
-        l->setPicked(true);
-        return true;
-    }
-    return false;
+    return pickLabelAt(m_list, x, y);
 }
 
 bool qelLineWidgetList::dragAnnotate(int x, int y, int lastX, int lastY)
 {
     if (!m_enabled || !m_endPointPicker)
         return false;
-    for (qelLineWidget* l : m_list) {
-        qelAnnotateWidget& label = l->getAnnotateWidget();
-        if (!label.getPicked())
-            continue;
-        label.setTranslation(label.getTranslation() + Vector3<float>(static_cast<float>(x - lastX),
-                                                                     static_cast<float>(lastY - y), 0.0f));
-        return true;
-    }
-    return false;
+    return dragPickedLabel(m_list, x, y, lastX, lastY);
 }
 
 bool qelLineWidgetList::dragPoints(int x, int y, int lastX, int lastY)

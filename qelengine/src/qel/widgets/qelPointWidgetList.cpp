@@ -1,16 +1,11 @@
 #include "qel/widgets/qelPointWidgetList.h"
+#include "qel/widgets/qelLabelPicking.h"
 
 #include <GL/glew.h>
 
 #include "qel/render/qelGLCamera.h"
 
 namespace QVD {
-
-namespace {
-
-const Color4<float> kPickedBoxColour(0.01f, 0.71f, 0.81f, 1.0f);
-
-}  // namespace
 
 void qelPointWidgetList::setEnabled(bool all)
 {
@@ -123,31 +118,14 @@ bool qelPointWidgetList::runAnnotatePicker(int x, int y)
         return false;
     setAnnotatePickedFlag(false);
     setPickedFlag(false);
-    for (qelPointWidget* p : m_list) {
-        qelAnnotateWidget& label = p->getAnnotateWidget();
-        if (!label.isEnabled() || !label.isInsideBox(static_cast<float>(x), static_cast<float>(y)))
-            continue;
-        label.getRectWidget().setPickedColor(kPickedBoxColour);
-        label.setPicked(true);
-        p->setPicked(true);
-        return true;
-    }
-    return false;
+    return pickLabelAt(m_list, x, y);
 }
 
 bool qelPointWidgetList::dragAnnotate(int x, int y, int lastX, int lastY)
 {
     if (!m_enabled || !isPickerEnabled())
         return false;
-    for (qelPointWidget* p : m_list) {
-        qelAnnotateWidget& label = p->getAnnotateWidget();
-        if (!label.getPicked())
-            continue;
-        label.setTranslation(label.getTranslation() + Vector3<float>(static_cast<float>(x - lastX),
-                                                                     static_cast<float>(lastY - y), 0.0f));
-        return true;
-    }
-    return false;
+    return dragPickedLabel(m_list, x, y, lastX, lastY);
 }
 
 bool qelPointWidgetList::dragPoints(int x, int y, int lastX, int lastY)
