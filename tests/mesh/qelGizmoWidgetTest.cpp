@@ -97,13 +97,7 @@ protected:
         if (HasFatalFailure())
             return;
         resetView();
-        qeltest::setPixelCamera(camera);
-        camera.setNear(-100);
-        camera.setFar(100);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        camera.updateOrtho();
-        glMatrixMode(GL_MODELVIEW);
+        qeltest::loadPixelProjection(camera, -100, 100);
     }
     static void place(qelGizmoWidget& g)
     {

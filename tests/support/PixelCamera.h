@@ -20,10 +20,13 @@ inline void setPixelCamera(QVD::qelGLCamera& camera)
 
 // The camera above as the GL projection too, so that what is drawn and what
 // is picked agree: the world point (x, y, z) lies at window pixel
-// (x + width / 2, y + height / 2) with depth -z / 10.
-inline void loadPixelProjection(QVD::qelGLCamera& camera)
+// (x + width / 2, y + height / 2) with depth -z / 10. Widgets drawn around
+// the origin ask for a depth range in front of the eye and behind it.
+inline void loadPixelProjection(QVD::qelGLCamera& camera, double nearPlane = 0, double farPlane = 10)
 {
     setPixelCamera(camera);
+    camera.setNear(nearPlane);
+    camera.setFar(farPlane);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     camera.updateOrtho();

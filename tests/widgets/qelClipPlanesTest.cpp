@@ -39,13 +39,7 @@ protected:
         if (HasFatalFailure())
             return;
         resetView();
-        qeltest::setPixelCamera(camera);
-        camera.setNear(-100);
-        camera.setFar(100);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        camera.updateOrtho();
-        glMatrixMode(GL_MODELVIEW);
+        qeltest::loadPixelProjection(camera, -100, 100);
         planes.addDefaultPlanes();
     }
     // A white square from -40 to 40 drawn between the planes' switches.
