@@ -184,4 +184,14 @@ std::vector<std::array<float, 3>> sceneFeedback(Draw&& draw)
     return points;
 }
 
+// The same points as the test's own point type, made from x, y and z.
+template <class Point, class Draw>
+std::vector<Point> scenePoints(Draw&& draw)
+{
+    std::vector<Point> out;
+    for (const std::array<float, 3>& p : sceneFeedback(std::forward<Draw>(draw)))
+        out.push_back(Point(p[0], p[1], p[2]));
+    return out;
+}
+
 }  // namespace qeltest

@@ -36,15 +36,6 @@ protected:
             return;
         resetView();
     }
-
-    // Scene points of everything draw() sends down.
-    static std::vector<V> scenePoints(const std::function<void()>& draw)
-    {
-        std::vector<V> out;
-        for (const auto& p : qeltest::sceneFeedback(draw))
-            out.push_back(V(p[0], p[1], p[2]));
-        return out;
-    }
 };
 
 TEST_F(GLUtilGL, LinesAndPointsDrawUnlitInTheirColourAndRestoreTheState)
@@ -91,15 +82,15 @@ TEST_F(GLUtilGL, BoxesTakeTheirFacesCornersAndTriangles)
     const V minusX[4] = {V(0, 2, 3), V(0, 2, 0), V(0, 0, 0), V(0, 0, 3)};
     EXPECT_TRUE(std::equal(minusX, minusX + 4, faces + 12)) << "the -X face";
     EXPECT_EQ(primitivesGenerated([] { qelGLUtil::renderBox(V(0, 0, 0), V(1, 2, 3)); }), 6u);
-    std::vector<V> drawn = scenePoints([] { qelGLUtil::renderBox(4.0f); });
+    std::vector<V> drawn = qeltest::scenePoints<V>([] { qelGLUtil::renderBox(4.0f); });
     std::sort(drawn.begin(), drawn.end());
     drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
     EXPECT_EQ(drawn.size(), 8u);
     EXPECT_EQ(drawn.front(), V(-2, -2, -2));
     EXPECT_EQ(drawn.back(), V(2, 2, 2));
 
-    const std::vector<V> corners =
-        scenePoints([] { qelGLUtil::renderBoxCorners(V(0, 0, 0), V(10, 10, 10), V(0, 0, 0), 4.0f); });
+    const std::vector<V> corners = qeltest::scenePoints<V>(
+        [] { qelGLUtil::renderBoxCorners(V(0, 0, 0), V(10, 10, 10), V(0, 0, 0), 4.0f); });
     ASSERT_EQ(corners.size(), 48u);
     const std::vector<V> first(corners.begin(), corners.begin() + 6);
     EXPECT_EQ(first, (std::vector<V>{V(0, 0, 0), V(2.5f, 0, 0), V(0, 0, 0), V(0, 2.5f, 0), V(0, 0, 0),
@@ -107,13 +98,13 @@ TEST_F(GLUtilGL, BoxesTakeTheirFacesCornersAndTriangles)
     const std::vector<V> last(corners.end() - 6, corners.end());
     EXPECT_EQ(last, (std::vector<V>{V(10, 10, 10), V(7.5f, 10, 10), V(10, 10, 10), V(10, 7.5f, 10),
                                     V(10, 10, 10), V(10, 10, 7.5f)}));
-    const std::vector<V> skewed =
-        scenePoints([] { qelGLUtil::renderBoxCorners(V(0, 0, 0), V(10, 10, 10), V(1, 0, 0), 4.0f); });
+    const std::vector<V> skewed = qeltest::scenePoints<V>(
+        [] { qelGLUtil::renderBoxCorners(V(0, 0, 0), V(10, 10, 10), V(1, 0, 0), 4.0f); });
     EXPECT_EQ(skewed[3], V(1, 2.5f, 0)) << "the skew moves the other coordinates of the end";
 
     EXPECT_EQ(primitivesGenerated([] { qelGLUtil::renderTriangularCube(2, 5, 0, 0); }), 12u);
     const std::vector<V> cube =
-        scenePoints([] { qelGLUtil::renderTriangularCube(V(0, 0, 0), V(1, 1, 1), 5, 6, 7); });
+        qeltest::scenePoints<V>([] { qelGLUtil::renderTriangularCube(V(0, 0, 0), V(1, 1, 1), 5, 6, 7); });
     for (const V& p : cube)
         ASSERT_TRUE(p.x >= 5 && p.x <= 6 && p.y >= 6 && p.y <= 7 && p.z >= 7 && p.z <= 8);
     EXPECT_EQ(qeltest::glMatrix(GL_MODELVIEW_MATRIX)[12], 0.0f);
@@ -121,10 +112,10 @@ TEST_F(GLUtilGL, BoxesTakeTheirFacesCornersAndTriangles)
 
 TEST_F(GLUtilGL, QuadsPlanesStarsAndSpiralsDrawTheirVertices)
 {
-    EXPECT_EQ(scenePoints([] { qelGLUtil::drawQuad(V(1, 2, 9), V(3, 4, 5), GL_LINE_LOOP); }),
+    EXPECT_EQ(qeltest::scenePoints<V>([] { qelGLUtil::drawQuad(V(1, 2, 9), V(3, 4, 5), GL_LINE_LOOP); }),
               (std::vector<V>{V(3, 4, 5), V(1, 4, 5), V(1, 4, 5), V(1, 2, 5), V(1, 2, 5), V(3, 2, 5),
                               V(3, 2, 5), V(3, 4, 5)}));
-    EXPECT_EQ(scenePoints([] { qelGLUtil::drawQuad(V(1, 2, 9), V(3, 4, 5), GL_POINTS); }),
+    EXPECT_EQ(qeltest::scenePoints<V>([] { qelGLUtil::drawQuad(V(1, 2, 9), V(3, 4, 5), GL_POINTS); }),
               std::vector<V>{V(3, 4, 5)});
 
     // GL hands polygons back as triangles: compare the corners drawn.
@@ -134,15 +125,15 @@ TEST_F(GLUtilGL, QuadsPlanesStarsAndSpiralsDrawTheirVertices)
         return points;
     };
     const float lo[3] = {0, 1, 2}, hi[3] = {3, 4, 5};
-    EXPECT_EQ(corners(scenePoints([&] { qelGLUtil::drawPlaneX(7, lo, hi, 1, 0, 0, 1); })),
+    EXPECT_EQ(corners(qeltest::scenePoints<V>([&] { qelGLUtil::drawPlaneX(7, lo, hi, 1, 0, 0, 1); })),
               corners({V(7, 4, 2), V(7, 1, 2), V(7, 1, 5), V(7, 4, 5)}));
-    EXPECT_EQ(corners(scenePoints([&] { qelGLUtil::drawPlaneY(7, lo, hi, 1, 0, 0, 1); })),
+    EXPECT_EQ(corners(qeltest::scenePoints<V>([&] { qelGLUtil::drawPlaneY(7, lo, hi, 1, 0, 0, 1); })),
               corners({V(0, 7, 5), V(0, 7, 2), V(3, 7, 2), V(3, 7, 5)}));
-    EXPECT_EQ(corners(scenePoints([&] { qelGLUtil::drawPlaneZ(7, lo, hi, 0, 1, 0, 0.5f); })),
+    EXPECT_EQ(corners(qeltest::scenePoints<V>([&] { qelGLUtil::drawPlaneZ(7, lo, hi, 0, 1, 0, 0.5f); })),
               corners({V(0, 4, 7), V(0, 1, 7), V(3, 1, 7), V(3, 4, 7)}));
     EXPECT_EQ(qeltest::glFloats<4>(GL_CURRENT_COLOR), (std::array<float, 4>{0, 1, 0, 0.5f}));
 
-    const std::vector<V> star = scenePoints([] { qelGLUtil::buildLineStar(4); });
+    const std::vector<V> star = qeltest::scenePoints<V>([] { qelGLUtil::buildLineStar(4); });
     ASSERT_EQ(star.size(), 18u);
     for (std::size_t i = 0; i < 18; i += 2) {
         EXPECT_EQ(star[i] + star[i + 1], V(0, 0, 0)) << "segment " << i / 2 << " runs through the origin";
@@ -188,17 +179,17 @@ TEST_F(GLUtilGL, CylindersAndArrowsRunBetweenTheirPoints)
         }
     };
     const V from(0, 0, 0), to(10, 0, 0);
-    within(scenePoints([&] { qelGLUtil::drawSolidCylinder(from, to, 1, 2, false); }), 0, 10, 2);
-    within(scenePoints([&] { qelGLUtil::drawSolidCylinder(from, to, 1, 1, 8, true); }), 0, 10, 1);
-    within(scenePoints([&] { qelGLUtil::drawArrow(from, to, 0.5f, 12, false); }), 0, 10, 1);
+    within(qeltest::scenePoints<V>([&] { qelGLUtil::drawSolidCylinder(from, to, 1, 2, false); }), 0, 10, 2);
+    within(qeltest::scenePoints<V>([&] { qelGLUtil::drawSolidCylinder(from, to, 1, 1, 8, true); }), 0, 10, 1);
+    within(qeltest::scenePoints<V>([&] { qelGLUtil::drawArrow(from, to, 0.5f, 12, false); }), 0, 10, 1);
     // The head starts four radii before the end.
-    for (const V& p : scenePoints([&] { qelGLUtil::drawArrow(from, to, 0.5f, 12, false); })) {
+    for (const V& p : qeltest::scenePoints<V>([&] { qelGLUtil::drawArrow(from, to, 0.5f, 12, false); })) {
         if (std::sqrt(p.y * p.y + p.z * p.z) > 0.5f + tolerance) {
             ASSERT_NEAR(p.x, 8.0f, tolerance);
         }
     }
     // Pointing down z, and between equal points.
-    within(scenePoints([] {
+    within(qeltest::scenePoints<V>([] {
                glRotatef(90, 0, 1, 0);
                qelGLUtil::drawSolidCylinder(V(0, 0, 0), V(0, 0, -4), 1, 1, false);
                glLoadIdentity();
@@ -291,7 +282,7 @@ TEST_F(GLUtilGL, RulersTickTheMultiplesOfTheStepBetweenTheirValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " .. " << c.b << " step " << c.step);
-        const std::vector<V> points = scenePoints([&] {
+        const std::vector<V> points = qeltest::scenePoints<V>([&] {
             qelGLUtil::renderDottedLine(V(-10, 0, 0), V(10, 0, 0), c.a, c.b, c.step, C(1, 0, 0, 1),
                                         C(0, 1, 0, 1), 2.0f, false, false, false);
         });
@@ -315,7 +306,7 @@ TEST_F(GLUtilGL, RulersStayBoundedForFineStepsAndWideValues)
 {
     // A step of 2^-20 on a range of 10 would make ten million ticks: it is
     // widened tenfold until at most 1000 major ticks remain (10^5 x 2^-20).
-    const std::vector<V> points = scenePoints([] {
+    const std::vector<V> points = qeltest::scenePoints<V>([] {
         qelGLUtil::renderDottedLine(V(-10, 0, 0), V(10, 0, 0), 0, 10, std::ldexp(1.0f, -20), C(1, 0, 0, 1),
                                     C(0, 1, 0, 1), 1.0f, false, false, false);
     });

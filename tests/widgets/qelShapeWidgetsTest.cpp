@@ -34,15 +34,6 @@ protected:
         resetView();
     }
 
-    // Scene points of everything draw() sends down.
-    static std::vector<V> scenePoints(const std::function<void()>& draw)
-    {
-        std::vector<V> out;
-        for (const auto& p : qeltest::sceneFeedback(draw))
-            out.push_back(V(p[0], p[1], p[2]));
-        return out;
-    }
-
     static float radius(const V& p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
     static void expectModelViewIdentity()
@@ -55,7 +46,8 @@ protected:
 
 TEST_F(ShapesGL, SpheresTakeTheirSizeCentreAndLevel)
 {
-    const std::vector<V> points = scenePoints([] { qelSphereWidget::Render(2.0f, V(1, 0, 0), 3); });
+    const std::vector<V> points =
+        qeltest::scenePoints<V>([] { qelSphereWidget::Render(2.0f, V(1, 0, 0), 3); });
     ASSERT_FALSE(points.empty());
     const auto [left, right] =
         std::minmax_element(points.begin(), points.end(), [](const V& a, const V& b) { return a.x < b.x; });
@@ -78,7 +70,7 @@ TEST_F(ShapesGL, CylindersAndConesStandOnTheOrigin)
             triangles)
             << segments << " segments";
     const std::vector<V> cylinder =
-        scenePoints([] { qelCylinderWidget::Render(2.0f, 3.0f, 0, 0, 0, 0, 5, 0, 0, 36); });
+        qeltest::scenePoints<V>([] { qelCylinderWidget::Render(2.0f, 3.0f, 0, 0, 0, 0, 5, 0, 0, 36); });
     for (const V& p : cylinder) {
         ASSERT_GE(p.z, -1e-3f);
         ASSERT_LE(p.z, 3.0f + 1e-3f);
@@ -86,7 +78,7 @@ TEST_F(ShapesGL, CylindersAndConesStandOnTheOrigin)
     }
     // Turned by 90 degrees about y, the cone's apex lies at x = -height.
     const std::vector<V> cone =
-        scenePoints([] { qelConeWidget::Render(2.0f, 4.0f, 90, 0, 1, 0, 0, 0, 0, 18); });
+        qeltest::scenePoints<V>([] { qelConeWidget::Render(2.0f, 4.0f, 90, 0, 1, 0, 0, 0, 0, 18); });
     const auto apex =
         std::min_element(cone.begin(), cone.end(), [](const V& a, const V& b) { return a.x < b.x; });
     EXPECT_NEAR(apex->x, -4.0f, 1e-3f);
@@ -113,15 +105,18 @@ TEST_F(ShapesGL, ArrowsPutTheirHeadsWhereTheySay)
         EXPECT_NEAR(high->z, sections.back().to, 1e-3f);
     };
     // Heads are twice as wide as the shaft and as long as they are wide.
-    expectSections(scenePoints([] { qelArrowWidget::Render(1, 10, true, 0, 0, 0, 0, 0, 0, 0, 18); }),
-                   {{0, 8, 0.5f}, {8, 10, 1}});
-    expectSections(scenePoints([] { qelArrowWidget::Render(1, 10, false, 0, 0, 0, 0, 0, 0, 0, 18); }),
-                   {{0, 2, 1}, {2, 10, 0.5f}});
-    expectSections(scenePoints([] { qelLeftRightArrowWidget::Render(1, 10, 0, 0, 0, 0, 0, 0, 0, 18); }),
-                   {{0, 2, 1}, {2, 8, 0.5f}, {8, 10, 1}});
+    expectSections(
+        qeltest::scenePoints<V>([] { qelArrowWidget::Render(1, 10, true, 0, 0, 0, 0, 0, 0, 0, 18); }),
+        {{0, 8, 0.5f}, {8, 10, 1}});
+    expectSections(
+        qeltest::scenePoints<V>([] { qelArrowWidget::Render(1, 10, false, 0, 0, 0, 0, 0, 0, 0, 18); }),
+        {{0, 2, 1}, {2, 10, 0.5f}});
+    expectSections(
+        qeltest::scenePoints<V>([] { qelLeftRightArrowWidget::Render(1, 10, 0, 0, 0, 0, 0, 0, 0, 18); }),
+        {{0, 2, 1}, {2, 8, 0.5f}, {8, 10, 1}});
     // The head's base is a full ring of radius 1 at z = 8.
     const std::vector<V> arrow =
-        scenePoints([] { qelArrowWidget::Render(1, 10, true, 0, 0, 0, 0, 0, 0, 0, 18); });
+        qeltest::scenePoints<V>([] { qelArrowWidget::Render(1, 10, true, 0, 0, 0, 0, 0, 0, 0, 18); });
     EXPECT_TRUE(std::any_of(arrow.begin(), arrow.end(), [](const V& p) {
         return std::fabs(p.z - 8) < 1e-3f && std::fabs(radius(p) - 1) < 1e-3f;
     }));
@@ -148,7 +143,7 @@ TEST_F(ShapesGL, CirclesDrawTheirPointsAndRestoreSizes)
               0u);
     EXPECT_EQ(glFloat(GL_POINT_SIZE), 3.0f);
     EXPECT_EQ(glFloat(GL_LINE_WIDTH), 2.0f);
-    const std::vector<V> ring = scenePoints(
+    const std::vector<V> ring = qeltest::scenePoints<V>(
         [] { qelCircleWidget::render(5, 90, V(1, 0, 0), V(1, 2, 3), 1, 36, qelCircleWidget::Points); });
     ASSERT_EQ(ring.size(), 36u);
     for (const V& p : ring) {
@@ -165,7 +160,7 @@ TEST_F(ShapesGL, CirclesDrawTheirPointsAndRestoreSizes)
     circle.setDia(2);
     circle.setPosition(V(10, 0, 0));
     circle.setPrimitiveType(qelCircleWidget::Points);
-    const std::vector<V> seven = scenePoints([&] { circle.render(); });
+    const std::vector<V> seven = qeltest::scenePoints<V>([&] { circle.render(); });
     ASSERT_EQ(seven.size(), 7u);
     EXPECT_NEAR(seven[0].x, 12.0f, 1e-3f);
     EXPECT_NEAR((seven[3] - V(10, 0, 0)).length(), 2.0f, 1e-3f);
