@@ -18,7 +18,6 @@ cmake --build "$build" --parallel "$jobs"
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QEL_TESTDATA_DIR="$here/.testdata"
-export QEL_SHARED_TESTDATA_DIR="${QEL_SHARED_TESTDATA_DIR:-$here/../shared/testdata}"
 echo "test: running ctest under Xvfb"
 xvfb-run -a -s "-screen 0 1920x1080x24 -screen 1 1280x800x24" \
   ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "$@"

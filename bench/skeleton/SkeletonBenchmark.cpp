@@ -4,8 +4,8 @@
 // the PATH) on the CMU pirouette clip. After the runs it prints each time, the
 // ratios, and whether both AMC readers saw the same frames and values.
 //
-// The mocap files come from QEL_SHARED_TESTDATA_DIR (default: shared/testdata
-// beside the clone); the BVH files from Debian's assimp-testmodels.
+// The mocap files come from the repository's tests/data; the BVH files from
+// Debian's assimp-testmodels.
 #include "QuietStdout.h"
 #include <benchmark/benchmark.h>
 
@@ -45,9 +45,7 @@ std::string bvhPath(const std::string& name)
 
 std::string mocapPath(const std::string& name)
 {
-    const char* dir = std::getenv("QEL_SHARED_TESTDATA_DIR");
-    return (dir && *dir ? std::string(dir) : std::string(QEL_SOURCE_DIR) + "/../shared/testdata") +
-           "/mocap/" + name;
+    return std::string(QEL_SOURCE_DIR) + "/tests/data/mocap/" + name;
 }
 
 void ourBvh(benchmark::State& state, const std::string& path)
@@ -110,7 +108,7 @@ void ourAmc(benchmark::State& state)
 {
     AmcClip& clip = amcClip();
     if (!clip.ok) {
-        state.SkipWithError("pirouette.asf/.amc did not read (set QEL_SHARED_TESTDATA_DIR)");
+        state.SkipWithError("pirouette.asf/.amc did not read (tests/data/mocap)");
         return;
     }
     const std::string path = mocapPath("pirouette.amc");

@@ -232,11 +232,11 @@ TEST_F(MainDocImport, AnImageBecomesATexturedPlaneOfOneCellPerTwentiethOfItsWidt
 
 TEST_F(MainDocImport, SkeletonsGoToTheSkeletonRenderer)
 {
-    const std::string asf = qeltest::sharedTestDataDir() + "/mocap/backflip.asf";
+    const std::string asf = qeltest::repoTestDataDir() + "/mocap/backflip.asf";
     ASSERT_TRUE(qeltest::requireFile(asf));
     qelMainDoc doc;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(doc.importMesh(qeltest::sharedTestDataDir() + "/mocap/backflip.amc")) << "no skeleton 0 yet";
+    EXPECT_FALSE(doc.importMesh(qeltest::repoTestDataDir() + "/mocap/backflip.amc")) << "no skeleton 0 yet";
     ASSERT_TRUE(doc.importMesh(asf));
     const qelSkeletonRenderer& r = *doc.getSkeletonRenderer();
     ASSERT_EQ(r.getSL()->getSize(), 1u);
@@ -245,7 +245,7 @@ TEST_F(MainDocImport, SkeletonsGoToTheSkeletonRenderer)
     qelSkeletonMotion& clip = *r.getML()->get(0);
     EXPECT_EQ(clip.getSkeleton(), &s) << "the AMC file beside it";
     EXPECT_EQ(clip.getNumberOfFrames(), 247);
-    ASSERT_TRUE(doc.importMesh(qeltest::sharedTestDataDir() + "/mocap/backflip.amc"))
+    ASSERT_TRUE(doc.importMesh(qeltest::repoTestDataDir() + "/mocap/backflip.amc"))
         << "an AMC alone goes to skeleton 0";
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(r.getML()->get(1)->getSkeleton(), &s);
@@ -302,7 +302,7 @@ TEST_F(MainDocImport, RealFilesThroughTheDispatch)
         {doctest::assimpModel("glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"), 1, 0, true, 0},
         {qeltest::setupTestDataDir() + "/mayavi2/polyEx.vtk", 1, 0, false, 12},
         {doctest::assimpModel("OBJ/SpiderTex.jpg"), 1, 0, false, 0},
-        {qeltest::sharedTestDataDir() + "/mocap/backflip.asf", 0, 1, false, 0},
+        {qeltest::repoTestDataDir() + "/mocap/backflip.asf", 0, 1, false, 0},
         {doctest::assimpModel("BVH/01_01.bvh"), 0, 1, false, 0},
     };
     for (const Case& c : cases) {
@@ -391,7 +391,7 @@ TEST_F(MainDocImport, BrokenFilesChangeNothing)
     qelMainDoc doc;
     ASSERT_TRUE(doc.importMesh(cube()));
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(doc.importMesh(qeltest::sharedTestDataDir() + "/mocap/backflip.asf"));
+    ASSERT_TRUE(doc.importMesh(qeltest::repoTestDataDir() + "/mocap/backflip.asf"));
     testing::internal::GetCapturedStdout();
     for (const std::string& path : paths) {
         const DocState before = DocState::of(doc);

@@ -11,7 +11,7 @@ namespace sktest {
 
 std::string mocap(const std::string& name)
 {
-    return qeltest::sharedTestDataDir() + "/mocap/" + name;
+    return qeltest::repoTestDataDir() + "/mocap/" + name;
 }
 
 std::string bvhModel(const std::string& name)

@@ -50,9 +50,9 @@ std::string npmTestDataDir()
     return setupTestDataDir() + "/node_modules";
 }
 
-std::string sharedTestDataDir()
+std::string repoTestDataDir()
 {
-    return envOr("QEL_SHARED_TESTDATA_DIR", std::string(QEL_SOURCE_DIR) + "/../shared/testdata");
+    return std::string(QEL_SOURCE_DIR) + "/tests/data";
 }
 
 std::string assimpModelsDir()

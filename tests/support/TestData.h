@@ -8,8 +8,8 @@ namespace qeltest {
 std::string setupTestDataDir();
 // Models installed by scripts/setup.sh (npm packages), e.g. ".../node_modules/stl-models".
 std::string npmTestDataDir();
-// Real files that the project did not write, kept beside the repository.
-std::string sharedTestDataDir();
+// Real files that the project did not write, kept in the repository (tests/data, see its README).
+std::string repoTestDataDir();
 // Debian's assimp-testmodels.
 std::string assimpModelsDir();
 // A fresh, empty directory for the running test; removed at process exit.
