@@ -207,6 +207,8 @@ private:
     bool runOnCopies(const QString& command, const std::shared_ptr<qelMeshWorkCopy>& work,
                      std::function<bool(qelMeshWorkCopy&)> operation, QString* seconds);
     void setFlagOfEveryMesh(void (qelMesh::*setter)(bool), bool on);
+    // Deletes the selected meshes of the active view; how many there were.
+    std::size_t removeSelectedMeshes();
     std::unique_ptr<qelQBusyRunner> busyRunner;
 };
 

@@ -302,7 +302,8 @@ void perVoxelSweep(const SweepJob& job, int slabMin, int slabMax, bool reportPro
     const std::vector<CellRecord>& cells = *job.cells;
     const std::size_t n = cells.size();
     const std::size_t step = std::max<std::size_t>(1, n / 50);
-    for (std::size_t id = 0; id < n; ++id) {
+    // Every slab stops at its next cell once the abort flag is up.
+    for (std::size_t id = 0; id < n && !job.self->GetAbortExecute(); ++id) {
         if (reportProgress && id % step == 0)
             job.self->UpdateProgress(double(id) / double(n));
         const CellRecord& cell = cells[id];
@@ -340,7 +341,7 @@ void perCellPass(const SweepJob& job)
     const std::vector<CellRecord>& cells = *job.cells;
     const std::size_t n = cells.size();
     const std::size_t updateTime = std::max<std::size_t>(1, n / 50);
-    for (std::size_t id = 0; id < n; ++id) {
+    for (std::size_t id = 0; id < n && !job.self->GetAbortExecute(); ++id) {
         const CellRecord& cell = cells[id];
         int lo[3], hi[3];
         if (g.ranges(cell, lo, hi)) {
