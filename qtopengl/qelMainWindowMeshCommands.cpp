@@ -261,13 +261,17 @@ QString gridText(const AABB<float>& box, double voxelSize)
         return QObject::tr("no grid");
     qelMeshVtkUtil::MergerGrid grid;
     if (!qelMeshVtkUtil::volumetricMergerGrid(boxBounds(box).data(), voxelSize, grid))
-        return voxelSize > 0.0 ? QObject::tr("a grid of more than %1 samples, too many")
-                                     .arg(qelMeshVtkUtil::kMaxMergeGridPoints)
+        return voxelSize > 0.0 ? QObject::tr("over %1 samples").arg(qelMeshVtkUtil::kMaxMergeGridPoints)
                                : QObject::tr("no grid");
     return QObject::tr("a grid of %1 x %2 x %3 samples")
         .arg(grid.coreDimensions[0])
         .arg(grid.coreDimensions[1])
         .arg(grid.coreDimensions[2]);
+}
+
+QString shellsText(std::size_t count)
+{
+    return count == 1 ? QObject::tr("1 shell") : QObject::tr("%1 shells").arg(count);
 }
 
 // The difference of two face totals as the user reads it: added or deleted, never a wrapped
@@ -551,8 +555,7 @@ void qelMainWindow::p_smooth_action_cb()
         return;
     }
     updateBuffersOfEveryView(GLModes::AllBuffers);
-    showStatusMessage(tr("Smoothing done! %n shell(s) smoothed once.", nullptr, int(selected)),
-                      kStatusTimeout);
+    showStatusMessage(tr("Smoothing done! %1 smoothed once.").arg(shellsText(selected)), kStatusTimeout);
 }
 
 void qelMainWindow::p_compare_action_cb()
@@ -597,7 +600,7 @@ void qelMainWindow::p_compare_action_cb()
     qelMeshVtkUtil::MergerGrid grid;
     if (!qelMeshVtkUtil::volumetricMergerGrid(boxBounds(box).data(), voxelSize, grid)) {
         showStatusMessage(
-            tr("Couldn't merge: the voxel size %1 makes %2. Try %3.")
+            tr("Couldn't merge: voxel size %1 makes %2. Try %3.")
                 .arg(lengthText(voxelSize), gridText(box, voxelSize), lengthText(fitting.voxel)),
             kStatusTimeout);
         return;
@@ -634,9 +637,8 @@ void qelMainWindow::p_compare_action_cb()
         if (seconds.isEmpty())
             showStatusMessage(tr("Volumetric mesh merging cancelled."), kStatusTimeout);
         else
-            showStatusMessage(tr("Volumetric mesh merging made no surface (voxel size %1, maximum distance "
-                                 "%2): the maximum distance must reach a few voxels from the shells.")
-                                  .arg(lengthText(voxelSize), lengthText(maximumDistance)),
+            showStatusMessage(tr("Merging made no surface: raise Max Distance (%1) to a few voxels (%2).")
+                                  .arg(lengthText(maximumDistance), lengthText(voxelSize)),
                               kStatusTimeout);
         return;
     }
@@ -758,7 +760,11 @@ void qelMainWindow::mesh_properties_cb()
     if (mesh)
         mesh->accumulateProperties();
     statistics->setMesh(mesh);
-    statistics->resize(500, 410);
+    statistics->resize(std::max(500, statistics->wholeRowsWidth()), 410);
+    // Over the middle of the main window, not wherever the window system puts a parentless one.
+    QRect placed(QPoint(), statistics->size());
+    placed.moveCenter(frameGeometry().center());
+    statistics->move(placed.topLeft());
     statistics->show();
 }
 
@@ -856,8 +862,9 @@ void qelMainWindow::mesh_translate_centroid_cb()
     }
     view->updateBuffers(GLModes::VertexBit);
     view->update();
-    showStatusMessage(moved == 0 ? tr("Nothing moved: no selected shell has vertices.")
-                                 : tr("Moved the centroid of %n shell(s) to the origin.", nullptr, moved),
+    showStatusMessage(moved == 0
+                          ? tr("Nothing moved: no selected shell has vertices.")
+                          : tr("Moved the centroid of %1 to the origin.").arg(shellsText(std::size_t(moved))),
                       kStatusTimeout);
 }
 
@@ -881,7 +888,7 @@ void qelMainWindow::p_statusbar_clear_btn_cb()
         return;
     const std::size_t removed = removeSelectedMeshes();
     showStatusMessage(removed == 0 ? tr("Nothing removed: no shell is selected.")
-                                   : tr("Removed %n shell(s).", nullptr, int(removed)),
+                                   : tr("Removed %1.").arg(shellsText(removed)),
                       kStatusTimeout);
 }
 

@@ -207,6 +207,9 @@ void qelVtkRegistration::findRegistrationCorrespondences(const RegistrationEntry
         return;
     auto cells = vtkSmartPointer<vtkIdList>::New();
     for (vtkIdType v : features) {
+        // A large radius makes each query slow: a stop request ends the search early.
+        if (qelStopRequest::requested())
+            return;
         double p[3], n[3], q[3];
         data->GetPoint(v, p);
         normals->GetTuple(v, n);
@@ -324,6 +327,8 @@ bool qelVtkRegistration::registrationPass(std::vector<RegistrationEntry>& entrie
                 double mean = 0.0;
                 findRegistrationCorrespondences(entry, reference.locator, features, radius,
                                                 minimumNormalAgreement, source, target, mean);
+                if (qelStopRequest::requested())
+                    return false;
                 // A rigid fit needs three pairs; with fewer the scan stays.
                 if (source->GetNumberOfPoints() < 3)
                     break;
