@@ -663,9 +663,9 @@ void qelMainWindow::p_tomesh_action_cb()
         return;
     ParameterDialog dialog("Generate Mesh - Delaunay2D", styleSheetText,
                            {{"Alpha:", false, defaultHoleSize(*meshes), 0, kIntMax, 2, 0.1,
-                             "Specify alpha or distance value to control output."},
+                             "Specify alpha or distance value to control output.", true},
                             {"Tolerance:", false, 0, 0, 1, 4, 0.001, "Specify tolerance to control output."}},
-                           false);
+                           false, diagonal(workBox(*meshes)));
     if (!dialog.exec())
         return;
     const double alpha = dialog.value(0);

@@ -3,9 +3,9 @@
 
 namespace QVD {
 
-// Counts the user's input anywhere in the program: presses, releases, drags, wheel turns, keys,
-// drops and closed windows. Whatever the user changes in a dialog, menu, tree or view comes
-// after such an event, so a view that has drawn since the count last moved shows every change
+// Counts the user's input anywhere in the program: presses, releases, drags, wheel turns, keys
+// and drops, and windows that open, close or change size. Whatever the user changes in a dialog, menu, tree
+// or view comes after such an event, so a view that has drawn since the count last moved shows every change
 // the user made.
 class qelUserInputCounter : public QObject
 {

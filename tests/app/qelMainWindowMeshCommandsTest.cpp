@@ -1137,3 +1137,55 @@ TEST_F(qelMainWindowMeshScaleTest, smoothTranslateAndRemoveSayWhatTheyDid)
     }
     EXPECT_EQ(meshes->getSize(), 0u);
 }
+
+TEST_F(qelMainWindowMeshScaleTest, theLengthFieldsShowAndTakeWhatTheModelsScaleNeeds)
+{
+    const struct
+    {
+        const char* model;
+        std::string path;
+        int decimals;
+        const char* typed;
+        double value;
+    } models[] = {{"bunny", realModels()[0].path, 4, "0.0005", 0.0005},
+                  {"Wuson", realModels()[1].path, 3, "0.035", 0.035}};
+    const struct
+    {
+        const char* title;
+        const char* row;
+        void (qelMainWindow::*slot)();
+    } fields[] = {
+        {"Fine Registration", "Overlap Radius:", &qelMainWindow::p_align_action_cb},
+        {"Volumetric Mesh Merger", "Voxel Ratio:", &qelMainWindow::p_compare_action_cb},
+        {"Volumetric Mesh Merger", "Max Distance:", &qelMainWindow::p_compare_action_cb},
+        {"Generate Mesh - Delaunay2D", "Alpha:", &qelMainWindow::p_tomesh_action_cb},
+    };
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.model);
+        meshes->setPickedFlag(true);
+        window->p_statusbar_clear_btn_cb();
+        ASSERT_NE(open(m.path), nullptr);
+        ASSERT_NE(open(m.path), nullptr);
+        const std::size_t meshesBefore = meshes->getSize();
+        for (const auto& f : fields) {
+            SCOPED_TRACE(f.row);
+            int decimals = 0;
+            double taken = -1.0;
+            auto answered = apptest::onModal([&](QWidget* dialog) {
+                EXPECT_EQ(dialog->windowTitle(), f.title);
+                auto* field = apptest::rowInput<QDoubleSpinBox>(dialog, f.row);
+                if (field) {
+                    decimals = field->decimals();
+                    typeInto(field, m.typed);
+                    taken = field->value();
+                }
+                QTest::mouseClick(buttonOf(dialog, "Cancel"), Qt::LeftButton);
+            });
+            (window.get()->*f.slot)();
+            ASSERT_TRUE(*answered);
+            EXPECT_GE(decimals, m.decimals);
+            EXPECT_DOUBLE_EQ(taken, m.value);
+            EXPECT_EQ(meshes->getSize(), meshesBefore);
+        }
+    }
+}
