@@ -270,8 +270,10 @@ bool qelQGLWidget::frameDue()
 
 void qelQGLWidget::timerEvent(QTimerEvent*)
 {
+    // An animation that was running moved something in this step, its last step included.
+    const bool moving = isAnimating();
     glIdle();
-    if (frameDue())
+    if (moving || frameDue())
         update();
 }
 
