@@ -1,7 +1,6 @@
 #include "qel/scan/unwrapPhasePCG.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -15,6 +14,7 @@
 
 #include "qel/scan/PhaseCycles.h"
 #include "qel/scan/qelCosineTransform.h"
+#include "qel/scan/qelQualityPath.h"
 
 namespace QVD {
 
@@ -516,55 +516,6 @@ ResultRegion markResultRegion(const Bytes& usable, int width, int height, Bytes&
     return region;
 }
 
-// Pixels of weak modulation take their whole cycles from a measured neighbour, as a path
-// would: their small weights leave the solution least settled there after the solver's
-// few iterations (a weak strip along a dark edge hangs on the rest by nothing else),
-// while on measured pixels it is sound. Breadth-first from the measured pixels of the
-// result that border on weak ones; a weak patch that touches none keeps the solution's
-// cycles.
-void followWeakPixels(Floats& phi, const Floats& psi, const Bytes& flags, const Bytes& inResult,
-                      const Region& image)
-{
-    const int width = image.width, height = image.height;
-    const std::size_t pixels = flags.size();
-    auto weak = [&](std::size_t i) { return inResult[i] && (flags[i] & kExcluded); };
-    // The 4-neighbours of pixel i inside the image, as (row, col); a missing one repeats i.
-    auto neighbours = [&](std::size_t i) {
-        const int row = static_cast<int>(i / width), col = static_cast<int>(i % width);
-        return std::array<std::array<int, 2>, 4>{{{row, col > 0 ? col - 1 : col},
-                                                  {row, col + 1 < width ? col + 1 : col},
-                                                  {row > 0 ? row - 1 : row, col},
-                                                  {row + 1 < height ? row + 1 : row, col}}};
-    };
-    Bytes done(pixels, 0);
-    std::vector<std::uint32_t> queue;
-    for (std::size_t i = 0; i < pixels; ++i) {
-        if (!weak(i))
-            continue;
-        for (const auto& [r, c] : neighbours(i)) {
-            const std::size_t n = static_cast<std::size_t>(r) * width + c;
-            if (inResult[n] && !weak(n) && !done[n]) {
-                done[n] = 1;
-                queue.push_back(static_cast<std::uint32_t>(n));
-            }
-        }
-    }
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const std::size_t i = queue[head];
-        const std::size_t k = image.at(static_cast<int>(i / width), static_cast<int>(i % width));
-        for (const auto& [r, c] : neighbours(i)) {
-            const std::size_t n = static_cast<std::size_t>(r) * width + c;
-            if (!weak(n) || done[n])
-                continue;
-            const std::size_t kn = image.at(r, c);
-            const double followed = static_cast<double>(phi[k]) + wrapPhaseDifference(psi[kn] - psi[k]);
-            phi[kn] = static_cast<float>(psi[kn] + std::floor(followed - psi[kn] + 0.5));
-            done[n] = 1;
-            queue.push_back(static_cast<std::uint32_t>(n));
-        }
-    }
-}
-
 void reportAllocationFailure(const char* item)
 {
     std::fprintf(stderr, "%s\nItem: %s\n", "Cannot allocate memory", item);
@@ -609,7 +560,7 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
     unsigned char* unwrapData = (*unwrapMask)->data;
     unsigned char* companionData = (*companionMask)->data;
 
-    Floats psi, w, phi;
+    Floats psi, w, phi, cycles;
     Bytes inResult;
     const char* item = "working arrays";
     try {
@@ -676,24 +627,28 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
         if (region.islands > 0)
             std::printf("%zu valid pixels in %zu %s without a valid path to the anchor left out\n",
                         region.islandPixels, region.islands, region.islands == 1 ? "patch" : "patches");
+        // Whole cycles are settled along the quality-guided walk from the anchor, which
+        // keeps its wrapped value: each pixel takes the whole cycles that put it nearest to
+        // the pixel it is reached from plus the solution's step between the two. Rounding the
+        // solution pixel by pixel instead cut flat surfaces of real captures with seams: even
+        // converged it strays by more than half a cycle over wide smooth areas, spreading the
+        // inconsistency of shadows and object edges, while its steps between neighbours
+        // stay sound.
+        cycles.swap(r);
         if (anchor < pixels) {
-            // Congruence: every pixel keeps its wrapped value plus the whole number of
-            // cycles nearest to the solution, counted from the anchor's, which keeps its
-            // wrapped value; weak pixels then follow their measured neighbours.
-            auto cyclesAt = [&](std::size_t k) {
-                return std::floor(static_cast<double>(phi[k]) - psi[k] + 0.5);
+            float* quality = z.data();
+            qelQualityPath::calculateQuality(phaseData, height, width, quality, p.data(), cycles.data());
+            auto solutionAt = [&](std::size_t i) {
+                return phi[image.at(static_cast<int>(i / width), static_cast<int>(i % width))];
             };
-            const std::size_t a =
-                image.at(static_cast<int>(anchor / width), static_cast<int>(anchor % width));
-            auto anchorAt = [&](double anchorCycles) {
-                for (std::size_t k = 0; k < cells; ++k)
-                    phi[k] = static_cast<float>(psi[k] + (cyclesAt(k) - anchorCycles));
-            };
-            anchorAt(cyclesAt(a));
-            followWeakPixels(phi, psi, flags, inResult, image);
-            // A weak anchor may have taken other cycles from its neighbours.
-            if (const double moved = cyclesAt(a); moved != 0.0)
-                anchorAt(moved);
+            cycles[anchor] = 0.0f;
+            qelQualityPath::follow(
+                quality, height, width, anchor, [&](std::size_t i) { return inResult[i] != 0; },
+                [&](std::size_t from, std::size_t to) {
+                    const double reached = static_cast<double>(phaseData[from]) + cycles[from] +
+                                           (solutionAt(to) - solutionAt(from));
+                    cycles[to] = static_cast<float>(std::floor(reached - phaseData[to] + 0.5));
+                });
         }
     } catch (const std::bad_alloc&) {
         reportAllocationFailure(item);
@@ -720,7 +675,7 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
                 companionData[i] = 0;
             if (weightData)
                 weightData[i] = w[k];
-            phaseData[i] = inResult[i] ? phi[k] : 0.0f;
+            phaseData[i] = inResult[i] ? phaseData[i] + cycles[i] : 0.0f;
             if (markerData)
                 markerData[i] = inResult[i] ? kUnwrappedMarker : 0.0f;
         }
