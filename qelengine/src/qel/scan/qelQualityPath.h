@@ -11,8 +11,8 @@
 // rows x cols, row after row (pixel i = row * cols + col).
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
-#include <queue>
 #include <vector>
 
 namespace QVD {
@@ -33,7 +33,7 @@ public:
     {
         const std::size_t pixels = static_cast<std::size_t>(rows) * cols;
         std::vector<unsigned char> reached(pixels, 0);
-        std::priority_queue<FrontierEntry> frontier;
+        Frontier frontier;
         std::uint32_t order = 0;
         auto enter = [&](std::size_t i) {
             frontier.push(makeEntry(quality[i], order++, static_cast<std::uint32_t>(i)));
@@ -41,8 +41,7 @@ public:
         };
         enter(start);
         while (!frontier.empty()) {
-            const std::size_t p = frontier.top().index;
-            frontier.pop();
+            const std::size_t p = frontier.pop();
             const int row = static_cast<int>(p / cols), col = static_cast<int>(p % cols);
             const bool inside[4] = {col > 0, col + 1 < cols, row > 0, row + 1 < rows};
             const std::ptrdiff_t offset[4] = {-1, 1, -cols, cols};
@@ -60,12 +59,63 @@ public:
 
 private:
     // Frontier order in one integer: quality first (the bits of a non-negative float order
-    // like the float), then earlier insertion first among equal qualities.
+    // like the float), then earlier insertion first among equal qualities. Keys are unique,
+    // so the order in which entries leave does not depend on how the heap keeps them.
     struct FrontierEntry
     {
         std::uint64_t key;
         std::uint32_t index;
-        bool operator<(const FrontierEntry& other) const { return key < other.key; }
+    };
+
+    // A max-heap with four children per node: half the levels of a binary heap, and the
+    // children of a node side by side in memory.
+    class Frontier
+    {
+    public:
+        bool empty() const { return entries.empty(); }
+        void push(FrontierEntry entry)
+        {
+            std::size_t at = entries.size();
+            entries.push_back(entry);
+            while (at > 0) {
+                const std::size_t parent = (at - 1) / 4;
+                if (entries[parent].key >= entry.key)
+                    break;
+                entries[at] = entries[parent];
+                at = parent;
+            }
+            entries[at] = entry;
+        }
+        // Removes the entry of the largest key and answers its pixel.
+        std::size_t pop()
+        {
+            const std::uint32_t top = entries.front().index;
+            const FrontierEntry last = entries.back();
+            entries.pop_back();
+            const std::size_t size = entries.size();
+            if (size > 0) {
+                std::size_t at = 0;
+                for (;;) {
+                    const std::size_t first = 4 * at + 1;
+                    if (first >= size)
+                        break;
+                    std::size_t best = first;
+                    const std::size_t end = std::min(first + 4, size);
+                    for (std::size_t child = first + 1; child < end; ++child)
+                        if (entries[child].key > entries[best].key)
+                            best = child;
+                    if (entries[best].key <= last.key)
+                        break;
+                    entries[at] = entries[best];
+                    at = best;
+                }
+                entries[at] = last;
+            }
+            return top;
+        }
+
+    private:
+        std::vector<FrontierEntry> entries;
     };
 
     static FrontierEntry makeEntry(float quality, std::uint32_t order, std::uint32_t index)
