@@ -8,6 +8,7 @@
 // offset and the whole-cycle seams between such neighbours (those where the quality-guided
 // result has none among them).
 #include "QuietStdout.h"
+#include "Stopwatch.h"
 #include "scan/ScikitImageUnwrap.h"
 
 #include <stdlib.h>
@@ -36,13 +37,9 @@
 namespace {
 
 using namespace QVD;
-using Clock = std::chrono::steady_clock;
+using qelbench::Clock;
+using qelbench::msSince;
 constexpr double kPi = 3.14159265358979323846;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 double median(std::vector<double> values)
 {
