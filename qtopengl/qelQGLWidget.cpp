@@ -308,7 +308,10 @@ void qelQGLWidget::mouseDoubleClickEvent(QMouseEvent* event)
     if (nearZero(point[0]) && nearZero(point[1]) && nearZero(point[2]))
         return;
     qelTrackball& trackball = *getTrackball();
-    trackball.setOrigin(-point[0], -point[1], -3.0f * std::fabs(point[2]));
+    // The pan is given after the turn: the world point turned as the view is.
+    float turned[3];
+    trackball.toTrackballFrame(point, turned);
+    trackball.setOrigin(-turned[0], -turned[1], -3.0f * std::fabs(turned[2]));
     if (trackball.getOrigin()[2] >= 0.0f)
         trackball.setOriginZ(-0.0001f);
     update();

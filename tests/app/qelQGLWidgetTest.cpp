@@ -1,6 +1,7 @@
 #include "qelQGLWidget.h"
 
 #include "AppTestSupport.h"
+#include "support/MeshFixtures.h"
 
 #include "qel/document/qelMainDoc.h"
 #include "qel/mesh/qelMesh.h"
@@ -354,6 +355,44 @@ TEST_F(qelQGLWidgetTest, ADoubleClickOnASurfaceRecentresOnItAndElsewhereChangesN
     EXPECT_LT(moved[1], -0.3f);
     EXPECT_NEAR(moved[0] / moved[1], 60.0f / 40.0f, 0.1f);
     EXPECT_FLOAT_EQ(moved[2], -0.0001f);
+}
+
+TEST_F(qelQGLWidgetTest, AfterATurnADoubleClickCentresThePointClicked)
+{
+    // A framed cube beside the world origin, turned by about a quarter turn.
+    view->makeCurrent();
+    const qeltest::MeshFixture shape = qeltest::makeCube(4, V(2, -2, -2));
+    auto* cube = new qelMesh(1, "cube");
+    cube->getVertexData()->vertices = shape.vd->vertices;
+    cube->getFaceData()->triangles = shape.fd->triangles;
+    cube->computeBoundingBox();
+    cube->computeFacesNormals(true);
+    cube->computeVerticesNormals(true);
+    cube->setAttributesEnabled(true);
+    cube->createBuffers();
+    view->getMainDoc()->getMeshes()->add(cube);
+    view->updateCameraView();
+    const QPoint centre(view->width() / 2, view->height() / 2);
+    apptest::press(view, Qt::LeftButton, centre);
+    for (int step = 1; step <= 10; ++step)
+        apptest::move(view, centre + QPoint(12 * step, 0));
+    apptest::release(view, Qt::LeftButton, centre + QPoint(120, 0));
+
+    // The surface point under a pixel off the centre, as the view shows it now.
+    const QPoint clicked = centre + QPoint(-25, 20);
+    view->makeCurrent();
+    view->glDisplay();
+    float point[3];
+    ASSERT_TRUE(qelGLCamera::getViewToWorldCoord(clicked.x(), clicked.y(), point));
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, clicked);
+
+    view->makeCurrent();
+    view->glDisplay();
+    float window[3];
+    qelGLCamera::getWorldToViewCoord(point, window);
+    EXPECT_NEAR(window[0], view->width() / 2.0f, 1.5f);
+    EXPECT_NEAR(window[1], view->height() / 2.0f, 1.5f);
+    EXPECT_GT(window[2], 0.0f) << "in front of the camera";
 }
 
 TEST_F(qelQGLWidgetTest, WithMeshPickingOnAClickBesideTheMeshesClearsTheSelection)
