@@ -292,7 +292,11 @@ void qelMainWindow::p_print_action_cb()
     if (!view)
         return;
     QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
+    printer.setFullPage(true);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPrintPreviewDialog preview(&printer, view);
+    preview.setMinimumSize(view->size());
     connect(&preview, &QPrintPreviewDialog::paintRequested, view, &qelQGLWidget::print);
     preview.exec();
 }

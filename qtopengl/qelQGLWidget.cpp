@@ -213,7 +213,10 @@ void qelQGLWidget::print(QPrinter* printer)
     // A frame drawn now: the front buffer may hold an older one, or nothing while hidden.
     glDisplay();
     const QImage frame = matToQImage(getScreenshot(true, true));
-    painter.drawImage(page, frame);
+    // As large as the page allows with the view's proportions, centred on it.
+    QRect target(QPoint(0, 0), frame.size().scaled(page.size(), Qt::KeepAspectRatio));
+    target.moveCenter(page.center());
+    painter.drawImage(target, frame);
     painter.end();
 }
 

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QSignalSpy>
@@ -481,13 +482,22 @@ TEST_F(qelMainWindowViewTest, DroppedLocalFilesOpenAndOtherAddressesArePassedOve
     EXPECT_EQ(meshes().size(), 1u);
 }
 
-TEST_F(qelMainWindowViewTest, PrintShowsAPreviewOfTheViewOnOnePage)
+TEST_F(qelMainWindowViewTest, PrintShowsAPreviewOfTheViewOnOneFullLandscapeA4Page)
 {
     int pages = 0;
     auto previewed = apptest::onModal([&](QWidget* dialog) {
-        EXPECT_NE(qobject_cast<QPrintPreviewDialog*>(dialog), nullptr) << dialog->metaObject()->className();
+        auto* printDialog = qobject_cast<QPrintPreviewDialog*>(dialog);
+        EXPECT_NE(printDialog, nullptr) << dialog->metaObject()->className();
         if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
             pages = preview->pageCount();
+        if (printDialog) {
+            const QPrinter& printer = *printDialog->printer();
+            EXPECT_TRUE(printer.fullPage());
+            EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+            EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+            EXPECT_EQ(printDialog->minimumSize(), view->size());
+            EXPECT_EQ(printDialog->parentWidget(), view.data());
+        }
         dialog->close();
     });
     for (QAction* action : window->findChildren<QAction*>())

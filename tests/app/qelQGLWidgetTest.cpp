@@ -419,7 +419,7 @@ TEST_F(qelQGLWidgetTest, WithMeshPickingOnAClickBesideTheMeshesClearsTheSelectio
     EXPECT_TRUE(square.isPicked());
 }
 
-TEST_F(qelQGLWidgetTest, PrintingDrawsAFreshFrameStretchedOverThePage)
+TEST_F(qelQGLWidgetTest, PrintingDrawsAFreshFrameWithTheViewsProportionsCentredOnThePage)
 {
     // Shown at once, before any repaint could put the new colours on screen.
     view->getBackgroundWidget()->setColor1(1, 0, 0, 1);
@@ -436,9 +436,22 @@ TEST_F(qelQGLWidgetTest, PrintingDrawsAFreshFrameStretchedOverThePage)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     const QImage page = preview.grab().toImage();
     EXPECT_TRUE(near(rgb(page, page.width() / 2, page.height() / 2), {255, 0, 0}, 10));
-    // A portrait page is taller than the landscape view: the frame is stretched, so red reaches
-    // well above and below the centre (the page margins aside).
-    EXPECT_TRUE(near(rgb(page, page.width() / 2, page.height() / 2 - page.height() / 4), {255, 0, 0}, 10));
+    // The red frame on the portrait page: as wide as the page allows, as tall as the view's
+    // proportions make it, and white paper above and below it.
+    int left = page.width(), right = -1, top = page.height(), bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (near(rgb(page, x, y), {255, 0, 0}, 30)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right, left);
+    const double aspect = double(right - left + 1) / double(bottom - top + 1);
+    EXPECT_NEAR(aspect, double(view->getWidth() & ~3) / view->getHeight(), 0.05);
+    EXPECT_TRUE(near(rgb(page, page.width() / 2, top - 10), {255, 255, 255}, 10));
+    EXPECT_TRUE(near(rgb(page, page.width() / 2, bottom + 10), {255, 255, 255}, 10));
+    // The preview draws the page with a shadow: the paper's centre is a few pixels off the widget's.
+    EXPECT_NEAR((top + bottom) / 2.0, page.height() / 2.0, page.height() / 40.0) << "centred down the page";
 }
 
 }  // namespace
