@@ -3,6 +3,8 @@
 #include "AppTestSupport.h"
 #include "qelQCenteralMdiArea.h"
 #include "qelQGLWidget.h"
+#include "qelQLeftDockWidget.h"
+#include "qelQProjectTree.h"
 #include "qelQcvProjectorDisplay.h"
 
 #include "qel/document/qelMainDoc.h"
@@ -10,6 +12,7 @@
 #include "qel/mesh/qelMeshList.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/render/qelTrackball.h"
+#include "qel/widgets/qelWinBorderWidget.h"
 #include "support/TestData.h"
 
 #include <QAbstractButton>
@@ -17,8 +20,10 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -505,6 +510,46 @@ TEST_F(qelMainWindowViewTest, PrintShowsAPreviewOfTheViewOnOneFullLandscapeA4Pag
             action->trigger();
     EXPECT_TRUE(*previewed);
     EXPECT_EQ(pages, 1);
+}
+
+TEST_F(qelMainWindowViewTest, TheActivatedViewAloneShowsItsBorderAndCloseAllEmptiesTheProjectTree)
+{
+    qelQCenteralMdiArea* area = qelQCenteralMdiArea::getInstance();
+    QMdiSubWindow* first = area->subWindowList().first();
+    auto* second = new qelQGLWidget(1, "Second");
+    QMdiSubWindow* secondWindow = area->addSubWin(second);
+    secondWindow->setObjectName("Second");
+    secondWindow->setAttribute(Qt::WA_DeleteOnClose);
+    secondWindow->show();
+    QMdiSubWindow* other = area->addSubWin(new QLabel("not a view"));
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->show();
+    const auto borders = [&] {
+        return std::array<bool, 2>{view->getWinBorderWidget()->isEnabled(),
+                                   second->getWinBorderWidget()->isEnabled()};
+    };
+    area->setActiveSubWindow(secondWindow);
+    EXPECT_EQ(borders(), (std::array<bool, 2>{false, true}));
+    area->setActiveSubWindow(first);
+    EXPECT_EQ(borders(), (std::array<bool, 2>{true, false}));
+    area->setActiveSubWindow(other);
+    EXPECT_EQ(borders(), (std::array<bool, 2>{false, false})) << "only the active sub-window's view";
+    area->onClickActivation(nullptr);
+    EXPECT_EQ(area->activeSubWindow(), other);
+
+    window->refreshProjectTree(1);
+    auto* host = qobject_cast<qelQLeftDockWidget*>(window->getProjectTreeWidget());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->getTree()->topLevelItemCount(), 2);
+    QAction* closeAll = nullptr;
+    for (QAction* action : secondWindow->systemMenu()->actions())
+        if (action->text() == "Close All...")
+            closeAll = action;
+    ASSERT_NE(closeAll, nullptr);
+    closeAll->trigger();
+    EXPECT_SOON_EQ(area->subWindowList().size(), 0);
+    EXPECT_EQ(host->getTree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 5000));
 }
 
 TEST_F(qelMainWindowViewTest, WithTheViewClosedEveryRoadDoesNothing)
