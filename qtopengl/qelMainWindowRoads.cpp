@@ -30,6 +30,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -156,6 +157,25 @@ void qelMainWindow::openModelFile(const std::string& path)
     QApplication::restoreOverrideCursor();
     if (!read)
         warnUnreadable({file});
+}
+
+void qelMainWindow::openCommandLine(const QStringList& arguments)
+{
+    if (arguments.size() == 2) {
+        openModelFile(arguments.at(1).toUtf8().toStdString());
+        return;
+    }
+    if (arguments.size() < 2)
+        return;
+    const int files = int(arguments.size()) - 1;
+    const QString program = QFileInfo(arguments.first()).fileName();
+    std::fprintf(stderr,
+                 "%s: %d model files were given and none was opened: name one.\nUsage: %s [model file]\n",
+                 qUtf8Printable(program), files, qUtf8Printable(program));
+    showStatusMessage(tr("Nothing opened: %1 model files were named on the command line, and only one can be "
+                         "opened from there.")
+                          .arg(files),
+                      10000);
 }
 
 void qelMainWindow::p_import_action_cb()
@@ -313,6 +333,9 @@ void qelMainWindow::dropEvent(QDropEvent* event)
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
             openModelFile(url.toLocalFile().toUtf8().toStdString());
+    // The files came from another program's window: the keys go to this one again.
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace QVD

@@ -487,6 +487,65 @@ TEST_F(qelMainWindowViewTest, DroppedLocalFilesOpenAndOtherAddressesArePassedOve
     EXPECT_EQ(meshes().size(), 1u);
 }
 
+TEST_F(qelMainWindowViewTest, ADropGivesTheWindowTheKeysBack)
+{
+    // The files come from another window, which has the keys while they are dragged.
+    QLineEdit elsewhere;
+    ASSERT_TRUE(apptest::showActive(&elsewhere));
+    elsewhere.setFocus();
+    ASSERT_FALSE(window->isActiveWindow());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(cubePly())});
+    QDropEvent event(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(window.get())->event(&event);
+    ASSERT_EQ(meshes().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_SOON_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window.get()));
+    // Alt+Return reaches the window straight away.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::AltModifier);
+    EXPECT_TRUE(window->isFullScreen());
+}
+
+TEST_F(qelMainWindowViewTest, TwoOrMoreFilesOnTheCommandLineOpenNothingAndSayWhy)
+{
+    struct Case
+    {
+        QStringList arguments;
+        size_t meshes;
+        bool told;
+    };
+    const QString program = "/opt/orlix/OrlixScanner";
+    const Case cases[] = {
+        {{program}, 0, false},
+        {{program, cubePly()}, 1, false},
+        {{program, cubePly(), cubePly()}, 0, true},
+        {{program, cubePly(), cubePly(), spiderStl()}, 0, true},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.arguments.join(' ').toStdString();
+        view->makeCurrent();
+        view->getMainDoc()->getMeshes()->clear();
+        statusBar()->clearMessage();
+        testing::internal::CaptureStderr();
+        window->openCommandLine(c.arguments);
+        const std::string error = testing::internal::GetCapturedStderr();
+        QTest::qWait(20);
+        EXPECT_EQ(meshes().size(), c.meshes) << what;
+        if (!c.told) {
+            EXPECT_EQ(error.find("Usage"), std::string::npos) << what << ": " << error;
+            continue;
+        }
+        const QString count = QString::number(c.arguments.size() - 1);
+        EXPECT_NE(error.find("Usage: OrlixScanner [model file]\n"), std::string::npos)
+            << what << ": " << error;
+        EXPECT_NE(error.find(count.toStdString() + " model files"), std::string::npos)
+            << what << ": " << error;
+        EXPECT_TRUE(statusText().startsWith("Nothing opened: " + count + " model files"))
+            << statusText().toStdString();
+        EXPECT_EQ(statusTimeout(), 10000);
+    }
+}
+
 TEST_F(qelMainWindowViewTest, PrintShowsAPreviewOfTheViewOnOneFullLandscapeA4Page)
 {
     int pages = 0;
