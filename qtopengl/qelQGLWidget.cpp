@@ -140,6 +140,22 @@ bool qelQGLWidget::prepareGL()
     return isGLInitialized();
 }
 
+void qelQGLWidget::whenGLReady(std::function<void()> call)
+{
+    glReadyCalls.push_back(std::move(call));
+    // Setting GL up now runs the calls from initializeGL.
+    if (isGLInitialized() || prepareGL())
+        runGLReadyCalls();
+}
+
+void qelQGLWidget::runGLReadyCalls()
+{
+    std::vector<std::function<void()>> calls;
+    calls.swap(glReadyCalls);
+    for (const std::function<void()>& call : calls)
+        call();
+}
+
 void qelQGLWidget::glUpdate()
 {
     update();
@@ -400,6 +416,7 @@ void qelQGLWidget::initializeGL()
     makeCurrent();
     glInitialize();
     idleTimerId = startTimer(idleInterval, Qt::CoarseTimer);
+    runGLReadyCalls();
 }
 
 void qelQGLWidget::resizeGL(int width, int height)
