@@ -631,4 +631,50 @@ TEST_F(qelMainWindowViewTest, WithTheViewClosedEveryRoadDoesNothing)
     EXPECT_NE(statusText(), QString("Done importing!"));
 }
 
+TEST_F(qelMainWindowViewTest, ModelsWithGreyMaterialsInwardFacesOrMirroredTexturesAreDrawnLit)
+{
+    struct Case
+    {
+        std::string file;
+        int brightness;  // least mean grey level of the model's pixels
+        bool blue;       // the texture's blue sky shows
+    };
+    const std::string models = qeltest::assimpModelsDir();
+    const Case cases[] = {
+        {models + "/X/test_cube_text.x", 120, false},
+        {models + "/OFF/Wuson.off", 100, false},
+        {models + "/glTF2/BoxTextured-glTF/BoxTextured.gltf", 120, true},
+    };
+    const QImage empty = view->grabFrameBuffer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(qeltest::requireFile(c.file));
+        view->makeCurrent();
+        view->getMainDoc()->getMeshes()->clear();
+        window->openModelFile(c.file);
+        ASSERT_EQ(meshes().size(), 1u);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !meshes().front()->getAnimation().isTranslationEnabled(); }, 5000));
+        view->updateGL();
+        const QImage shown = view->grabFrameBuffer();
+        // The model's pixels: those that differ from the empty view, away from the edges' overlays.
+        const int margin = 70;
+        long sum = 0, count = 0, blue = 0;
+        for (int y = margin; y < shown.height() - margin; ++y)
+            for (int x = margin; x < shown.width() - margin; ++x) {
+                const QColor a = shown.pixelColor(x, y), b = empty.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                        std::abs(a.blue() - b.blue()) <=
+                    40)
+                    continue;
+                sum += (a.red() + a.green() + a.blue()) / 3;
+                ++count;
+                blue += a.blue() > a.red() + 40;
+            }
+        ASSERT_GT(count, 500) << "the model is drawn";
+        EXPECT_GT(sum / count, c.brightness);
+        EXPECT_EQ(blue > count / 10, c.blue) << blue << " of " << count;
+    }
+}
+
 }  // namespace
