@@ -7,6 +7,7 @@
 #include "qelQInputDialog.h"
 #include "qelQLeftDockWidget.h"
 #include "qelQProjectTree.h"
+#include "sizeFileDialog.h"
 
 #include "qel/document/qelMainDoc.h"
 #include "qel/mesh/qelMesh.h"
@@ -184,6 +185,7 @@ void qelMainWindow::p_import_action_cb()
     if (!view)
         return;
     QFileDialog dialog(this, QString(), QString(), QString());
+    sizeFileDialog(dialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setWindowTitle(tr("Import Files..."));
     dialog.setNameFilter(tr(
@@ -249,6 +251,7 @@ void qelMainWindow::p_export_action_cb()
     if (!view || view->getMeshList().empty())
         return;
     QFileDialog dialog(this, QString(), QString(), QString());
+    sizeFileDialog(dialog);
     dialog.setWindowTitle(tr("Save File As"));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

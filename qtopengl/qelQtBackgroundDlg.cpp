@@ -4,6 +4,7 @@
 #include "qelMainWindow.h"
 #include "qelQCenteralMdiArea.h"
 #include "qelQGLWidget.h"
+#include "sizeFileDialog.h"
 
 #include "qel/renderer/qelGLRenderer.h"
 #include "qel/widgets/qelWinBackgroundWidget.h"
@@ -192,6 +193,7 @@ void qelQtBackgroundDlg::browse_cb()
     if (!activeView())
         return;
     QFileDialog dialog(qelMainWindow::getInstance());
+    sizeFileDialog(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setWindowTitle(tr("Select File"));
     dialog.setNameFilter(kImageFilter);

@@ -18,7 +18,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
+#include <QFontMetrics>
+#include <QTreeView>
+#include <QStyle>
+#include <QHeaderView>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +48,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -675,6 +682,96 @@ TEST_F(qelMainWindowViewTest, ModelsWithGreyMaterialsInwardFacesOrMirroredTextur
         EXPECT_GT(sum / count, c.brightness);
         EXPECT_EQ(blue > count / 10, c.blue) << blue << " of " << count;
     }
+}
+
+TEST_F(qelMainWindowViewTest, MeshNamesShowWholeInATreeThatFillsItsDock)
+{
+    window->openModelFile(cubePly().toStdString());
+    window->openModelFile(spiderStl().toStdString());
+    auto* host = qobject_cast<qelQLeftDockWidget*>(window->getProjectTreeWidget());
+    ASSERT_NE(host, nullptr);
+    qelQProjectTree& tree = *host->getTree();
+    QTest::qWait(50);
+    const QTreeWidgetItem* shells = tree.topLevelItem(0)->child(0);
+    ASSERT_EQ(shells->childCount(), 2);
+    const QFontMetrics metrics(tree.font());
+    for (int row = 0; row < shells->childCount(); ++row) {
+        const QTreeWidgetItem* mesh = shells->child(row);
+        const QRect names = tree.visualItemRect(mesh).intersected(
+            QRect(tree.header()->sectionPosition(1), 0, tree.header()->sectionSize(1), tree.height()));
+        // The check box, then the id and the label.
+        const int needed = metrics.horizontalAdvance(mesh->text(1)) +
+                           tree.style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
+        EXPECT_GE(names.width(), needed) << mesh->text(1).toStdString();
+        EXPECT_GT(tree.columnWidth(2), 0) << "the render switches stay in sight";
+        EXPECT_LE(tree.header()->sectionPosition(2) + tree.columnWidth(2), tree.viewport()->width());
+    }
+    // The panel runs down the window: no empty area below it.
+    auto* dock = window->findChild<QDockWidget*>("Right Dock");
+    ASSERT_NE(dock, nullptr);
+    EXPECT_GT(tree.height(), dock->height() / 2);
+    const QPoint dockBottom = dock->mapTo(window.get(), QPoint(0, dock->height()));
+    const QPoint viewBottom = view->mapTo(window.get(), QPoint(0, view->height()));
+    EXPECT_GE(dockBottom.y(), viewBottom.y() - 10);
+}
+
+TEST_F(qelMainWindowViewTest, FileDialogsOpenLargeEnoughForTheirColumnsWithReadableFilterLists)
+{
+    const QString dir = QString::fromStdString(qeltest::makeTempDir());
+    QFile(dir + "/a model with a long name.ply").open(QFile::WriteOnly);
+    auto checked = apptest::onModal([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->size(), QSize(960, 600));
+        dialog->setDirectory(dir);
+        auto* details = dialog->findChild<QTreeView*>("treeView");
+        ASSERT_NE(details, nullptr);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) > 0; }, 5000));
+        QTest::qWait(50);
+        // Size, type and date show whole; the name takes the rest.
+        const QFontMetrics metrics(details->font());
+        const QModelIndex file = details->model()->index(0, 0, details->rootIndex());
+        for (int column = 1; column < details->header()->count(); ++column) {
+            const QString text = file.siblingAtColumn(column).data().toString();
+            EXPECT_GE(details->columnWidth(column), metrics.horizontalAdvance(text) + 6)
+                << text.toStdString();
+        }
+        EXPECT_GE(details->columnWidth(0), metrics.horizontalAdvance(file.data().toString()) + 30);
+
+        // The filter list: its entries stand out from their background.
+        auto* filters = dialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(filters, nullptr);
+        filters->showPopup();
+        QWidget* list = filters->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        const QImage shown = list->grab().toImage();
+        const auto luminance = [](QRgb c) {
+            const auto linear = [](int v) {
+                const double s = v / 255.0;
+                return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+        };
+        // The background at the end of the second entry's row, and its text's most different pixel.
+        const QRect row =
+            filters->view()->visualRect(filters->model()->index(1, 0)).intersected(shown.rect());
+        ASSERT_FALSE(row.isEmpty());
+        const double background = luminance(shown.pixel(row.right() - 8, row.center().y()));
+        double contrast = 1;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x < row.left() + row.width() / 2; ++x) {
+                const double l = luminance(shown.pixel(x, y));
+                contrast =
+                    std::max(contrast, (std::max(l, background) + 0.05) / (std::min(l, background) + 0.05));
+            }
+        EXPECT_GE(contrast, 4.5) << "text against its background";
+
+        filters->hidePopup();
+        dialog->close();
+    });
+    window->p_import_action_cb();
+    EXPECT_TRUE(*checked);
 }
 
 }  // namespace
