@@ -43,6 +43,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -772,6 +773,51 @@ TEST_F(qelMainWindowViewTest, FileDialogsOpenLargeEnoughForTheirColumnsWithReada
     });
     window->p_import_action_cb();
     EXPECT_TRUE(*checked);
+}
+
+TEST_F(qelMainWindowViewTest, TheOpenedBunnyStaysInViewWhileTheViewTurnsAndZooms)
+{
+    const std::string bunny = qeltest::npmTestDataDir() + "/stl-models/objects/bunny.bin.stl";
+    ASSERT_TRUE(qeltest::requireFile(bunny));
+    const QImage empty = view->grabFrameBuffer();
+    window->openModelFile(bunny);
+    ASSERT_EQ(meshes().size(), 1u);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !meshes().front()->getAnimation().isTranslationEnabled(); }, 30000));
+    // The share of the view's middle that the bunny covers, and how far its middle is from the view's.
+    const auto seen = [&](const char* after) {
+        view->updateGL();
+        const QImage shown = view->grabFrameBuffer();
+        const int margin = 70;
+        long count = 0, sumX = 0, sumY = 0;
+        for (int y = margin; y < shown.height() - margin; ++y)
+            for (int x = margin; x < shown.width() - margin; ++x) {
+                const QColor a = shown.pixelColor(x, y), b = empty.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                        std::abs(a.blue() - b.blue()) >
+                    40)
+                    ++count, sumX += x, sumY += y;
+            }
+        ASSERT_GT(count, 2000) << after << ": the bunny is in view";
+        EXPECT_NEAR(double(sumX) / count, shown.width() / 2.0, shown.width() / 6.0) << after;
+        EXPECT_NEAR(double(sumY) / count, shown.height() / 2.0, shown.height() / 6.0) << after;
+    };
+    seen("opening");
+    const QPoint centre(view->width() / 2, view->height() / 2);
+    apptest::press(view, Qt::LeftButton, centre);
+    for (int step = 1; step <= 10; ++step)
+        apptest::move(view, centre + QPoint(20 * step, 0));
+    apptest::release(view, Qt::LeftButton, centre + QPoint(200, 0));
+    seen("a turn of 200 pixels");
+    apptest::press(view, Qt::RightButton, centre);
+    apptest::move(view, centre + QPoint(0, -200));
+    apptest::release(view, Qt::RightButton, centre + QPoint(0, -200));
+    for (int step = 0; step < 8; ++step) {
+        QWheelEvent wheel(QPointF(centre), QPointF(view->mapToGlobal(centre)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &wheel);
+    }
+    seen("a zoom drag of 200 pixels and eight wheel steps");
 }
 
 }  // namespace
