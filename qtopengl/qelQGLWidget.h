@@ -51,7 +51,7 @@ public:
     void onNotesWidgetChanged() override;
 
 public Q_SLOTS:
-    // One page holding a freshly drawn frame, stretched over the page.
+    // One page holding a freshly drawn frame with the view's proportions, centred on the page.
     void print(QPrinter* printer);
 
 protected:
