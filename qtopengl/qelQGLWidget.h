@@ -7,7 +7,9 @@
 #include "qel/renderer/qelGLRenderer.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 class QPrinter;
 
@@ -36,6 +38,9 @@ public:
     // Makes the context current and, when the view has not been painted yet, sets GL up now, so
     // that meshes can be given buffers before the first frame. False without a usable context.
     bool prepareGL();
+    // Runs the call with the view's GL set up: at once when it can be, else at the end of the
+    // view's GL initialisation (settings read before the window shows wait for it).
+    void whenGLReady(std::function<void()> call);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -50,7 +55,7 @@ public:
     void onNotesWidgetChanged() override;
 
 public Q_SLOTS:
-    // One page holding a freshly drawn frame, stretched over the page.
+    // One page holding a freshly drawn frame with the view's proportions, centred on the page.
     void print(QPrinter* printer);
 
 protected:
@@ -77,12 +82,14 @@ private:
     std::size_t sceneStamp();
     // True when a frame is due at this tick.
     bool frameDue();
+    void runGLReadyCalls();
 
     int idleInterval = 40;
     int idleTimerId = 0;
     bool cursorOverridden = false;
     std::size_t paintedStamp = 0;
     unsigned long long paintedInput = 0;
+    std::vector<std::function<void()>> glReadyCalls;
 };
 
 }  // namespace QVD
