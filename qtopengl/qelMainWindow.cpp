@@ -57,6 +57,7 @@ qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
     projectorDialog = new qelQcvMainWindowProjectorDialog("Projector", this);
     busyRunner = std::make_unique<qelQBusyRunner>(this);
     instance = this;
+    registerShell();
     setObjectName("AppMainWindow");
     setWindowTitle(QCoreApplication::applicationName());
     setDockNestingEnabled(true);
@@ -145,6 +146,7 @@ qelMainWindow::~qelMainWindow()
     cameraDialog = nullptr;
     if (instance == this)
         instance = nullptr;
+    unregisterShell();
 }
 
 QString qelMainWindow::loadStylesSheet() const
@@ -242,6 +244,11 @@ void qelMainWindow::p_settings_action_cb()
 qelQcvProjectorDisplay* qelMainWindow::getProjectorDisplay() const
 {
     return projectorDialog->getProjectorDisplay();
+}
+
+QWidget* qelMainWindow::getProjectorDisplayWidget() const
+{
+    return getProjectorDisplay();
 }
 
 void qelMainWindow::setProjectorStatus(const QString& text)

@@ -1,4 +1,6 @@
 #pragma once
+#include "qelAppShell.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -37,7 +39,7 @@ class qelQcvProjectorDisplay;
 // docks, the status bar, the camera preview panel, the central MDI area and the preferences.
 // Other parts of the program, on any thread, reach it through getInstance() and post status
 // texts through it.
-class qelMainWindow : public QMainWindow
+class qelMainWindow : public QMainWindow, public qelAppShell
 {
     Q_OBJECT
 
@@ -50,7 +52,7 @@ public:
 
     // Shows the text, elided in the middle to half the window's width, for `timeout` ms.
     // Callable from any thread: the work is posted to the GUI thread.
-    void showStatusMessage(const QString& text, int timeout);
+    void showStatusMessage(const QString& text, int timeout) override;
 
     // Window geometry and state and the six scan values; the window keys are written only when
     // the user confirms quitting.
@@ -69,16 +71,20 @@ public:
     // The window the projector shows; the scan control reaches it here from any thread.
     qelQcvProjectorDisplay* getProjectorDisplay() const;
     // The text of the hardware panel's projector button.
-    void setProjectorStatus(const QString& text);
+    void setProjectorStatus(const QString& text) override;
     // Modal about box from the HELP menu.
     void showAboutBox();
 
     // The central area's current widget when it is a 3D view, else null.
     qelQGLWidget* getActiveView() const;
     // The widget named "project_tree" in the panel of the dock "Right Dock", or null.
-    QWidget* getProjectTreeWidget() const;
+    QWidget* getProjectTreeWidget() const override;
     // Refreshes the project tree for the change kind; nothing while there is no tree.
-    void refreshProjectTree(int kind);
+    void refreshProjectTree(int kind) override;
+    void clearProjectTreeViews() override;
+    QWidget* getShellWidget() override { return this; }
+    QWidget* getActiveViewWidget() const override;
+    QWidget* getProjectorDisplayWidget() const override;
     // Opens one model file into the active view (the command-line argument, dropped files); a
     // file that cannot be read is named in a warning box.
     void openModelFile(const std::string& path);

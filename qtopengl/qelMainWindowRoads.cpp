@@ -94,6 +94,11 @@ qelQGLWidget* qelMainWindow::getActiveView() const
     return qobject_cast<qelQGLWidget*>(qelQCenteralMdiArea::getInstance()->getCurrentWidget());
 }
 
+QWidget* qelMainWindow::getActiveViewWidget() const
+{
+    return getActiveView();
+}
+
 QWidget* qelMainWindow::getProjectTreeWidget() const
 {
     QWidget* panel = qelQDockWidgetManager::instance()->getWidget("Right Dock");
@@ -110,6 +115,12 @@ void qelMainWindow::refreshProjectTree(int kind)
     host->getTree()->refresh(kind);
     // The application shows the meshes only.
     host->getTree()->hideMeasurementGroups();
+}
+
+void qelMainWindow::clearProjectTreeViews()
+{
+    if (auto* host = qobject_cast<qelQLeftDockWidget*>(getProjectTreeWidget()))
+        host->getTree()->clearViews();
 }
 
 bool qelMainWindow::importModelFile(qelQGLWidget* view, const QString& path)

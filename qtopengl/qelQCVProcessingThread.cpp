@@ -1,6 +1,6 @@
 #include "qelQCVProcessingThread.h"
 
-#include "qelMainWindow.h"
+#include "qelAppShell.h"
 #include "qelQcvProjectorDisplay.h"
 
 namespace QVD {
@@ -11,8 +11,9 @@ void qelQCVProcessingThread::processFrame(cv::Mat& frame)
 {
     if (!m_scanning)
         return;
-    qelMainWindow* window = qelMainWindow::getInstance();
-    qelQcvProjectorDisplay* display = window ? window->getProjectorDisplay() : nullptr;
+    qelAppShell* shell = qelAppShell::getInstance();
+    auto* display =
+        shell ? static_cast<qelQcvProjectorDisplay*>(shell->getProjectorDisplayWidget()) : nullptr;
     if (!display || !display->isDisplayed())
         return;
     // The sequence keeps the frames it captures, so it gets a buffer of its own, never the one

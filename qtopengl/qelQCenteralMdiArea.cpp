@@ -1,9 +1,7 @@
 #include "qelQCenteralMdiArea.h"
 
-#include "qelMainWindow.h"
+#include "qelAppShell.h"
 #include "qelQGLWidget.h"
-#include "qelQLeftDockWidget.h"
-#include "qelQProjectTree.h"
 
 #include "qel/widgets/qelWinBorderWidget.h"
 
@@ -48,11 +46,8 @@ void qelQCenteralMdiArea::onClickActivation(QMdiSubWindow* window)
 void qelQCenteralMdiArea::closeAllSubWins()
 {
     qelQMdiArea::closeAllSubWins();
-    qelMainWindow* mainWindow = qelMainWindow::getInstance();
-    if (!mainWindow)
-        return;
-    if (auto* host = qobject_cast<qelQLeftDockWidget*>(mainWindow->getProjectTreeWidget()))
-        host->getTree()->clearViews();
+    if (qelAppShell* shell = qelAppShell::getInstance())
+        shell->clearProjectTreeViews();
 }
 
 }  // namespace QVD

@@ -1,7 +1,7 @@
 #include "qelQGLWidget.h"
 
 #include "matToQImage.h"
-#include "qelMainWindow.h"
+#include "qelAppShell.h"
 #include "qelQCenteralMdiArea.h"
 #include "qelUserInputCounter.h"
 
@@ -171,17 +171,17 @@ void qelQGLWidget::glMakeCurrent()
 
 void qelQGLWidget::refreshProjectTree(int kind)
 {
-    if (qelMainWindow* window = qelMainWindow::getInstance())
-        window->refreshProjectTree(kind);
+    if (qelAppShell* shell = qelAppShell::getInstance())
+        shell->refreshProjectTree(kind);
 }
 
 void qelQGLWidget::onMeshPicked(bool picked)
 {
-    qelMainWindow* window = qelMainWindow::getInstance();
+    qelAppShell* shell = qelAppShell::getInstance();
     qelMeshList& list = *getMainDoc()->getMeshes();
     if (picked) {
         // The tick in the project tree shows the pick: without the tree there is none.
-        if (!window || !window->getProjectTreeWidget())
+        if (!shell || !shell->getProjectTreeWidget())
             return;
         const int id = list.getPickedObjectId();
         if (auto* view =
@@ -195,10 +195,10 @@ void qelQGLWidget::onMeshPicked(bool picked)
         if (list.getTotalPickedObjects() > 0 || list.getPickedObjectId() >= 0 || !list.isSelectableEnabled())
             return;
         list.setPickedFlag(false);
-        if (!window || !window->getProjectTreeWidget())
+        if (!shell || !shell->getProjectTreeWidget())
             return;
     }
-    window->refreshProjectTree(2);
+    shell->refreshProjectTree(2);
 }
 
 void qelQGLWidget::onPointsWidgetChanged()

@@ -1,7 +1,7 @@
 #include "qelQScanSettingsPage.h"
 
 #include "getAppDocumentsPath.h"
-#include "qelMainWindow.h"
+#include "qelAppShell.h"
 #include "qelQBrowseButton.h"
 
 #include "qel/scan/qelImageUtil.h"
@@ -106,8 +106,8 @@ void qelQScanSettingsPage::saveObjectImages()
                              QMessageBox::Ok);
         return;
     }
-    if (qelMainWindow* window = qelMainWindow::getInstance())
-        window->showStatusMessage(tr("Captured images have been saved."), 5000);
+    if (qelAppShell* shell = qelAppShell::getInstance())
+        shell->showStatusMessage(tr("Captured images have been saved."), 5000);
 }
 
 }  // namespace QVD

@@ -1,6 +1,6 @@
 #include "qelQcvMainWindowProjectorDialog.h"
 
-#include "qelMainWindow.h"
+#include "qelAppShell.h"
 #include "qelQCVImageBox.h"
 
 #include "qel/scan/qelSinPatterns.h"
@@ -168,8 +168,8 @@ void qelQcvMainWindowProjectorDialog::connect_cb()
     // Blank until a scan starts.
     Q_EMIT projectorDisplay.updatePattern(cv::Mat());
     hide();
-    if (qelMainWindow* window = qelMainWindow::getInstance())
-        window->setProjectorStatus("Connected");
+    if (qelAppShell* shell = qelAppShell::getInstance())
+        shell->setProjectorStatus("Connected");
     writeSettings();
 }
 

@@ -1,7 +1,7 @@
 #include "qelQcvProjectorDisplay.h"
 
 #include "getAppDocumentsPath.h"
-#include "qelMainWindow.h"
+#include "qelAppShell.h"
 #include "qelQCVImageBox.h"
 #include "qelQGLWidget.h"
 #include "qelQProgressDialog.h"
@@ -29,8 +29,8 @@ namespace {
 
 void postStatus(const QString& text, int timeout)
 {
-    if (qelMainWindow* window = qelMainWindow::getInstance())
-        window->showStatusMessage(text, timeout);
+    if (qelAppShell* shell = qelAppShell::getInstance())
+        shell->showStatusMessage(text, timeout);
 }
 
 // Frames the scan can use: 8-bit grey or BGR, all of one type and size.
@@ -517,8 +517,8 @@ void qelQcvProjectorDisplay::addNewMesh_s(const std::vector<Vector3f>& vertices,
 {
     if (vertices.empty() || faces.empty())
         return;
-    qelMainWindow* window = qelMainWindow::getInstance();
-    qelQGLWidget* view = window ? window->getActiveView() : nullptr;
+    qelAppShell* shell = qelAppShell::getInstance();
+    auto* view = shell ? qobject_cast<qelQGLWidget*>(shell->getActiveViewWidget()) : nullptr;
     if (!view || !view->prepareGL())
         return;
     qelMeshList& list = *view->getMainDoc()->getMeshes();
@@ -545,7 +545,7 @@ void qelQcvProjectorDisplay::addNewMesh_s(const std::vector<Vector3f>& vertices,
     flyIn.setTranslationSpeed(Vector3f(d, d, d) * -0.1f);
 
     view->updateCameraView();
-    window->refreshProjectTree(2);
+    shell->refreshProjectTree(2);
     view->update();
 }
 
@@ -574,8 +574,8 @@ void qelQcvProjectorDisplay::closeProgressBar()
 
 void qelQcvProjectorDisplay::close_cb()
 {
-    if (qelMainWindow* window = qelMainWindow::getInstance())
-        window->setProjectorStatus("Not Connected");
+    if (qelAppShell* shell = qelAppShell::getInstance())
+        shell->setProjectorStatus("Not Connected");
     close();
 }
 

@@ -1,7 +1,7 @@
 #include "qelQtBackgroundDlg.h"
 
 #include "forms/ui_qelbackgrounddlg.h"
-#include "qelMainWindow.h"
+#include "qelAppShell.h"
 #include "qelQCenteralMdiArea.h"
 #include "qelQGLWidget.h"
 #include "sizeFileDialog.h"
@@ -192,7 +192,8 @@ void qelQtBackgroundDlg::browse_cb()
 {
     if (!activeView())
         return;
-    QFileDialog dialog(qelMainWindow::getInstance());
+    qelAppShell* shell = qelAppShell::getInstance();
+    QFileDialog dialog(shell ? shell->getShellWidget() : nullptr);
     sizeFileDialog(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setWindowTitle(tr("Select File"));
