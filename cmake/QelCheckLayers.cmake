@@ -1,8 +1,11 @@
-# cmake -DLAYERS=<file> -DROOT=<dir> -P QelCheckLayers.cmake
+# cmake -DLAYERS=<file> -DROOT=<dir> [-DAPP_ROOT=<dir>] -P QelCheckLayers.cmake
 # Fails when a file of an engine area under ROOT/qel/<area>/ includes a header
 # "qel/<other>/..." of an area that <area> does not list among its DEPS
 # (LAYERS is written by qel_write_layers), or includes a Qt header: the engine
 # does not depend on Qt.
+# With APP_ROOT, also when a file of an application folder APP_ROOT/<folder>/
+# includes a header of another folder that <folder> does not list among its
+# DEPS, or when a folder has no DEPS line or a source lies outside the folders.
 cmake_minimum_required(VERSION 3.25)
 include(${LAYERS})
 set(errors 0)
@@ -25,8 +28,54 @@ foreach(area IN LISTS QEL_AREAS)
     endforeach()
   endforeach()
 endforeach()
+
+if(DEFINED APP_ROOT)
+  # The folders include each other's headers by file name: find each one's folder.
+  foreach(folder IN LISTS QEL_APP_FOLDERS)
+    file(GLOB_RECURSE headers RELATIVE ${APP_ROOT}/${folder} ${APP_ROOT}/${folder}/*.h)
+    foreach(header IN LISTS headers)
+      set(home_${header} ${folder})
+    endforeach()
+  endforeach()
+  file(GLOB entries RELATIVE ${APP_ROOT} ${APP_ROOT}/*)
+  foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY ${APP_ROOT}/${entry})
+      if(NOT entry IN_LIST QEL_APP_FOLDERS)
+        message("${APP_ROOT}/${entry}: folder '${entry}' has no DEPS line")
+        math(EXPR errors "${errors} + 1")
+      endif()
+    elseif(entry MATCHES "\\.(h|cpp)$")
+      message("${APP_ROOT}/${entry}: lies outside the application's folders")
+      math(EXPR errors "${errors} + 1")
+    endif()
+  endforeach()
+  foreach(folder IN LISTS QEL_APP_FOLDERS)
+    file(GLOB_RECURSE files ${APP_ROOT}/${folder}/*.h ${APP_ROOT}/${folder}/*.cpp)
+    foreach(file IN LISTS files)
+      file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+      foreach(line IN LISTS lines)
+        string(REGEX MATCH "\"[^\"]+\"" header "${line}")
+        string(REPLACE "\"" "" header "${header}")
+        if(NOT DEFINED home_${header})
+          continue()
+        endif()
+        set(used ${home_${header}})
+        if(NOT used STREQUAL folder AND NOT used IN_LIST QEL_APP_FOLDER_DEPS_${folder})
+          message("${file}: folder '${folder}' includes '${used}', which is not in its DEPS "
+                  "(${QEL_APP_FOLDER_DEPS_${folder}})")
+          math(EXPR errors "${errors} + 1")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endif()
+
 if(errors GREATER 0)
-  message(FATAL_ERROR "${errors} include(s) break the layering")
+  message(FATAL_ERROR "${errors} place(s) break the layering")
 endif()
 list(LENGTH QEL_AREAS count)
 message("layering: ${count} areas, every include within its area's DEPS")
+if(DEFINED APP_ROOT)
+  list(LENGTH QEL_APP_FOLDERS count)
+  message("layering: ${count} application folders, every include within its folder's DEPS")
+endif()

@@ -21,14 +21,44 @@ function(qel_add_area area)
   set_property(GLOBAL PROPERTY QEL_AREA_DEPS_${area} "${areas}")
 endfunction()
 
+# qel_add_app_folder(<folder> [TARGET <name>] [DEPS <folders...>] [LIBS <targets...>])
+# One static library, qel_app_<folder> (or TARGET), from the application's folder
+# qtopengl/<folder>/. It sees the headers of its own folder and of the folders on
+# its DEPS line, and links them and LIBS; the DEPS line is also its place in the
+# layering check (qel_write_layers).
+function(qel_add_app_folder folder)
+  cmake_parse_arguments(ARG "" "TARGET" "DEPS;LIBS" ${ARGN})
+  set(dir ${PROJECT_SOURCE_DIR}/qtopengl/${folder})
+  set(target qel_app_${folder})
+  if(ARG_TARGET)
+    set(target ${ARG_TARGET})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  list(REMOVE_ITEM sources ${dir}/main.cpp)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${dir})
+  list(TRANSFORM ARG_DEPS PREPEND qel_app_ OUTPUT_VARIABLE folders)
+  target_link_libraries(${target} PUBLIC ${folders} ${ARG_LIBS})
+
+  set_property(GLOBAL APPEND PROPERTY QEL_APP_FOLDERS ${folder})
+  set_property(GLOBAL PROPERTY QEL_APP_FOLDER_DEPS_${folder} "${ARG_DEPS}")
+endfunction()
+
 # qel_write_layers(<file>)
-# Writes every area and the engine areas it lists, for cmake/QelCheckLayers.cmake.
+# Writes every area and the engine areas it lists, and every application folder
+# and the folders it lists, for cmake/QelCheckLayers.cmake.
 function(qel_write_layers file)
   get_property(areas GLOBAL PROPERTY QEL_AREAS)
   set(body "set(QEL_AREAS \"${areas}\")\n")
   foreach(area IN LISTS areas)
     get_property(deps GLOBAL PROPERTY QEL_AREA_DEPS_${area})
     string(APPEND body "set(QEL_AREA_DEPS_${area} \"${deps}\")\n")
+  endforeach()
+  get_property(folders GLOBAL PROPERTY QEL_APP_FOLDERS)
+  string(APPEND body "set(QEL_APP_FOLDERS \"${folders}\")\n")
+  foreach(folder IN LISTS folders)
+    get_property(deps GLOBAL PROPERTY QEL_APP_FOLDER_DEPS_${folder})
+    string(APPEND body "set(QEL_APP_FOLDER_DEPS_${folder} \"${deps}\")\n")
   endforeach()
   file(GENERATE OUTPUT ${file} CONTENT "${body}")
 endfunction()
