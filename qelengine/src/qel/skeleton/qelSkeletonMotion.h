@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "qel/math/AABB.h"
 #include "qel/skeleton/qelPlaybackClock.h"
 #include "qel/skeleton/qelSkeletonPostureList.h"
 
@@ -56,8 +57,15 @@ public:
     // Move by the speed in unsigned arithmetic and apply: a step back from frame 0 leaves no posture.
     void stepForward();
     void stepBackward();
-    // One playback tick; nothing while paused or without frames.
-    void incrementalPosturesUpdating();
+    // One playback tick; nothing while paused or without frames. True when it
+    // ticked: the skeleton holds the posture of the clip's time.
+    bool incrementalPosturesUpdating();
+
+    // Where the skeleton's joints go over the whole clip: every frame posed
+    // through forward kinematics, the skeleton's values put back afterwards.
+    // Null before it is computed and for a clip without frames or skeleton.
+    void computeExtent();
+    const AABB<float>& getExtent() const { return m_Extent; }
 
 private:
     qelSkeleton* m_Skeleton = nullptr;
@@ -71,6 +79,7 @@ private:
     bool m_Picked = true;
     std::string m_FileName;
     qelPlaybackClock m_Clock;
+    AABB<float> m_Extent;
 };
 
 }  // namespace QVD

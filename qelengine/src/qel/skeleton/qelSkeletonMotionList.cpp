@@ -32,9 +32,11 @@ void qelSkeletonMotionList::setIncrementalFrameSpeed(int speed)
     forEach([speed](qelSkeletonMotion& m) { m.setIncrementalFrameSpeed(speed); });
 }
 
-void qelSkeletonMotionList::incrementalPosturesUpdating()
+bool qelSkeletonMotionList::incrementalPosturesUpdating()
 {
-    forEach([](qelSkeletonMotion& m) { m.incrementalPosturesUpdating(); });
+    bool played = false;
+    forEach([&played](qelSkeletonMotion& m) { played |= m.incrementalPosturesUpdating(); });
+    return played;
 }
 
 std::vector<unsigned int> qelSkeletonMotionList::getPickedIDs() const

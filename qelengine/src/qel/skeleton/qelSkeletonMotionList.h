@@ -17,8 +17,9 @@ public:
     void stepForward();
     void stepBackward();
     void setIncrementalFrameSpeed(int speed);
-    // One playback tick of every clip; the view's idle step calls it.
-    void incrementalPosturesUpdating();
+    // One playback tick of every clip; the view's idle step calls it. True
+    // when any clip played.
+    bool incrementalPosturesUpdating();
     std::vector<unsigned int> getPickedIDs() const;
 
 private:
