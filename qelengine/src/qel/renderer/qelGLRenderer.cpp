@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -18,6 +19,7 @@
 #include "qel/render/qelTexture2D.h"
 #include "qel/render/qelTrackball.h"
 #include "qel/render/waitForGpuFence.h"
+#include "qel/skeleton/qelSkeletonRenderer.h"
 #include "qel/widgets/qel3DGridWidget.h"
 #include "qel/widgets/qelAngleWidgetList.h"
 #include "qel/widgets/qelAnnotateList.h"
@@ -80,6 +82,19 @@ void setUpCornerAxis(qelLineWidget* line, const char* name, const Vector3<float>
     text.setFontSize(14, 72);
     note.setEnabled();
 }
+
+// One idle step; true when the offset or the angle changed.
+bool step(qelAnimation& animation)
+{
+    const float angle = animation.getRotationFrom();
+    const Vector3<float> offset = animation.getTranslationFrom();
+    animation.idle();
+    return animation.getRotationFrom() != angle || animation.getTranslationFrom() != offset;
+}
+
+// Frames draw skeletons this much deeper, so that a figure walking away from
+// where it was framed stays in view.
+constexpr double kSkeletonDepth = 10000.0;
 
 }  // namespace
 
@@ -277,6 +292,20 @@ qelMeshList* qelGLRenderer::meshes() const
     return m_document->getMeshes().get();
 }
 
+qelSkeletonRenderer* qelGLRenderer::skeletons() const
+{
+    return m_document->getSkeletonRenderer().get();
+}
+
+AABB<float> qelGLRenderer::getSceneBox() const
+{
+    qelMeshList* list = meshes();
+    AABB<float> box = list ? list->getBBox() : AABB<float>();
+    if (const qelSkeletonRenderer* figures = skeletons())
+        box.add(figures->getBBox());
+    return box;
+}
+
 std::vector<qelMesh*>& qelGLRenderer::getMeshList() const
 {
     return meshes()->getList();
@@ -313,8 +342,7 @@ void qelGLRenderer::computeCameraView(float x)
 
 void qelGLRenderer::updateCameraView()
 {
-    qelMeshList* list = meshes();
-    const float diagonal = sceneDiagonal(list ? list->getBBox() : AABB<float>(), 50.0f);
+    const float diagonal = sceneDiagonal(getSceneBox(), 50.0f);
     m_trackball->setOriginZ(-2.0f * diagonal);
     m_camera->setMovementSpeed(diagonal / 50.0f);
 }
@@ -374,7 +402,7 @@ void qelGLRenderer::glDisplay()
     if (!m_glReady)
         return;
     qelMeshList* list = meshes();
-    const bool hasMeshes = list && list->getSize() > 0;
+    qelSkeletonRenderer* figures = skeletons();
 
     glViewport(0, 0, m_width, m_height);
     glScissor(0, 0, m_width, m_height);
@@ -395,12 +423,18 @@ void qelGLRenderer::glDisplay()
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_CULL_FACE);
 
+    // The bounding-box widget and the clip planes measure the meshes, which
+    // are all they clip; near, far and the sizes below follow the skeletons too.
     const AABB<float> box = list ? list->getBBox() : AABB<float>();
     m_boundingBox->set(box.getMinPoint(), box.getMaxPoint());
-    const float g = sceneDiagonal(box, 10.0f);
+    const AABB<float> scene = getSceneBox();
+    const bool framed = (list && list->getSize() > 0) || !scene.isNull();
+    const float g = sceneDiagonal(scene, 10.0f);
     const float h = g * 0.5f;
 
     computeCameraView(h);
+    if (figures && figures->getSL()->getSize() > 0)
+        m_camera->setFar(m_camera->getFar() + kSkeletonDepth);
     if (m_grid->isEnabled()) {
         m_grid->setSize(h);
         m_camera->setNear(std::max(m_camera->getNear() / 10.0, 0.001));
@@ -431,6 +465,8 @@ void qelGLRenderer::glDisplay()
         m_clipPlanes->disableClipping();
         list->renderGizmoWidget();
     }
+    if (figures)
+        figures->render();
 
     m_points->render();
     m_lines->render();
@@ -440,13 +476,13 @@ void qelGLRenderer::glDisplay()
     m_boundingBox->render();
 
     if (m_originAxes->isEnabled()) {
-        m_originAxes->setLength(hasMeshes ? h / 30.0f * m_originAxesSize : 1.0f);
+        m_originAxes->setLength(framed ? h / 30.0f * m_originAxesSize : 1.0f);
         m_originAxes->render();
     }
 
     const Matrix4x4<float> rotation(m_trackball->getTrackBallMatrix());
     if (m_pivot->isEnabled()) {
-        const float size = hasMeshes ? g / 1.5f : 30.0f;
+        const float size = framed ? g / 1.5f : 30.0f;
         m_pivot->setSize(size);
         const float* origin = m_trackball->getOrigin();
         const float* pivot = m_trackball->getPivotOrigin();
@@ -500,15 +536,24 @@ void qelGLRenderer::drawOverlayLabels()
     m_fpsLabel->render();
 }
 
-void qelGLRenderer::glIdle()
+bool qelGLRenderer::glIdle()
 {
+    const float boxAngle = m_animatedBox->getRotationAngle();
     m_animatedBox->idle();
-    m_sceneAnimation->idle();
-    if (!meshes())
-        return;
-    for (qelMesh* mesh : getMeshList())
-        if (mesh)
-            mesh->getAnimation().idle();
+    const Vector3<float> boxSize = m_animatedBox->getSize();
+    // The box draws nothing without an extent.
+    bool moved =
+        m_animatedBox->getRotationAngle() != boxAngle && std::max({boxSize.x, boxSize.y, boxSize.z}) > 0.0f;
+    moved |= step(*m_sceneAnimation);
+    if (qelSkeletonRenderer* figures = skeletons()) {
+        const bool played = figures->getML()->incrementalPosturesUpdating();
+        moved |= figures->isOn() && (played || figures->getSL()->isPlaying());
+    }
+    if (meshes())
+        for (qelMesh* mesh : getMeshList())
+            if (mesh)
+                moved |= step(mesh->getAnimation());
+    return moved;
 }
 
 // ---- Sharing

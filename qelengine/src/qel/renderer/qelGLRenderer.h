@@ -40,6 +40,7 @@ class qelMeshList;
 class qelPivotWidget;
 class qelPointWidgetList;
 class qelRectWidget;
+class qelSkeletonRenderer;
 class qelTrackball;
 class qelWinBackgroundWidget;
 class qelWinBorderWidget;
@@ -77,14 +78,20 @@ public:
     // Size and viewport only.
     void setSize(int width, int height);
     void glDisplay();
-    // One step of every self-running motion.
-    void glIdle();
+    // One step of every self-running motion: the animated box, the scene, the
+    // skeletons' clips and every mesh. True when the view now shows something
+    // else: a motion moved, or a skeleton's clip plays (a BVH clip advances
+    // as the next frame draws it).
+    bool glIdle();
 
     // Near and far of the camera for a scene of half diagonal x.
     void computeCameraView(float x);
     // Puts the trackball at twice the scene's diagonal and scales the camera's
     // movement to it.
     void updateCameraView();
+    // What the camera frames: the box of the meshes joined with the skeletons'
+    // (their joints over every frame of their clips); null when there is neither.
+    AABB<float> getSceneBox() const;
     void resetSceneView();
     // Each mesh, after glMakeCurrent: its buffers made, or re-uploaded by the
     // mask (507 re-uploads everything).
@@ -206,6 +213,8 @@ private:
     // diagonal of 0 or not finite).
     float sceneDiagonal(const AABB<float>& box, float empty) const;
     qelMeshList* meshes() const;
+    // The document's skeleton renderer; null when the document holds none.
+    qelSkeletonRenderer* skeletons() const;
     // Each mesh in turn with the host's context made current; nothing before
     // a successful glInitialize.
     template <class Upload>
