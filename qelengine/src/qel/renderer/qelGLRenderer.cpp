@@ -92,8 +92,8 @@ bool step(qelAnimation& animation)
     return animation.getRotationFrom() != angle || animation.getTranslationFrom() != offset;
 }
 
-// Frames draw skeletons this much deeper, so that a figure walking away from
-// where it was framed stays in view.
+// While the document holds skeletons the far plane lies this much deeper:
+// their clips may carry them away from the box the camera was framed on.
 constexpr double kSkeletonDepth = 10000.0;
 
 }  // namespace
