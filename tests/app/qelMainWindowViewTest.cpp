@@ -264,11 +264,14 @@ TEST_F(qelMainWindowViewTest, ASkeletonOpensStandingAndItsMotionOpenedNextPlaysI
     EXPECT_FLOAT_EQ(view->getTrackball()->getOrigin()[2], -2 * view->getSceneBox().getDiagonalLength())
         << "framed on the figure";
 
-    // No motion beside it: the figure stands.
+    // No motion beside it: the figure stands, and the view's ticks draw nothing.
     QTest::qWait(200);
     const QImage standing = view->grabFrameBuffer();
     EXPECT_GT(changedInside(empty, standing).count, 50) << "the figure is drawn";
-    QTest::qWait(300);
+    apptest::PaintCounter counter;
+    view->installEventFilter(&counter);
+    QTest::qWait(500);
+    EXPECT_EQ(counter.paints, 0) << "nothing plays";
     EXPECT_EQ(changedInside(standing, view->grabFrameBuffer()).count, 0) << "and stands still";
 
     messages.clear();
@@ -282,9 +285,19 @@ TEST_F(qelMainWindowViewTest, ASkeletonOpensStandingAndItsMotionOpenedNextPlaysI
     EXPECT_SOON_EQ(statusText(), QString("Done importing!"));
     const QImage before = view->grabFrameBuffer();
     const int frame = clip.getCurrentFrame();
-    QTest::qWait(400);
+    counter.paints = 0;
+    QTest::qWait(1000);
     EXPECT_NE(clip.getCurrentFrame(), frame) << "the view's ticks play the clip";
+    EXPECT_GE(counter.paints, 15) << "and draw it at each 40 ms tick";
     EXPECT_GT(changedInside(before, view->grabFrameBuffer()).count, 50) << "the figure moves";
+
+    // A stopped clip is drawn no more.
+    view->getMainDoc()->getSkeletonRenderer()->getML()->stop();
+    QTest::qWait(100);
+    counter.paints = 0;
+    QTest::qWait(500);
+    EXPECT_EQ(counter.paints, 0);
+    view->removeEventFilter(&counter);
 }
 
 TEST_F(qelMainWindowViewTest, FileOpenShowsABVHFigure)

@@ -166,13 +166,14 @@ TEST(qelGLRenderer, IdleStepsTheAnimatedBoxTheSceneAndEveryMesh)
         view.glIdle();
     EXPECT_EQ(view.getSceneAnimation()->getTranslationFrom(), V(500, 500, 0));
     EXPECT_FALSE(view.getSceneAnimation()->isTranslationEnabled()) << "the scene slides in over 8 ticks";
-    // The turning box is drawn (it has an extent); without it the mesh's slide
-    // is all that moves, two ticks more.
-    EXPECT_TRUE(view.glIdle());
-    view.getAnimatedBoxWidget()->setDisabled();
-    EXPECT_TRUE(view.glIdle());
+    // The mesh slides two ticks more; the box's endless turn is no animation a
+    // host must draw for.
+    EXPECT_TRUE(view.isAnimating());
+    view.glIdle();
+    EXPECT_TRUE(view.isAnimating());
+    view.glIdle();
     EXPECT_EQ(mesh->getAnimation().getTranslationFrom(), V(500, 500, 0));
-    EXPECT_FALSE(view.glIdle()) << "nothing moves";
+    EXPECT_FALSE(view.isAnimating()) << "nothing moves but the box";
     view.getMainDoc()->getMeshes()->getList().pop_back();
 }
 
@@ -760,7 +761,7 @@ TEST_F(LargeRendererGL, ASkeletonReadByTheDocumentIsDrawnFramedAndSetsTheFarPlan
     EXPECT_EQ(figure.box & around, figure.box) << "within its box";
 }
 
-TEST_F(LargeRendererGL, IdleStepsPlayTheClipsByTheirClockAndSayWhenTheViewChanged)
+TEST_F(LargeRendererGL, IdleStepsPlayTheClipsByTheirClockAndCountAsAnimation)
 {
     ASSERT_TRUE(importQuietly(*view, backflipAsf()));
     qelSkeletonRenderer& figures = *view->getMainDoc()->getSkeletonRenderer();
@@ -770,14 +771,16 @@ TEST_F(LargeRendererGL, IdleStepsPlayTheClipsByTheirClockAndSayWhenTheViewChange
     clip.getClock().setSource([&now] { return now; });
     view->updateCameraView();
 
-    EXPECT_TRUE(view->glIdle()) << "a clip that plays";
+    EXPECT_TRUE(view->isAnimating()) << "a clip that plays";
+    view->glIdle();
     EXPECT_EQ(clip.getCurrentFrame(), 0);
     const cv::Mat first = sceneFrame(*view);
     // 20 ms a tick: ten ticks are 0.2 s, six frames of 0.0333 s.
     for (int tick = 1; tick <= 10; ++tick) {
         now += 20;
-        EXPECT_TRUE(view->glIdle());
+        view->glIdle();
         EXPECT_EQ(clip.getCurrentFrame(), int(tick * 0.020 / 0.0333)) << "tick " << tick;
+        EXPECT_TRUE(view->isAnimating());
     }
     const cv::Mat later = sceneFrame(*view);
     const Changes moved = pixelsChanged(first, later);
@@ -785,27 +788,26 @@ TEST_F(LargeRendererGL, IdleStepsPlayTheClipsByTheirClockAndSayWhenTheViewChange
     const cv::Rect around = projected(figures.getBBox()) + cv::Point(-3, -3) + cv::Size(6, 6);
     EXPECT_EQ(moved.box & around, moved.box);
 
-    // Nothing plays and nothing else moves (the turning box is off): the view would show the same.
+    // A stopped clip stands still and animates nothing.
     figures.getML()->stop();
+    EXPECT_FALSE(view->isAnimating());
     now += 20;
-    EXPECT_FALSE(view->glIdle());
+    view->glIdle();
     EXPECT_EQ(clip.getCurrentFrame(), 6);
     figures.getML()->start();
     figures.setOff();
-    EXPECT_FALSE(view->glIdle()) << "skeletons that are not drawn";
+    EXPECT_FALSE(view->isAnimating()) << "skeletons that are not drawn";
     figures.setOn();
-    view->getSceneAnimation()->setRotationEnabled();
+    EXPECT_TRUE(view->isAnimating());
     figures.getML()->stop();
-    EXPECT_TRUE(view->glIdle()) << "the scene turns";
-    view->getSceneAnimation()->setRotationEnabled(false);
 
     // A BVH clip advances when drawn: it plays while its skeleton is on.
     const std::string bvh = qeltest::assimpModelsDir() + "/BVH/01_01.bvh";
     ASSERT_TRUE(qeltest::requireFile(bvh));
     ASSERT_TRUE(importQuietly(*view, bvh));
-    EXPECT_TRUE(view->glIdle());
+    EXPECT_TRUE(view->isAnimating());
     figures.getSL()->get(1)->getBVH()->pause();
-    EXPECT_FALSE(view->glIdle());
+    EXPECT_FALSE(view->isAnimating());
 }
 
 // A click at a joint picks its bone's line; a drag then moves that line, and

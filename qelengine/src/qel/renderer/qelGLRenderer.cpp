@@ -83,15 +83,6 @@ void setUpCornerAxis(qelLineWidget* line, const char* name, const Vector3<float>
     note.setEnabled();
 }
 
-// One idle step; true when the offset or the angle changed.
-bool step(qelAnimation& animation)
-{
-    const float angle = animation.getRotationFrom();
-    const Vector3<float> offset = animation.getTranslationFrom();
-    animation.idle();
-    return animation.getRotationFrom() != angle || animation.getTranslationFrom() != offset;
-}
-
 // While the document holds skeletons the far plane lies this much deeper:
 // their clips may carry them away from the box the camera was framed on.
 constexpr double kSkeletonDepth = 10000.0;
@@ -545,24 +536,32 @@ void qelGLRenderer::drawOverlayLabels()
     m_fpsLabel->render();
 }
 
-bool qelGLRenderer::glIdle()
+void qelGLRenderer::glIdle()
 {
-    const float boxAngle = m_animatedBox->getRotationAngle();
     m_animatedBox->idle();
-    const Vector3<float> boxSize = m_animatedBox->getSize();
-    // The box draws nothing without an extent.
-    bool moved =
-        m_animatedBox->getRotationAngle() != boxAngle && std::max({boxSize.x, boxSize.y, boxSize.z}) > 0.0f;
-    moved |= step(*m_sceneAnimation);
-    if (qelSkeletonRenderer* figures = skeletons()) {
-        const bool played = figures->getML()->incrementalPosturesUpdating();
-        moved |= figures->isOn() && (played || figures->getSL()->isPlaying());
-    }
-    if (meshes())
-        for (qelMesh* mesh : getMeshList())
-            if (mesh)
-                moved |= step(mesh->getAnimation());
-    return moved;
+    m_sceneAnimation->idle();
+    if (qelSkeletonRenderer* figures = skeletons())
+        figures->getML()->incrementalPosturesUpdating();
+    if (!meshes())
+        return;
+    for (qelMesh* mesh : getMeshList())
+        if (mesh)
+            mesh->getAnimation().idle();
+}
+
+bool qelGLRenderer::isAnimating() const
+{
+    if (m_sceneAnimation->isRunning())
+        return true;
+    if (const qelSkeletonRenderer* figures = skeletons())
+        if (figures->isOn() && (figures->getML()->isPlaying() || figures->getSL()->isPlaying()))
+            return true;
+    if (!meshes())
+        return false;
+    for (const qelMesh* mesh : getMeshList())
+        if (mesh && mesh->getAnimation().isRunning())
+            return true;
+    return false;
 }
 
 // ---- Sharing

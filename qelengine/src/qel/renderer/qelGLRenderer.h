@@ -79,10 +79,13 @@ public:
     void setSize(int width, int height);
     void glDisplay();
     // One step of every self-running motion: the animated box, the scene, the
-    // skeletons' clips and every mesh. True when the view now shows something
-    // else: a motion moved, or a skeleton's clip plays (a BVH clip advances
-    // as the next frame draws it).
-    bool glIdle();
+    // skeletons' clips (by their clocks) and every mesh.
+    void glIdle();
+    // True while an idle step moves what a frame shows: the scene's or a mesh's animation
+    // runs, or a shown skeleton's clip plays (a BVH clip advances as the next frame draws
+    // it). The corner box's slow turn is decoration and does not count: a host that draws
+    // only for moving or changed scenes lets it show its angle at the next frame.
+    bool isAnimating() const;
 
     // Near and far of the camera for a scene of half diagonal x.
     void computeCameraView(float x);

@@ -295,7 +295,7 @@ void qelSkeletonMotion::stepBackward()
 
 bool qelSkeletonMotion::incrementalPosturesUpdating()
 {
-    if (m_Paused || m_NumFrames <= 0)
+    if (!isPlaying())
         return false;
     m_Clock.tick(m_IncrementalFrameSpeed);
     const int frame = m_Clock.frameAt(FrameDuration, m_NumFrames);

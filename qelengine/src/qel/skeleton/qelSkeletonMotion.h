@@ -50,6 +50,8 @@ public:
     void pause() { m_Paused = true; }
     void play() { m_Paused = false; }
     bool pause() const { return m_Paused; }
+    // The next tick moves the skeleton.
+    bool isPlaying() const { return !m_Paused && m_NumFrames > 0; }
 
     // Applies the posture of the frame (nothing for a frame outside the list).
     void setPosture(unsigned int frame);

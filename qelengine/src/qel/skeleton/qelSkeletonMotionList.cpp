@@ -39,6 +39,14 @@ bool qelSkeletonMotionList::incrementalPosturesUpdating()
     return played;
 }
 
+bool qelSkeletonMotionList::isPlaying() const
+{
+    for (const qelSkeletonMotion* m : m_list)
+        if (m && m->isPlaying())
+            return true;
+    return false;
+}
+
 std::vector<unsigned int> qelSkeletonMotionList::getPickedIDs() const
 {
     std::vector<unsigned int> ids;

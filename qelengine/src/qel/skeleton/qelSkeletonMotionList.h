@@ -20,6 +20,8 @@ public:
     // One playback tick of every clip; the view's idle step calls it. True
     // when any clip played.
     bool incrementalPosturesUpdating();
+    // Any clip plays.
+    bool isPlaying() const;
     std::vector<unsigned int> getPickedIDs() const;
 
 private:
