@@ -192,6 +192,16 @@ protected:
         EXPECT_TRUE(*typed);
     }
 
+    // Drops the addresses on the main window; true when the window takes them.
+    bool drop(const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QDropEvent event(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject*>(window.get())->event(&event);
+        return event.isAccepted();
+    }
+
     std::unique_ptr<qelMainWindow> window;
     QPointer<qelQGLWidget> view;
 };
@@ -316,6 +326,38 @@ TEST_F(qelMainWindowViewTest, FileOpenShowsABVHFigure)
     EXPECT_FLOAT_EQ(view->getTrackball()->getOrigin()[2], -2 * view->getSceneBox().getDiagonalLength());
     QTest::qWait(200);
     EXPECT_GT(changedInside(empty, view->grabFrameBuffer()).count, 50) << "the figure is drawn";
+}
+
+// The command line and a drop open figures as FILE > Open does.
+TEST_F(qelMainWindowViewTest, TheCommandLineAndADropOpenAFigureAndItsMotion)
+{
+    const std::string dir = qeltest::makeTempDir();
+    const QImage empty = view->grabFrameBuffer();
+    window->openCommandLine(
+        {"/opt/orlix/OrlixScanner", QString::fromStdString(mocapCopy(dir, "backflip.asf"))});
+    EXPECT_SOON_EQ(statusText(), QString("Done importing!"));
+    const qelSkeletonRenderer& figures = *view->getMainDoc()->getSkeletonRenderer();
+    ASSERT_EQ(figures.getSL()->getSize(), 1u);
+    EXPECT_TRUE(figures.isOn());
+    QTest::qWait(200);
+    const QImage standing = view->grabFrameBuffer();
+    EXPECT_GT(changedInside(empty, standing).count, 50) << "the figure is drawn";
+
+    statusBar()->clearMessage();
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(QString::fromStdString(mocapCopy(dir, "backflip.amc")))}));
+    EXPECT_SOON_EQ(statusText(), QString("Done importing!"));
+    ASSERT_EQ(figures.getML()->getSize(), 2u);
+    EXPECT_TRUE(figures.getML()->get(1)->isPlaying()) << "the dropped motion plays";
+    QTest::qWait(300);
+    EXPECT_GT(changedInside(standing, view->grabFrameBuffer()).count, 50) << "the figure moves";
+
+    statusBar()->clearMessage();
+    const QString bvh = QString::fromStdString(qeltest::assimpModelsDir() + "/BVH/01_01.bvh");
+    ASSERT_TRUE(QFile::exists(bvh));
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(bvh)}));
+    EXPECT_SOON_EQ(statusText(), QString("Done importing!"));
+    ASSERT_EQ(figures.getSL()->getSize(), 2u);
+    EXPECT_EQ(figures.getSL()->get(1)->getLabel(), "01_01");
 }
 
 // A motion plays on the document's first skeleton; without one it is refused,
@@ -594,13 +636,6 @@ TEST_F(qelMainWindowViewTest, AScanBecomesTheScannedPathWithTheNextIdAndFliesIn)
 
 TEST_F(qelMainWindowViewTest, DroppedLocalFilesOpenAndOtherAddressesArePassedOver)
 {
-    const auto drop = [&](const QList<QUrl>& urls) {
-        QMimeData data;
-        data.setUrls(urls);
-        QDropEvent event(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        static_cast<QObject*>(window.get())->event(&event);
-        return event.isAccepted();
-    };
     EXPECT_TRUE(drop({QUrl("https://orlix.example/cube.ply"), QUrl::fromLocalFile(cubePly())}));
     ASSERT_EQ(meshes().size(), 1u);
     EXPECT_EQ(meshes().front()->getLabel(), "cube.ply");
