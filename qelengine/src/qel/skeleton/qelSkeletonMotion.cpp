@@ -293,16 +293,15 @@ void qelSkeletonMotion::stepBackward()
     setPosture(m_CurrentFrame);
 }
 
-bool qelSkeletonMotion::incrementalPosturesUpdating()
+void qelSkeletonMotion::incrementalPosturesUpdating()
 {
     if (!isPlaying())
-        return false;
+        return;
     m_Clock.tick(m_IncrementalFrameSpeed);
     const int frame = m_Clock.frameAt(FrameDuration, m_NumFrames);
     m_CurrentFrame = static_cast<unsigned int>(frame);
     if (m_Skeleton && m_PostureList)
         m_Skeleton->setPosture(m_PostureList->get(static_cast<std::size_t>(frame)));
-    return true;
 }
 
 void qelSkeletonMotion::computeExtent()

@@ -59,9 +59,8 @@ public:
     // Move by the speed in unsigned arithmetic and apply: a step back from frame 0 leaves no posture.
     void stepForward();
     void stepBackward();
-    // One playback tick; nothing while paused or without frames. True when it
-    // ticked: the skeleton holds the posture of the clip's time.
-    bool incrementalPosturesUpdating();
+    // One playback tick; nothing while paused or without frames.
+    void incrementalPosturesUpdating();
 
     // Where the skeleton's joints go over the whole clip: every frame posed
     // through forward kinematics, the skeleton's values put back afterwards.

@@ -32,11 +32,9 @@ void qelSkeletonMotionList::setIncrementalFrameSpeed(int speed)
     forEach([speed](qelSkeletonMotion& m) { m.setIncrementalFrameSpeed(speed); });
 }
 
-bool qelSkeletonMotionList::incrementalPosturesUpdating()
+void qelSkeletonMotionList::incrementalPosturesUpdating()
 {
-    bool played = false;
-    forEach([&played](qelSkeletonMotion& m) { played |= m.incrementalPosturesUpdating(); });
-    return played;
+    forEach([](qelSkeletonMotion& m) { m.incrementalPosturesUpdating(); });
 }
 
 bool qelSkeletonMotionList::isPlaying() const

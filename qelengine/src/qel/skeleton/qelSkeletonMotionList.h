@@ -17,9 +17,8 @@ public:
     void stepForward();
     void stepBackward();
     void setIncrementalFrameSpeed(int speed);
-    // One playback tick of every clip; the view's idle step calls it. True
-    // when any clip played.
-    bool incrementalPosturesUpdating();
+    // One playback tick of every clip; the view's idle step calls it.
+    void incrementalPosturesUpdating();
     // Any clip plays.
     bool isPlaying() const;
     std::vector<unsigned int> getPickedIDs() const;
