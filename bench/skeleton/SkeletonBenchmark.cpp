@@ -1,8 +1,11 @@
 // Reading motion files, timed against peers in one run: our BVH reader against
 // Assimp's BVH import on Assimp's three BVH test files, and our AMC reader against
 // a plain Python reader (amc_reference.py, run by QEL_PYTHON, default python3 on
-// the PATH) on the CMU pirouette clip. After the runs it prints each time, the
-// ratios, and whether both AMC readers saw the same frames and values.
+// the PATH) on the CMU pirouette clip. Beside the readers, the skeleton
+// renderer's whole import of each file as the document opens it: the read, the
+// line bones and the sweep of every frame for the box the view frames. After
+// the runs it prints each time, the ratios, and whether both AMC readers saw
+// the same frames and values.
 //
 // The mocap files come from the repository's tests/data; the BVH files from
 // Debian's assimp-testmodels.
@@ -27,6 +30,7 @@
 #include "qel/skeleton/qelSkeleton.h"
 #include "qel/skeleton/qelSkeletonBVH.h"
 #include "qel/skeleton/qelSkeletonMotion.h"
+#include "qel/skeleton/qelSkeletonRenderer.h"
 
 namespace {
 
@@ -54,6 +58,20 @@ void ourBvh(benchmark::State& state, const std::string& path)
             return;
         }
         benchmark::DoNotOptimize(skeleton.getBVH()->getNumberOfFrames());
+    }
+}
+
+// As the document opens a BVH file: read, line bones, the clip's extent.
+void ourBvhImport(benchmark::State& state, const std::string& path)
+{
+    QuietStdout quiet;
+    for (auto _ : state) {
+        qelSkeletonRenderer figures;
+        if (!figures.importBVH(path)) {
+            state.SkipWithError("our import refused the file");
+            return;
+        }
+        benchmark::DoNotOptimize(figures.getBBox());
     }
 }
 
@@ -115,6 +133,24 @@ void ourAmc(benchmark::State& state)
     }
 }
 
+// The clip read, then swept for its extent, as the skeleton renderer does.
+void ourAmcImport(benchmark::State& state)
+{
+    AmcClip& clip = amcClip();
+    if (!clip.ok) {
+        state.SkipWithError("pirouette.asf/.amc did not read (tests/data/mocap)");
+        return;
+    }
+    const std::string path = mocapPath("pirouette.amc");
+    QuietStdout quiet;
+    for (auto _ : state) {
+        qelSkeletonMotion motion(1, "pirouette");
+        motion.importMotionFile(&clip.skeleton, path, 1.0f);
+        motion.computeExtent();
+        benchmark::DoNotOptimize(motion.getExtent());
+    }
+}
+
 // Keeps each benchmark's mean wall time in milliseconds.
 class TimeCollector : public benchmark::ConsoleReporter
 {
@@ -160,18 +196,25 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("BVH/Assimp/") + name).c_str(), assimpBvh, bvhPath(name))
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BVH/ours-import/") + name).c_str(), ourBvhImport,
+                                     bvhPath(name))
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("AMC/ours/pirouette.amc", ourAmc)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AMC/ours-import/pirouette.amc", ourAmcImport)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     TimeCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
     bool fastEnough = true;
-    std::printf("\n%-18s %12s %12s %14s\n", "BVH file", "ours (ms)", "Assimp (ms)", "Assimp / ours");
+    std::printf("\n%-18s %12s %12s %14s %18s\n", "BVH file", "ours (ms)", "Assimp (ms)", "Assimp / ours",
+                "ours import (ms)");
     for (const char* name : kBvhFiles) {
         const double ours = collector.milliseconds[std::string("BVH/ours/") + name];
         const double assimp = collector.milliseconds[std::string("BVH/Assimp/") + name];
-        std::printf("%-18s %12.3f %12.3f %14.2f\n", name, ours, assimp, assimp / ours);
+        const double import = collector.milliseconds[std::string("BVH/ours-import/") + name];
+        std::printf("%-18s %12.3f %12.3f %14.2f %18.3f\n", name, ours, assimp, assimp / ours, import);
         fastEnough = fastEnough && assimp >= 2.0 * ours;
     }
 
@@ -184,6 +227,8 @@ int main(int argc, char** argv)
     std::printf("\n%-18s %12s %12s %14s\n", "AMC file", "ours (ms)", "Python (ms)", "Python / ours");
     std::printf("%-18s %12.3f %12.3f %14.2f\n", "pirouette.amc", oursAmc, python.milliseconds,
                 python.milliseconds / oursAmc);
+    std::printf("read and swept for its extent: %.3f ms\n",
+                collector.milliseconds["AMC/ours-import/pirouette.amc"]);
     fastEnough = fastEnough && python.milliseconds >= 5.0 * oursAmc;
 
     const double ourSum = amcClip().sum();

@@ -166,6 +166,8 @@ private:
     // framed, the tree refreshed, the status text.
     void finishImport(qelQGLWidget* view, int timeout);
     void warnUnreadable(const QStringList& files);
+    // Motion files refused because no skeleton was open to play them on.
+    void warnMotionsWithoutSkeleton(const QStringList& files);
     void placeCameraPreviewPanel();
     // Opens the address in the desktop's browser; says so in the status bar when it cannot.
     void openWebPage(const QString& address);

@@ -12,6 +12,7 @@
 #include "qel/document/qelMainDoc.h"
 #include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
+#include "qel/skeleton/qelSkeletonRenderer.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -63,6 +64,16 @@ QString firstSuffix(const QString& filter)
         return QString();
     const int end = filter.indexOf(QRegularExpression("[ )]"), star);
     return filter.mid(star + 2, end < 0 ? -1 : end - star - 2);
+}
+
+// A motion (AMC) file plays on the document's first skeleton (id 0); without
+// it the file is refused, and the reason is the missing skeleton.
+bool lacksSkeleton(const qelQGLWidget* view, const QString& path)
+{
+    if (QFileInfo(path).suffix().compare("amc", Qt::CaseInsensitive) != 0)
+        return false;
+    const qelSkeletonRenderer* figures = view->getMainDoc()->getSkeletonRenderer().get();
+    return !figures || !figures->getSL()->getById(0);
 }
 
 }  // namespace
@@ -149,6 +160,15 @@ void qelMainWindow::warnUnreadable(const QStringList& files)
                          QMessageBox::Ok);
 }
 
+void qelMainWindow::warnMotionsWithoutSkeleton(const QStringList& files)
+{
+    QMessageBox::warning(
+        this, tr("WARNING"),
+        tr("A motion needs its skeleton: open the skeleton (ASF) file first, then the motion.\n%1")
+            .arg(files.join(QLatin1Char('\n'))),
+        QMessageBox::Ok);
+}
+
 void qelMainWindow::openModelFile(const std::string& path)
 {
     qelQGLWidget* view = getActiveView();
@@ -167,7 +187,11 @@ void qelMainWindow::openModelFile(const std::string& path)
     else
         mainStatusBar->clearMessage();
     QApplication::restoreOverrideCursor();
-    if (!read)
+    if (read)
+        return;
+    if (lacksSkeleton(view, file))
+        warnMotionsWithoutSkeleton({file});
+    else
         warnUnreadable({file});
 }
 
@@ -222,7 +246,7 @@ void qelMainWindow::p_import_action_cb()
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(0);
     }
-    QStringList unreadable;
+    QStringList unreadable, motions;
     bool anyRead = false;
     for (int i = 0; i < files.size(); ++i) {
         if (progress) {
@@ -236,6 +260,8 @@ void qelMainWindow::p_import_action_cb()
         }
         if (importModelFile(view, files[i]))
             anyRead = true;
+        else if (lacksSkeleton(view, files[i]))
+            motions.append(files[i]);
         else
             unreadable.append(files[i]);
     }
@@ -254,6 +280,8 @@ void qelMainWindow::p_import_action_cb()
     QApplication::restoreOverrideCursor();
     if (!unreadable.isEmpty())
         warnUnreadable(unreadable);
+    if (!motions.isEmpty())
+        warnMotionsWithoutSkeleton(motions);
 }
 
 void qelMainWindow::p_export_action_cb()

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -197,6 +198,13 @@ std::string StderrCapture::finish()
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+bool PaintCounter::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::Paint)
+        ++paints;
+    return false;
 }
 
 }  // namespace apptest

@@ -88,4 +88,14 @@ private:
     bool finished = false;
 };
 
+// Counts the paint events a widget receives while it is installed as the widget's event filter.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override;
+};
+
 }  // namespace apptest

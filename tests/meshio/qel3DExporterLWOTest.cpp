@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -190,15 +191,41 @@ TEST(LWOWriter, IndicesFrom65280TakeFourBytes)
     }
 }
 
-TEST(LWOWriter, SizesBeyond32BitsAreRefused)
+TEST(LWOWriter, TakesAtMost0xFFFFFFVertices)
 {
-    // More vertices than a four-byte index can name.
-    const std::string path = qeltest::makeTempDir() + "/huge.lwo";
-    const qel3DExporter::Positions vertices(0x1000001);
-    EXPECT_FALSE(qel3DExporter::exportMeshAsLWO(path.c_str(), vertices, {}, {}, {{0, 1, 0x1000000}}));
-    EXPECT_FALSE(std::filesystem::exists(path));
-    // Sizes are counted in 64 bits, so a mesh too large for the file is seen as such.
-    EXPECT_GT(qel3DExporter::getLWOFormSize(0x1000000, 600000000, 1800000000, true, true), 0xFFFFFFFFull);
+    const std::string dir = qeltest::makeTempDir();
+    for (const std::uint32_t count : {0xFFFFFFu, 0x1000000u}) {
+        const bool written = count <= 0xFFFFFF;
+        const std::string path = dir + "/limit.lwo";
+        const qel3DExporter::Positions vertices(count);
+        // The last vertex is a triangle's third corner, written first.
+        EXPECT_EQ(qel3DExporter::exportMeshAsLWO(path.c_str(), vertices, {}, {}, {{0, 1, count - 1}}),
+                  written)
+            << count << " vertices";
+        ASSERT_EQ(std::filesystem::exists(path), written) << count << " vertices";
+        if (!written)
+            continue;
+        const std::uint64_t size = std::filesystem::file_size(path);
+        EXPECT_EQ(size, qel3DExporter::getLWOFormSize(count, 1, 1, false, false) + 8);
+        // The polygon closes the file: three corners, then 0xFFFFFE in four bytes, 1 and 0 in two.
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(-10, std::ios::end);
+        Bytes tail;
+        tail.data.resize(10);
+        in.read(tail.data.data(), 10);
+        std::size_t at = 2;
+        EXPECT_EQ(tail.u2(0), 3u);
+        EXPECT_EQ(tail.vx(at), 0xFFFFFEu);
+        EXPECT_EQ(tail.vx(at), 1u);
+        EXPECT_EQ(tail.vx(at), 0u);
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(LWOWriter, SizesAreCountedIn64Bits)
+{
+    // So that a mesh too large for the file's 32-bit sizes is seen as such.
+    EXPECT_GT(qel3DExporter::getLWOFormSize(0xFFFFFF, 600000000, 1800000000, true, true), 0xFFFFFFFFull);
 }
 
 TEST(LWOWriter, VectorsAreWrittenXZY)

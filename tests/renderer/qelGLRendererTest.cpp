@@ -8,6 +8,8 @@
 #include "qel/render/qelGLCamera.h"
 #include "qel/render/qelLightList.h"
 #include "qel/render/qelTrackball.h"
+#include "qel/skeleton/qelSkeletonBVH.h"
+#include "qel/skeleton/qelSkeletonRenderer.h"
 #include "qel/widgets/qelAnnotateList.h"
 #include "qel/widgets/qelAnnotateWidget.h"
 #include "qel/widgets/qelAxesWidget.h"
@@ -23,6 +25,7 @@
 #include "support/GLContextFixture.h"
 #include "support/GLQuery.h"
 #include "support/MeshFixtures.h"
+#include "support/TestData.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -31,6 +34,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace QVD;
@@ -162,6 +166,14 @@ TEST(qelGLRenderer, IdleStepsTheAnimatedBoxTheSceneAndEveryMesh)
         view.glIdle();
     EXPECT_EQ(view.getSceneAnimation()->getTranslationFrom(), V(500, 500, 0));
     EXPECT_FALSE(view.getSceneAnimation()->isTranslationEnabled()) << "the scene slides in over 8 ticks";
+    // The mesh slides two ticks more; the box's endless turn is no animation a
+    // host must draw for.
+    EXPECT_TRUE(view.isAnimating());
+    view.glIdle();
+    EXPECT_TRUE(view.isAnimating());
+    view.glIdle();
+    EXPECT_EQ(mesh->getAnimation().getTranslationFrom(), V(500, 500, 0));
+    EXPECT_FALSE(view.isAnimating()) << "nothing moves but the box";
     view.getMainDoc()->getMeshes()->getList().pop_back();
 }
 
@@ -637,6 +649,207 @@ TEST_F(LargeRendererGL, TheMouseTextCountsRowsUpFromTheBottomAndTheRateShowsBesi
     view->getFpsWidget()->setDisabled();
     view->glDisplay();
     EXPECT_EQ(pixelsUnlike(width - 55, 0, 55, 20, ground, 30).count, 0);
+}
+
+std::string backflipAsf()
+{
+    return qeltest::repoTestDataDir() + "/mocap/backflip.asf";
+}
+
+// Imports through the document, the readers' progress lines kept off the log.
+bool importQuietly(qelGLRenderer& view, const std::string& path)
+{
+    testing::internal::CaptureStdout();
+    const bool read = view.getMainDoc()->importMesh(path);
+    testing::internal::GetCapturedStdout();
+    return read;
+}
+
+// The pixels in which two frames differ by more than 10 in some channel, and
+// the rectangle around them (rows from the bottom, as GL reads them).
+struct Changes
+{
+    int count = 0;
+    cv::Rect box;
+};
+
+Changes pixelsChanged(const cv::Mat& a, const cv::Mat& b)
+{
+    Changes changes;
+    int left = a.cols, right = -1, bottom = a.rows, top = -1;
+    for (int y = 0; y < a.rows; ++y)
+        for (int x = 0; x < a.cols; ++x) {
+            const cv::Vec3b p = a.at<cv::Vec3b>(y, x), q = b.at<cv::Vec3b>(y, x);
+            if (std::abs(p[0] - q[0]) > 10 || std::abs(p[1] - q[1]) > 10 || std::abs(p[2] - q[2]) > 10) {
+                ++changes.count;
+                left = std::min(left, x), right = std::max(right, x);
+                bottom = std::min(bottom, y), top = std::max(top, y);
+            }
+        }
+    if (changes.count > 0)
+        changes.box = cv::Rect(left, bottom, right - left + 1, top - bottom + 1);
+    return changes;
+}
+
+// The window rectangle (rows from the bottom) that the box's corners project to in the last frame.
+cv::Rect projected(const AABB<float>& box)
+{
+    float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+    for (unsigned corner = 0; corner < 8; ++corner) {
+        float w[3];
+        qelGLCamera::getWorldToViewCoord(box.getCornerPoint(corner).ptr(), w);
+        left = std::min(left, w[0]), right = std::max(right, w[0]);
+        bottom = std::min(bottom, w[1]), top = std::max(top, w[1]);
+    }
+    return cv::Rect(cv::Point(int(std::floor(left)), int(std::floor(bottom))),
+                    cv::Point(int(std::ceil(right)) + 1, int(std::ceil(top)) + 1));
+}
+
+// The frame with only the scene in it: no corner axes, texts or turning box, which change by themselves.
+cv::Mat sceneFrame(qelGLRenderer& view)
+{
+    view.getAxesWidget()->setDisabled();
+    view.getFpsWidget()->setDisabled();
+    view.getAnimatedBoxWidget()->setDisabled();
+    view.glDisplay();
+    return view.getScreenshot(false, false);
+}
+
+TEST_F(LargeRendererGL, ASkeletonReadByTheDocumentIsDrawnFramedAndSetsTheFarPlaneDeeper)
+{
+    ASSERT_TRUE(qeltest::requireFile(backflipAsf()));
+    ASSERT_TRUE(importQuietly(*view, backflipAsf()));
+    qelSkeletonRenderer& figures = *view->getMainDoc()->getSkeletonRenderer();
+    ASSERT_EQ(figures.getSL()->getSize(), 1u);
+    ASSERT_EQ(figures.getML()->getSize(), 1u) << "the motion beside it";
+    figures.getML()->stop();
+    const AABB<float> scene = view->getSceneBox();
+    ASSERT_FALSE(scene.isNull());
+    EXPECT_EQ(scene, figures.getBBox()) << "no meshes: the skeleton's box";
+    // A figure of some 20 to 80 units in this file's units.
+    EXPECT_GT(scene.getDiagonalLength(), 20.0f);
+    EXPECT_LT(scene.getDiagonalLength(), 80.0f);
+    view->updateCameraView();
+    EXPECT_FLOAT_EQ(view->getTrackball()->getOrigin()[2], -2 * scene.getDiagonalLength());
+
+    // Switched off, the skeletons neither draw nor count in the box: the frame
+    // is that of an empty document seen through the same trackball.
+    RecordingView empty(width, height, &context);
+    empty.glInitialize();
+    empty.glReshape(width, height);
+    empty.setTrackball(view->getTrackball());
+    const GLuint emptyPrimitives = qeltest::primitivesGenerated([&] { empty.glDisplay(); });
+    const cv::Mat bare = sceneFrame(empty);
+    figures.setOff();
+    EXPECT_TRUE(view->getSceneBox().isNull());
+    EXPECT_EQ(qeltest::primitivesGenerated([&] { view->glDisplay(); }), emptyPrimitives);
+    EXPECT_EQ(pixelsChanged(bare, sceneFrame(*view)).count, 0);
+    figures.setOn();
+
+    // Near and far of the scene's half diagonal, the far plane 10000 deeper.
+    view->computeCameraView(scene.getDiagonalLength() * 0.5f);
+    const double nearPlane = view->getCamera()->getNear(), farPlane = view->getCamera()->getFar();
+    const GLuint primitives = qeltest::primitivesGenerated([&] { view->glDisplay(); });
+    EXPECT_DOUBLE_EQ(view->getCamera()->getNear(), nearPlane);
+    EXPECT_NEAR(view->getCamera()->getFar(), farPlane + 10000, 1e-6 * farPlane);
+    // 30 line bones, each a dimension line of spheres.
+    EXPECT_GT(primitives, emptyPrimitives + 10000);
+    const Changes figure = pixelsChanged(bare, sceneFrame(*view));
+    EXPECT_GT(figure.count, 100) << "the figure is in view";
+    // The joints' spheres stand out of the joints' box by a pixel or two.
+    const cv::Rect around = projected(scene) + cv::Point(-3, -3) + cv::Size(6, 6);
+    EXPECT_EQ(figure.box & around, figure.box) << "within its box";
+}
+
+TEST_F(LargeRendererGL, IdleStepsPlayTheClipsByTheirClockAndCountAsAnimation)
+{
+    ASSERT_TRUE(importQuietly(*view, backflipAsf()));
+    qelSkeletonRenderer& figures = *view->getMainDoc()->getSkeletonRenderer();
+    qelSkeletonMotion& clip = *figures.getML()->get(0);
+    ASSERT_FALSE(std::as_const(clip).pause()) << "it plays";
+    double now = 0;
+    clip.getClock().setSource([&now] { return now; });
+    view->updateCameraView();
+
+    EXPECT_TRUE(view->isAnimating()) << "a clip that plays";
+    view->glIdle();
+    EXPECT_EQ(clip.getCurrentFrame(), 0);
+    const cv::Mat first = sceneFrame(*view);
+    // 20 ms a tick: ten ticks are 0.2 s, six frames of 0.0333 s.
+    for (int tick = 1; tick <= 10; ++tick) {
+        now += 20;
+        view->glIdle();
+        EXPECT_EQ(clip.getCurrentFrame(), int(tick * 0.020 / 0.0333)) << "tick " << tick;
+        EXPECT_TRUE(view->isAnimating());
+    }
+    const cv::Mat later = sceneFrame(*view);
+    const Changes moved = pixelsChanged(first, later);
+    EXPECT_GT(moved.count, 100) << "the figure moved";
+    const cv::Rect around = projected(figures.getBBox()) + cv::Point(-3, -3) + cv::Size(6, 6);
+    EXPECT_EQ(moved.box & around, moved.box);
+
+    // A stopped clip stands still and animates nothing.
+    figures.getML()->stop();
+    EXPECT_FALSE(view->isAnimating());
+    now += 20;
+    view->glIdle();
+    EXPECT_EQ(clip.getCurrentFrame(), 6);
+    figures.getML()->start();
+    figures.setOff();
+    EXPECT_FALSE(view->isAnimating()) << "skeletons that are not drawn";
+    figures.setOn();
+    EXPECT_TRUE(view->isAnimating());
+    figures.getML()->stop();
+
+    // A BVH clip advances when drawn: it plays while its skeleton is on.
+    const std::string bvh = qeltest::assimpModelsDir() + "/BVH/01_01.bvh";
+    ASSERT_TRUE(qeltest::requireFile(bvh));
+    ASSERT_TRUE(importQuietly(*view, bvh));
+    EXPECT_TRUE(view->isAnimating());
+    figures.getSL()->get(1)->getBVH()->pause();
+    EXPECT_FALSE(view->isAnimating());
+}
+
+// A click at a joint picks its bone's line; a drag then moves that line, and
+// the next frame puts it back on the pose.
+TEST_F(LargeRendererGL, AClickAtAJointPicksItsBoneAndADragMovesIt)
+{
+    ASSERT_TRUE(importQuietly(*view, backflipAsf()));
+    qelSkeletonRenderer& figures = *view->getMainDoc()->getSkeletonRenderer();
+    figures.getML()->stop();
+    view->updateCameraView();
+    view->glDisplay();
+    qelLineWidgetList& bones = *figures.getSL()->get(0)->getLineList();
+    const auto picked = [&] {
+        std::vector<std::string> names;
+        for (const qelLineWidget* line : bones.getList())
+            if (line->isPicked())
+                names.push_back(line->getLabel());
+        return names;
+    };
+
+    view->leftMouseButtonPress(5, 5);
+    view->leftMouseButtonRelease();
+    EXPECT_TRUE(picked().empty()) << "a click beside the figure";
+
+    // The top of the head, where only the head's line ends.
+    qelLineWidget* head = bones.getByLabel("head");
+    ASSERT_NE(head, nullptr);
+    const Vector3<float> top = head->getPoint2();
+    float window[3];
+    qelGLCamera::getWorldToViewCoord(top.ptr(), window);
+    const int x = int(std::lround(window[0])), y = height - 1 - int(std::lround(window[1]));
+    ASSERT_TRUE(x > 0 && x < width && y > 0 && y < height) << x << ", " << y;
+    view->leftMouseButtonPress(x, y);
+    EXPECT_EQ(picked(), std::vector<std::string>{"head"});
+
+    view->leftMouseButtonDrag(x + 40, y);
+    EXPECT_GT(head->getPoint2().x, top.x + 0.5f) << "dragged to the right, in the plane of its joints";
+    EXPECT_NEAR(head->getPoint2().y, top.y, 0.5f);
+    view->leftMouseButtonRelease();
+    view->getTrackball()->resetTrackball();
+    view->glDisplay();
+    EXPECT_EQ(head->getPoint2(), top) << "the pose holds the joints";
 }
 
 // A view whose width is no multiple of 4.

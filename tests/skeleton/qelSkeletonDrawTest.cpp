@@ -5,6 +5,7 @@
 #include "qel/render/qelGLCamera.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/skeleton/qelSkeleton.h"
+#include "qel/skeleton/qelSkeletonBVH.h"
 #include "qel/skeleton/qelSkeletonList.h"
 #include "qel/skeleton/qelSkeletonMotion.h"
 #include "qel/widgets/qelLineWidgetList.h"
@@ -12,8 +13,10 @@
 #include "support/PixelCamera.h"
 #include "support/TestData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace QVD;
 
@@ -79,6 +82,58 @@ TEST(SkeletonDraw, LineBonesOfAnASFSkeletonBeforeTheFirstPose)
         EXPECT_EQ(line->getEndPoint1()->getPointType(), qelPointWidget::SolidSphere);
         EXPECT_EQ(line->getLineType(), qelLineWidget::QuotedLine);
     }
+}
+
+// The spheres that draw the line bones are a ninth of the median bone, so that
+// a BVH figure, measured in units ten times those of an ASF one, shows alike.
+TEST(SkeletonDraw, LineBoneSpheresAreSizedByTheFiguresBones)
+{
+    const std::string asf = sktest::mocap("backflip.asf"), bvh = sktest::bvhModel("01_01.bvh");
+    ASSERT_TRUE(qeltest::requireFile(asf) && qeltest::requireFile(bvh));
+    qelSkeleton fromAsf(0, "backflip"), fromBvh(1, "01_01");
+    ASSERT_TRUE(importAsf(fromAsf, asf).ok);
+    ASSERT_TRUE(sktest::captured([&] {
+                    if (!fromBvh.getBVH()->import(bvh.c_str()))
+                        return false;
+                    fromBvh.setNumberOfBones(fromBvh.getBVH()->getNumberOfBones());
+                    fromBvh.createLineBonesForBVH();
+                    return true;
+                }).ok);
+    // The upper middle of the lengths: the ASF file's bone lengths, the BVH
+    // joints' offsets (read ten times larger).
+    const auto median = [](const qelSkeleton& s, bool offsets) {
+        std::vector<float> lengths;
+        for (const qelLineWidget* line : s.getLineList()->getList()) {
+            const qelBone* b = s.getHierarchy()->getBoneById(line->getId());
+            const float length = offsets ? b->offset.length() : b->length;
+            if (length > 0)
+                lengths.push_back(length);
+        }
+        std::sort(lengths.begin(), lengths.end());
+        return lengths.at(lengths.size() / 2);
+    };
+    // backflip.asf: 30 lengths, the middle ones 1.73365 and 1.81422.
+    EXPECT_FLOAT_EQ(median(fromAsf, false), 1.81422f);
+    struct Case
+    {
+        const char* what;
+        const qelSkeleton& skeleton;
+        float r;
+    };
+    for (const Case& c :
+         {Case{"ASF", fromAsf, 1.81422f / 9}, Case{"BVH", fromBvh, median(fromBvh, true) / 9}}) {
+        const float r = c.r;
+        for (const qelLineWidget* line : c.skeleton.getLineList()->getList()) {
+            ASSERT_NEAR(line->getSolidLine()->getPoint1Radius(), r, 1e-3f * r)
+                << c.what << " " << line->getLabel();
+            ASSERT_NEAR(line->getEndPoint1()->getSolidPointSize(), 2 * r, 2e-3f * r) << c.what;
+            const qelQuotedLineWidget& dots = *line->getQuotedLine();
+            ASSERT_EQ(dots.getPoints().getSize(), 5u) << c.what;
+            ASSERT_NEAR(dots.getPoints().get(2)->getSolidPointSize(), r, 1e-3f * r) << c.what;
+            ASSERT_NEAR(dots.getFirstPoint()->getSolidPointSize(), 2 * r, 2e-3f * r) << c.what;
+        }
+    }
+    EXPECT_GT(median(fromBvh, true), 5 * median(fromAsf, false)) << "the BVH figure's units are larger";
 }
 
 // Each line bone hangs from its parent's far end: the thumbs start at the

@@ -213,3 +213,115 @@ TEST(SkeletonRenderer, ABVHClipAdvancesFourFramesPerTick)
         frame = clip.getCurrentFrame();
     }
 }
+
+namespace {
+
+using Box = AABB<float>;
+
+// The far ends of every bone of the model over the frames, or of one frame.
+Box modelBox(const sktest::AsfModel& model, int first, int last)
+{
+    Box box;
+    for (int frame = first; frame <= last; ++frame)
+        for (const auto& end : model.farEnds(frame))
+            box.add(Vector3<float>(float(end.second[0]), float(end.second[1]), float(end.second[2])));
+    return box;
+}
+
+void expectBoxNear(const Box& a, const Box& b, float tolerance)
+{
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(a.getMinPoint()[k], b.getMinPoint()[k], tolerance) << "minimum " << k;
+        EXPECT_NEAR(a.getMaxPoint()[k], b.getMaxPoint()[k], tolerance) << "maximum " << k;
+    }
+}
+
+}  // namespace
+
+TEST(SkeletonRenderer, LabelsAreTheFileNameUpToItsFirstDot)
+{
+    const std::string dir = qeltest::makeTempDir();
+    const std::string asf = qeltest::readFile(sktest::mocap("backflip.asf"));
+    const std::string amc = qeltest::readFile(sktest::mocap("backflip.amc"));
+    const std::string bvh = qeltest::readFile(sktest::bvhModel("01_01.bvh"));
+    ASSERT_FALSE(asf.empty() || amc.empty() || bvh.empty());
+    qelSkeletonRenderer r;
+    struct Case
+    {
+        std::string file, label;
+    };
+    const Case skeletons[] = {
+        {"walk.v2.asf", "walk"}, {"run.ASF", "run"}, {".hidden.asf", ".hidden"}, {"jump.take.2.bvh", "jump"}};
+    for (const Case& c : skeletons) {
+        const bool bvhFile = c.file.substr(c.file.size() - 3) == "bvh";
+        const std::string path = qeltest::writeFile(dir, c.file, bvhFile ? bvh : asf);
+        ASSERT_TRUE(sktest::captured([&] { return bvhFile ? r.importBVH(path) : r.importSk(path); }).ok)
+            << c.file;
+        EXPECT_EQ(r.getSL()->get(r.getSL()->getSize() - 1)->getLabel(), c.label) << c.file;
+    }
+    const std::string clip = qeltest::writeFile(dir, "flip.slow.amc", amc);
+    ASSERT_TRUE(sktest::captured([&] { return r.importAMC(clip, 0); }).ok);
+    EXPECT_EQ(r.getML()->get(0)->getLabel(), "flip");
+}
+
+// What the view frames: the joints over every frame of a clip, held against
+// the model's own double-precision forward kinematics.
+TEST(SkeletonRenderer, TheBoxHoldsTheJointsOverTheWholeClip)
+{
+    const std::string asf = sktest::mocap("backflip.asf"), amc = sktest::mocap("backflip.amc");
+    ASSERT_TRUE(qeltest::requireFile(asf) && qeltest::requireFile(amc));
+    const sktest::AsfModel model = sktest::AsfModel::read(asf, amc);
+    const int last = int(model.frames.size()) - 1;
+    ASSERT_EQ(last, 246);
+
+    qelSkeletonRenderer r;
+    EXPECT_TRUE(r.getBBox().isNull()) << "nothing to draw";
+    ASSERT_TRUE(sktest::captured([&] { return r.importASF(asf, amc); }).ok);
+    const Box clip = r.getBBox();
+    expectBoxNear(clip, modelBox(model, 0, last), 1e-3f);
+    // The figure travels: the whole clip spans more than any one pose.
+    EXPECT_GT(clip.getDiagonalLength(), modelBox(model, 0, 0).getDiagonalLength() + 5.0f);
+
+    // The sweep puts the skeleton back in the pose the read left it in, the last frame.
+    qelSkeleton& s = *r.getSL()->get(0);
+    s.computeFK();
+    expectBoxNear(s.getJointBox(), modelBox(model, last, last), 1e-3f);
+
+    // The box follows what is drawn.
+    s.setOff();
+    EXPECT_TRUE(r.getBBox().isNull()) << "a skeleton that is off";
+    s.setOn();
+    r.setOff();
+    EXPECT_TRUE(r.getBBox().isNull()) << "a renderer that is off";
+}
+
+TEST(SkeletonRenderer, TheBoxOfABVHClipHoldsEveryFrameAndLeavesTheCurrentOne)
+{
+    const std::string bvh = sktest::bvhModel("01_01.bvh");
+    ASSERT_TRUE(qeltest::requireFile(bvh));
+    qelSkeletonRenderer r;
+    ASSERT_TRUE(sktest::captured([&] { return r.importBVH(bvh); }).ok);
+    qelSkeleton& s = *r.getSL()->get(0);
+    qelSkeletonBVH& clip = *s.getBVH();
+    const Box whole = r.getBBox();
+    ASSERT_FALSE(whole.isNull());
+    EXPECT_EQ(clip.getCurrentFrame(), 0);
+
+    const int frames = clip.getNumberOfFrames();
+    Box first;
+    for (int frame : {0, frames / 3, frames / 2, frames - 1}) {
+        clip.setPosture(frame);
+        const Box pose = s.getJointBox();
+        if (frame == 0)
+            first = pose;
+        EXPECT_TRUE(whole.contains(pose)) << "frame " << frame;
+    }
+    EXPECT_GT(whole.getDiagonalLength(), first.getDiagonalLength() + 1.0f) << "the walker travels";
+
+    clip.setPosture(frames / 2);
+    const Box middle = s.getJointBox();
+    clip.computeExtent();
+    EXPECT_EQ(clip.getCurrentFrame(), frames / 2);
+    EXPECT_EQ(s.getJointBox(), middle);
+    EXPECT_EQ(clip.getExtent(), whole);
+}

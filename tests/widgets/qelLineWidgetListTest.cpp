@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "qel/render/qelGLCamera.h"
+#include "qel/widgets/qelAxesWidget.h"
 #include "qel/widgets/qelLineWidgetList.h"
 #include "support/GLContextFixture.h"
 #include "support/PixelCamera.h"
@@ -146,6 +147,32 @@ TEST_F(LineWidgetGL, PicksLinesLabelsAndEndPointsAndDragsThem)
     EXPECT_TRUE(line->getEndPoint2()->isPicked());
     list.deletePicked();
     EXPECT_EQ(list.getSize(), 0u);
+}
+
+// The labels of the three axes of every line that has axes; a line without
+// axes keeps its own label as it was.
+TEST(qelLineWidgetList, AxesLabelsSwitchOnTheAxesOfEveryLine)
+{
+    qelLineWidgetList list;
+    for (unsigned int id = 0; id < 3; ++id)
+        list.add(id, "bone");
+    list.get(0)->setAxesOn();
+    list.get(2)->setAxesOn();
+    const auto labels = [&](bool on) {
+        int count = 0;
+        for (const qelLineWidget* line : list.getList())
+            if (const qelAxesWidget* axes = line->getAxesWidget())
+                for (const qelLineWidget* axis : axes->getLines()->getList())
+                    count += axis->getAnnotateWidget().isEnabled() == on;
+        return count;
+    };
+    list.setAxesLabelsDisabled();
+    EXPECT_EQ(labels(false), 6);
+    list.setAxesLabelsEnabled();
+    EXPECT_EQ(labels(true), 6);
+    EXPECT_FALSE(list.get(1)->getAnnotateWidget().isEnabled()) << "the line's own label";
+    list.setAxesLabelsDisabled();
+    EXPECT_EQ(labels(false), 6);
 }
 
 }  // namespace

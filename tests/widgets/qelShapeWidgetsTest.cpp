@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace QVD;
@@ -167,6 +168,43 @@ TEST_F(ShapesGL, CirclesDrawTheirPointsAndRestoreSizes)
     circle.setDisabled();
     EXPECT_EQ(primitivesGenerated([&] { circle.render(); }), 0u);
     expectModelViewIdentity();
+}
+
+// A float counter stops at 2^24, where adding 1 leaves it unchanged: the
+// points are counted in an integer, and circles too large to draw are refused.
+TEST(qelCircleWidget, BuildsOnlyCirclesItCanDraw)
+{
+    struct Case
+    {
+        float resolution;
+        int stored;
+        std::size_t points;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {3.0f, 3, 3},
+        {float(qelCircleWidget::kMaxPoints), qelCircleWidget::kMaxPoints, qelCircleWidget::kMaxPoints},
+        {float(qelCircleWidget::kMaxPoints + 1), qelCircleWidget::kMaxPoints + 1, 0},
+        {16777300.0f, 16777300, 0},
+        {0.5f, 0, 0},
+        {-4.0f, -4, 0},
+        {nan, 0, 0},
+        {1e30f, std::numeric_limits<int>::max(), 0},
+        {-1e30f, std::numeric_limits<int>::min(), 0},
+    };
+    for (const Case& c : cases) {
+        qelCircleWidget circle;
+        circle.setResolution(c.resolution);
+        EXPECT_EQ(circle.getResolution(), c.stored) << c.resolution;
+        ASSERT_EQ(circle.getPoints().size(), c.points) << c.resolution;
+        if (c.points > 0) {
+            // The last point lies one step short of the first, on the circle.
+            const V& last = circle.getPoints().back();
+            EXPECT_NEAR(last.length(), 1.0f, 1e-5f) << c.resolution;
+            EXPECT_NEAR(std::atan2(last.y, last.x), -2.0f * 3.14159265f / c.resolution, 1e-5f)
+                << c.resolution;
+        }
+    }
 }
 
 TEST(qelBoxWidget, BuildsEightCornersAndTwelveTriangles)

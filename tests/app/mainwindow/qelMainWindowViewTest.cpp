@@ -12,6 +12,7 @@
 #include "qel/mesh/qelMeshList.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/render/qelTrackball.h"
+#include "qel/skeleton/qelSkeletonRenderer.h"
 #include "qel/widgets/qelWinBorderWidget.h"
 #include "support/TestData.h"
 
@@ -51,6 +52,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -118,6 +120,40 @@ std::shared_ptr<bool> answerBox(QMessageBox::StandardButton button, QString* tex
         });
 }
 
+// Where two frames differ (by more than 40 over the three channels), away
+// from the corner axes and the texts and boxes along the edges.
+struct Changed
+{
+    int count = 0;
+    int left = 0, right = -1, top = 0, bottom = -1;
+};
+
+Changed changedInside(const QImage& a, const QImage& b)
+{
+    const int margin = 70;
+    Changed c;
+    c.left = a.width(), c.top = a.height();
+    for (int y = margin; y < a.height() - margin; ++y) {
+        for (int x = margin; x < a.width() - margin; ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                    std::abs(p.blue() - q.blue()) >
+                40) {
+                ++c.count;
+                c.left = std::min(c.left, x), c.right = std::max(c.right, x);
+                c.top = std::min(c.top, y), c.bottom = std::max(c.bottom, y);
+            }
+        }
+    }
+    return c;
+}
+
+// A copy of a motion capture file of the repository in a folder of its own.
+std::string mocapCopy(const std::string& dir, const std::string& name)
+{
+    return qeltest::writeFile(dir, name, qeltest::readFile(qeltest::repoTestDataDir() + "/mocap/" + name));
+}
+
 class qelMainWindowViewTest : public ::testing::Test
 {
 protected:
@@ -154,6 +190,16 @@ protected:
         auto typed = apptest::onModal([&](QWidget* dialog) { acceptFileDialog(dialog, name, filter); });
         window->p_export_action_cb();
         EXPECT_TRUE(*typed);
+    }
+
+    // Drops the addresses on the main window; true when the window takes them.
+    bool drop(const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QDropEvent event(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject*>(window.get())->event(&event);
+        return event.isAccepted();
     }
 
     std::unique_ptr<qelMainWindow> window;
@@ -205,26 +251,145 @@ TEST_F(qelMainWindowViewTest, OpeningAModelFramesItSaysDoneAndTheLandedMeshFills
     ASSERT_TRUE(QTest::qWaitFor([&] { return !spider.getAnimation().isTranslationEnabled(); }, 5000));
     const QImage shown = view->grabFrameBuffer();
     ASSERT_EQ(shown.size(), empty.size());
-    // Where the frame differs from the empty view, away from the corner axes and the texts and
-    // boxes along the edges.
-    const int margin = 70;
-    int left = shown.width(), right = -1, top = shown.height(), bottom = -1;
-    for (int y = margin; y < shown.height() - margin; ++y) {
-        for (int x = margin; x < shown.width() - margin; ++x) {
-            const QColor a = shown.pixelColor(x, y), b = empty.pixelColor(x, y);
-            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                    std::abs(a.blue() - b.blue()) >
-                40) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-        }
-    }
-    ASSERT_GE(right, 0) << "the mesh is not drawn";
+    const Changed drawn = changedInside(shown, empty);
+    ASSERT_GT(drawn.count, 0) << "the mesh is not drawn";
     const int w = shown.width(), h = shown.height();
-    EXPECT_NEAR((left + right) / 2.0, w / 2.0, w * 0.1) << "centred across";
-    EXPECT_NEAR((top + bottom) / 2.0, h / 2.0, h * 0.1) << "centred down";
-    EXPECT_GT(std::max(right - left, bottom - top), std::min(w, h) / 4) << "large in the view";
+    EXPECT_NEAR((drawn.left + drawn.right) / 2.0, w / 2.0, w * 0.1) << "centred across";
+    EXPECT_NEAR((drawn.top + drawn.bottom) / 2.0, h / 2.0, h * 0.1) << "centred down";
+    EXPECT_GT(std::max(drawn.right - drawn.left, drawn.bottom - drawn.top), std::min(w, h) / 4)
+        << "large in the view";
+}
+
+TEST_F(qelMainWindowViewTest, ASkeletonOpensStandingAndItsMotionOpenedNextPlaysIt)
+{
+    const std::string dir = qeltest::makeTempDir();
+    const std::string asf = mocapCopy(dir, "backflip.asf");
+    const QImage empty = view->grabFrameBuffer();
+    QSignalSpy messages(statusBar(), &QStatusBar::messageChanged);
+    window->openModelFile(asf);
+    EXPECT_SOON_EQ(statusText(), QString("Done importing!"));
+    const qelSkeletonRenderer& figures = *view->getMainDoc()->getSkeletonRenderer();
+    ASSERT_EQ(figures.getSL()->getSize(), 1u);
+    EXPECT_TRUE(meshes().empty());
+    EXPECT_FLOAT_EQ(view->getTrackball()->getOrigin()[2], -2 * view->getSceneBox().getDiagonalLength())
+        << "framed on the figure";
+
+    // No motion beside it: the figure stands, and the view's ticks draw nothing.
+    QTest::qWait(200);
+    const QImage standing = view->grabFrameBuffer();
+    EXPECT_GT(changedInside(empty, standing).count, 50) << "the figure is drawn";
+    apptest::PaintCounter counter;
+    view->installEventFilter(&counter);
+    QTest::qWait(500);
+    EXPECT_EQ(counter.paints, 0) << "nothing plays";
+    EXPECT_EQ(changedInside(standing, view->grabFrameBuffer()).count, 0) << "and stands still";
+
+    messages.clear();
+    window->openModelFile(mocapCopy(dir, "backflip.amc"));
+    ASSERT_EQ(figures.getML()->getSize(), 2u) << "the empty clip of the skeleton, and the motion";
+    const qelSkeletonMotion& clip = *figures.getML()->get(1);
+    EXPECT_EQ(clip.getLabel(), "backflip");
+    EXPECT_FALSE(clip.pause());
+    ASSERT_GE(messages.size(), 1);
+    EXPECT_EQ(messages.front().front().toString(), "Importing backflip.amc...");
+    EXPECT_SOON_EQ(statusText(), QString("Done importing!"));
+    const QImage before = view->grabFrameBuffer();
+    const int frame = clip.getCurrentFrame();
+    // The frames the import asked for are drawn by now; what follows is drawn for the clip.
+    QTest::qWait(300);
+    counter.paints = 0;
+    // A frame of the figure takes long on a loaded machine: frames are counted, not timed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints >= 5; }, 10000))
+        << "the view draws the playing clip again and again: " << counter.paints << " frames";
+    EXPECT_NE(clip.getCurrentFrame(), frame) << "the view's ticks play the clip";
+    EXPECT_GT(changedInside(before, view->grabFrameBuffer()).count, 50) << "the figure moves";
+
+    // A stopped clip is drawn no more, once the frame it was drawing is done.
+    view->getMainDoc()->getSkeletonRenderer()->getML()->stop();
+    QTest::qWait(1000);
+    counter.paints = 0;
+    QTest::qWait(1000);
+    EXPECT_EQ(counter.paints, 0);
+    view->removeEventFilter(&counter);
+}
+
+TEST_F(qelMainWindowViewTest, FileOpenShowsABVHFigure)
+{
+    const QString bvh = QString::fromStdString(qeltest::assimpModelsDir() + "/BVH/01_01.bvh");
+    ASSERT_TRUE(QFile::exists(bvh));
+    const QImage empty = view->grabFrameBuffer();
+    auto chosen = apptest::onModal([&](QWidget* dialog) { acceptFileDialog(dialog, "\"" + bvh + "\""); });
+    window->p_import_action_cb();
+    EXPECT_TRUE(*chosen);
+    EXPECT_SOON_EQ(statusText(), QString("Done importing!"));
+    EXPECT_EQ(statusTimeout(), 3000);
+    const qelSkeletonRenderer& figures = *view->getMainDoc()->getSkeletonRenderer();
+    ASSERT_EQ(figures.getSL()->getSize(), 1u);
+    EXPECT_EQ(figures.getSL()->get(0)->getLabel(), "01_01");
+    EXPECT_FLOAT_EQ(view->getTrackball()->getOrigin()[2], -2 * view->getSceneBox().getDiagonalLength());
+    QTest::qWait(200);
+    EXPECT_GT(changedInside(empty, view->grabFrameBuffer()).count, 50) << "the figure is drawn";
+}
+
+// The command line and a drop open figures as FILE > Open does.
+TEST_F(qelMainWindowViewTest, TheCommandLineAndADropOpenAFigureAndItsMotion)
+{
+    const std::string dir = qeltest::makeTempDir();
+    const QImage empty = view->grabFrameBuffer();
+    window->openCommandLine(
+        {"/opt/orlix/OrlixScanner", QString::fromStdString(mocapCopy(dir, "backflip.asf"))});
+    EXPECT_SOON_EQ(statusText(), QString("Done importing!"));
+    const qelSkeletonRenderer& figures = *view->getMainDoc()->getSkeletonRenderer();
+    ASSERT_EQ(figures.getSL()->getSize(), 1u);
+    EXPECT_TRUE(figures.isOn());
+    QTest::qWait(200);
+    const QImage standing = view->grabFrameBuffer();
+    EXPECT_GT(changedInside(empty, standing).count, 50) << "the figure is drawn";
+
+    statusBar()->clearMessage();
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(QString::fromStdString(mocapCopy(dir, "backflip.amc")))}));
+    EXPECT_SOON_EQ(statusText(), QString("Done importing!"));
+    ASSERT_EQ(figures.getML()->getSize(), 2u);
+    EXPECT_TRUE(figures.getML()->get(1)->isPlaying()) << "the dropped motion plays";
+    QTest::qWait(300);
+    EXPECT_GT(changedInside(standing, view->grabFrameBuffer()).count, 50) << "the figure moves";
+
+    statusBar()->clearMessage();
+    const QString bvh = QString::fromStdString(qeltest::assimpModelsDir() + "/BVH/01_01.bvh");
+    ASSERT_TRUE(QFile::exists(bvh));
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(bvh)}));
+    EXPECT_SOON_EQ(statusText(), QString("Done importing!"));
+    ASSERT_EQ(figures.getSL()->getSize(), 2u);
+    EXPECT_EQ(figures.getSL()->get(1)->getLabel(), "01_01");
+}
+
+// A motion plays on the document's first skeleton; without one it is refused,
+// and the message names the file and what it needs.
+TEST_F(qelMainWindowViewTest, AMotionWithoutItsSkeletonIsRefusedSayingWhy)
+{
+    const QString amc = QString::fromStdString(mocapCopy(qeltest::makeTempDir(), "backflip.amc"));
+    const std::function<void()> roads[] = {
+        [&] { window->openModelFile(amc.toStdString()); },
+        [&] {
+            auto chosen =
+                apptest::onModal([&](QWidget* dialog) { acceptFileDialog(dialog, "\"" + amc + "\""); });
+            window->p_import_action_cb();
+            EXPECT_TRUE(*chosen);
+        },
+    };
+    for (const auto& open : roads) {
+        QString warning;
+        auto warned = answerBox(QMessageBox::Ok, &warning);
+        open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *warned; }, 5000));
+        EXPECT_TRUE(warning.contains(amc)) << warning.toStdString();
+        EXPECT_TRUE(warning.contains("skeleton (ASF) file first")) << warning.toStdString();
+        const qelSkeletonRenderer& figures = *view->getMainDoc()->getSkeletonRenderer();
+        EXPECT_EQ(figures.getML()->getSize(), 0u);
+        EXPECT_FALSE(figures.isOn());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_NE(statusText(), QString("Done importing!"));
+    }
 }
 
 TEST_F(qelMainWindowViewTest, AnUnreadableOrMissingFileIsNamedInAWarningAndChangesNothing)
@@ -474,13 +639,6 @@ TEST_F(qelMainWindowViewTest, AScanBecomesTheScannedPathWithTheNextIdAndFliesIn)
 
 TEST_F(qelMainWindowViewTest, DroppedLocalFilesOpenAndOtherAddressesArePassedOver)
 {
-    const auto drop = [&](const QList<QUrl>& urls) {
-        QMimeData data;
-        data.setUrls(urls);
-        QDropEvent event(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        static_cast<QObject*>(window.get())->event(&event);
-        return event.isAccepted();
-    };
     EXPECT_TRUE(drop({QUrl("https://orlix.example/cube.ply"), QUrl::fromLocalFile(cubePly())}));
     ASSERT_EQ(meshes().size(), 1u);
     EXPECT_EQ(meshes().front()->getLabel(), "cube.ply");

@@ -459,29 +459,10 @@ TEST_F(qelQGLWidgetTest, PrintingDrawsAFreshFrameWithTheViewsProportionsCentredO
 
 }  // namespace
 
-namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-}  // namespace
-
 TEST_F(qelQGLWidgetTest, TheIdleTickDrawsOnlyWhenSomethingMovedChangedOrTheUserActed)
 {
     addSquare(2.0f);
-    PaintCounter counter;
+    apptest::PaintCounter counter;
     view->installEventFilter(&counter);
     // Whatever the set-up asked for is drawn first.
     QTest::qWait(300);

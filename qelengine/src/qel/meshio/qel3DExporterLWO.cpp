@@ -19,7 +19,9 @@ constexpr std::string_view kUVMap = "Texture coordinates";
 constexpr std::string_view kColourMap = "Vertex colors";
 // Indices from here on are written in four bytes, the first 0xFF.
 constexpr std::uint64_t kFirstLongIndex = 0xFF00;
-constexpr std::uint64_t kLargestIndex = 0xFFFFFF;
+// At most 0xFFFFFF vertices: the largest four-byte vertex number, 0xFFFFFFFF
+// (index 0xFFFFFF), stays unused.
+constexpr std::uint64_t kMaxVertices = 0xFFFFFF;
 constexpr std::uint64_t kLargestSize = 0xFFFFFFFF;
 
 // Size of a zero-terminated string padded to an even length.
@@ -136,9 +138,10 @@ bool qel3DExporter::exportMeshAsLWO(const char* path, const Positions& vertices,
         (!colors.empty() && !checkPerElement(colors.size(), vertices.size(), "colours")))
         return false;
     const std::uint64_t v = vertices.size();
-    if (v - 1 > kLargestIndex) {
-        std::fprintf(stderr, "qel3DExporter: LightWave indices reach vertex %llu, the mesh has %llu\n",
-                     static_cast<unsigned long long>(kLargestIndex), static_cast<unsigned long long>(v));
+    if (v > kMaxVertices) {
+        std::fprintf(stderr,
+                     "qel3DExporter: a LightWave file holds at most %llu vertices, the mesh has %llu\n",
+                     static_cast<unsigned long long>(kMaxVertices), static_cast<unsigned long long>(v));
         return false;
     }
     std::uint64_t longCorners = 0;

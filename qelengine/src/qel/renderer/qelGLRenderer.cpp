@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -18,6 +19,7 @@
 #include "qel/render/qelTexture2D.h"
 #include "qel/render/qelTrackball.h"
 #include "qel/render/waitForGpuFence.h"
+#include "qel/skeleton/qelSkeletonRenderer.h"
 #include "qel/widgets/qel3DGridWidget.h"
 #include "qel/widgets/qelAngleWidgetList.h"
 #include "qel/widgets/qelAnnotateList.h"
@@ -80,6 +82,10 @@ void setUpCornerAxis(qelLineWidget* line, const char* name, const Vector3<float>
     text.setFontSize(14, 72);
     note.setEnabled();
 }
+
+// While the document holds skeletons the far plane lies this much deeper:
+// their clips may carry them away from the box the camera was framed on.
+constexpr double kSkeletonDepth = 10000.0;
 
 }  // namespace
 
@@ -277,6 +283,20 @@ qelMeshList* qelGLRenderer::meshes() const
     return m_document->getMeshes().get();
 }
 
+qelSkeletonRenderer* qelGLRenderer::skeletons() const
+{
+    return m_document->getSkeletonRenderer().get();
+}
+
+AABB<float> qelGLRenderer::getSceneBox() const
+{
+    qelMeshList* list = meshes();
+    AABB<float> box = list ? list->getBBox() : AABB<float>();
+    if (const qelSkeletonRenderer* figures = skeletons())
+        box.add(figures->getBBox());
+    return box;
+}
+
 std::vector<qelMesh*>& qelGLRenderer::getMeshList() const
 {
     return meshes()->getList();
@@ -313,8 +333,7 @@ void qelGLRenderer::computeCameraView(float x)
 
 void qelGLRenderer::updateCameraView()
 {
-    qelMeshList* list = meshes();
-    const AABB<float> box = list ? list->getBBox() : AABB<float>();
+    const AABB<float> box = getSceneBox();
     const float diagonal = sceneDiagonal(box, 50.0f);
     Vector3<float> centre;
     if (!box.isNull()) {
@@ -383,7 +402,7 @@ void qelGLRenderer::glDisplay()
     if (!m_glReady)
         return;
     qelMeshList* list = meshes();
-    const bool hasMeshes = list && list->getSize() > 0;
+    qelSkeletonRenderer* figures = skeletons();
 
     glViewport(0, 0, m_width, m_height);
     glScissor(0, 0, m_width, m_height);
@@ -404,12 +423,18 @@ void qelGLRenderer::glDisplay()
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_CULL_FACE);
 
+    // The bounding-box widget and the clip planes measure the meshes, which
+    // are all they clip; near, far and the sizes below follow the skeletons too.
     const AABB<float> box = list ? list->getBBox() : AABB<float>();
     m_boundingBox->set(box.getMinPoint(), box.getMaxPoint());
-    const float g = sceneDiagonal(box, 10.0f);
+    const AABB<float> scene = getSceneBox();
+    const bool framed = (list && list->getSize() > 0) || !scene.isNull();
+    const float g = sceneDiagonal(scene, 10.0f);
     const float h = g * 0.5f;
 
     computeCameraView(h);
+    if (figures && figures->getSL()->getSize() > 0)
+        m_camera->setFar(m_camera->getFar() + kSkeletonDepth);
     if (m_grid->isEnabled()) {
         m_grid->setSize(h);
         m_camera->setNear(std::max(m_camera->getNear() / 10.0, 0.001));
@@ -440,6 +465,8 @@ void qelGLRenderer::glDisplay()
         m_clipPlanes->disableClipping();
         list->renderGizmoWidget();
     }
+    if (figures)
+        figures->render();
 
     m_points->render();
     m_lines->render();
@@ -449,13 +476,13 @@ void qelGLRenderer::glDisplay()
     m_boundingBox->render();
 
     if (m_originAxes->isEnabled()) {
-        m_originAxes->setLength(hasMeshes ? h / 30.0f * m_originAxesSize : 1.0f);
+        m_originAxes->setLength(framed ? h / 30.0f * m_originAxesSize : 1.0f);
         m_originAxes->render();
     }
 
     const Matrix4x4<float> rotation(m_trackball->getTrackBallMatrix());
     if (m_pivot->isEnabled()) {
-        const float size = hasMeshes ? g / 1.5f : 30.0f;
+        const float size = framed ? g / 1.5f : 30.0f;
         m_pivot->setSize(size);
         const float* origin = m_trackball->getOrigin();
         const float* pivot = m_trackball->getPivotOrigin();
@@ -513,6 +540,8 @@ void qelGLRenderer::glIdle()
 {
     m_animatedBox->idle();
     m_sceneAnimation->idle();
+    if (qelSkeletonRenderer* figures = skeletons())
+        figures->getML()->incrementalPosturesUpdating();
     if (!meshes())
         return;
     for (qelMesh* mesh : getMeshList())
@@ -524,6 +553,9 @@ bool qelGLRenderer::isAnimating() const
 {
     if (m_sceneAnimation->isRunning())
         return true;
+    if (const qelSkeletonRenderer* figures = skeletons())
+        if (figures->isOn() && (figures->getML()->isPlaying() || figures->getSL()->isPlaying()))
+            return true;
     if (!meshes())
         return false;
     for (const qelMesh* mesh : getMeshList())

@@ -40,6 +40,7 @@ class qelMeshList;
 class qelPivotWidget;
 class qelPointWidgetList;
 class qelRectWidget;
+class qelSkeletonRenderer;
 class qelTrackball;
 class qelWinBackgroundWidget;
 class qelWinBorderWidget;
@@ -77,10 +78,12 @@ public:
     // Size and viewport only.
     void setSize(int width, int height);
     void glDisplay();
-    // One step of every self-running motion.
+    // One step of every self-running motion: the animated box, the scene, the
+    // skeletons' clips (by their clocks) and every mesh.
     void glIdle();
     // True while an idle step moves what a frame shows: the scene's or a mesh's animation
-    // runs. The corner box's slow turn is decoration and does not count: a host that draws
+    // runs, or a shown skeleton's clip plays (a BVH clip advances as the next frame draws
+    // it). The corner box's slow turn is decoration and does not count: a host that draws
     // only for moving or changed scenes lets it show its angle at the next frame.
     bool isAnimating() const;
 
@@ -89,6 +92,9 @@ public:
     // Frames the scene's box: its centre on the view axis at twice its diagonal,
     // turns about that centre, and the camera's movement scaled to it.
     void updateCameraView();
+    // What the camera frames: the box of the meshes joined with the skeletons'
+    // (their joints over every frame of their clips); null when there is neither.
+    AABB<float> getSceneBox() const;
     void resetSceneView();
     // Each mesh, after glMakeCurrent: its buffers made, or re-uploaded by the
     // mask (507 re-uploads everything).
@@ -210,6 +216,8 @@ private:
     // diagonal of 0 or not finite).
     float sceneDiagonal(const AABB<float>& box, float empty) const;
     qelMeshList* meshes() const;
+    // The document's skeleton renderer; null when the document holds none.
+    qelSkeletonRenderer* skeletons() const;
     // Each mesh in turn with the host's context made current; nothing before
     // a successful glInitialize.
     template <class Upload>

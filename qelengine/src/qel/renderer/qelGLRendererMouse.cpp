@@ -7,6 +7,7 @@
 #include "qel/mesh/qelMeshList.h"
 #include "qel/render/qelGLCamera.h"
 #include "qel/render/qelTrackball.h"
+#include "qel/skeleton/qelSkeletonRenderer.h"
 #include "qel/widgets/qelAngleWidget.h"
 #include "qel/widgets/qelAngleWidgetList.h"
 #include "qel/widgets/qelAnnotateList.h"
@@ -62,6 +63,8 @@ void qelGLRenderer::leftMouseButtonPress(int x, int y)
         onAnglesWidgetChanged();
     if (m_notes->addOnClick(x, row) || m_notes->runPicker(x, row))
         onNotesWidgetChanged();
+    if (qelSkeletonRenderer* figures = skeletons())
+        figures->getSL()->runPicker(camera, x, y, m_width, m_height);
 
     if (qelMesh* mesh = gizmoMesh()) {
         qelGizmoWidget& gizmo = *mesh->getGizmoWidget();
@@ -115,6 +118,8 @@ void qelGLRenderer::leftMouseButtonDrag(int x, int y)
         gizmo.drag(mesh, x, y, m_lastX, m_lastY);
     }
     m_clipPlanes->onDrag(x, y, *m_boundingBox);
+    if (qelSkeletonRenderer* figures = skeletons())
+        figures->getSL()->onPickingTransform(x, y, m_lastX, m_lastY);
     m_trackball->updateTrackballOnSpin(x, y);
     setLastMousePostion(x, y);
 }

@@ -88,4 +88,13 @@ int qelBoneList::getId(const std::string& label) const
     return b ? static_cast<int>(b->id) : -1;
 }
 
+AABB<float> qelBoneList::getFarEndBox(std::size_t count) const
+{
+    AABB<float> box;
+    for (std::size_t i = 0; i < count && i < m_bones.size(); ++i)
+        if (const qelBone* b = m_bones[i])
+            box.add(b->absMatrix.getTranslation());
+    return box;
+}
+
 }  // namespace QVD

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "qel/math/AABB.h"
 #include "qel/skeleton/qelBone.h"
 
 namespace QVD {
@@ -39,6 +40,10 @@ public:
     // "" and -1 when nothing matches.
     std::string getLabel(unsigned int id) const;
     int getId(const std::string& label) const;
+
+    // The far ends (absMatrix origins) of the first count bones, null entries
+    // skipped: where the joints of the pose forward kinematics last computed lie.
+    AABB<float> getFarEndBox(std::size_t count) const;
 
     unsigned int getSize() const { return static_cast<unsigned int>(m_bones.size()); }
     std::vector<qelBone*>& getList() { return m_bones; }

@@ -52,6 +52,8 @@ public:
     void renderTPosFK();
     // Nothing while off; in real-time mode RenderFK first.
     void render();
+    // The joints of the tree in the pose forward kinematics last computed.
+    AABB<float> getJointBox() const { return m_hierarchy->getFarEndBox(m_numberOfBones); }
     // The rotation that carries +z onto the direction; a half turn about x for -z.
     static Matrix4x4<float> getMeshBoneRotation(const Vector3<float>& direction);
 

@@ -399,6 +399,7 @@ void qelSkeletonBVH::clear()
     m_NumFrames = 0;
     m_Interval = 0.0;
     m_NumBones = 0;
+    m_Extent = AABB<float>();
 }
 
 bool qelSkeletonBVH::import(const char* path)
@@ -418,6 +419,7 @@ bool qelSkeletonBVH::import(const char* path)
     m_NumFrames = reader.frames;
     m_Interval = reader.interval;
     m_NumBones = reader.numBones;
+    m_Extent = AABB<float>();
     m_Clock.restart();
     applyFrame(0);
     std::printf("NBones: %u,   NFrames: %d\n", m_NumBones, m_NumFrames);
@@ -572,6 +574,19 @@ void qelSkeletonBVH::applyFrame(int frame)
     m_CurrentFrame = frame;
     renderFK(frame, 1.0f);
     computeFK();
+}
+
+void qelSkeletonBVH::computeExtent()
+{
+    m_Extent = AABB<float>();
+    if (!m_Hierarchy || m_NumFrames <= 0)
+        return;
+    const int current = m_CurrentFrame;
+    for (int frame = 0; frame < m_NumFrames; ++frame) {
+        applyFrame(frame);
+        m_Extent.add(m_Hierarchy->getFarEndBox(m_NumBones));
+    }
+    applyFrame(current);
 }
 
 void qelSkeletonBVH::incrementalPosturesUpdating()

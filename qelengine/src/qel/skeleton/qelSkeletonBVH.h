@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qel/math/AABB.h"
 #include "qel/math/Matrix4x4.h"
 #include "qel/skeleton/qelBoneList.h"
 #include "qel/skeleton/qelPlaybackClock.h"
@@ -56,6 +57,13 @@ public:
     void play() { m_Paused = false; }
     void pause() { m_Paused = true; }
     bool pause() const { return m_Paused; }
+    // Frames advance on every drawing of the skeleton.
+    bool isPlaying() const { return !m_Paused && m_NumFrames > 0; }
+
+    // Where the joints go over the whole clip: every frame posed, then the
+    // current frame again. Null before it is computed and without frames.
+    void computeExtent();
+    const AABB<float>& getExtent() const { return m_Extent; }
     void setIncrementalFrameSpeed(int speed) { m_IncrementalFrameSpeed = speed; }
     int getIncrementalFrameSpeed() const { return m_IncrementalFrameSpeed; }
     int getCurrentFrame() const { return m_CurrentFrame; }
@@ -88,6 +96,7 @@ private:
     int m_IncrementalFrameSpeed = 1;
     bool m_Paused = true;
     qelPlaybackClock m_Clock;
+    AABB<float> m_Extent;
     // Reused by the tree walks of every tick.
     std::vector<qelBone*> m_walk;
 };

@@ -1,9 +1,11 @@
 // Line bones, mesh bones and their drawing for qelSkeleton.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "qel/io/qelInputFile.h"
 #include "qel/mesh/qelMeshList.h"
@@ -32,13 +34,34 @@ constexpr MeshBone kMeshBones[] = {
     {"lfemur.ply", 2},    {"root2.ply", 11},   {"disk.ply", 12},    {"head.ply", 14},   {"rhumerus.ply", 18},
     {"lhumerus.ply", 25}, {"rradius.ply", 19}, {"lradius.ply", 26}, {"rwrist.ply", 20}, {"lwrist.ply", 27}};
 
+// The radius of the spheres that draw the line bones, each line still as long
+// as its bone: a ninth of the median bone, so that a figure shows alike in whatever units its file measures
+// (a CMU skeleton's bones are some 2 units long, a BVH file's ten times that).
+float sphereRadius(const qelLineWidgetList& lines)
+{
+    std::vector<float> lengths;
+    for (const qelLineWidget* line : lines.getList()) {
+        const float length = line->getLength();
+        if (length > 0.0f && std::isfinite(length))
+            lengths.push_back(length);
+    }
+    if (lengths.empty())
+        return 0.2f;
+    auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    return *middle / 9.0f;
+}
+
 // Line bones in a quoted style with their joints shown as spheres as large as
 // the style's end marks, picked by their bone ids.
 void finishLineList(qelLineWidgetList& lines)
 {
+    const float r = sphereRadius(lines);
     for (qelLineWidget* line : lines.getList()) {
+        line->getSolidLine()->setPoint1Radius(r);
+        line->getSolidLine()->setPoint2Radius(r);
         line->getEndPoints()->setEnabled(true);
-        line->getEndPoints()->setSolidPointSize(0.4f);
+        line->getEndPoints()->setSolidPointSize(2.0f * r);
     }
     lines.setQuotedLinePointsRange(0, 5, 0.2f);
     lines.setLineType(qelLineWidget::QuotedLine);

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include "qel/mesh/qelMeshList.h"
+#include "qel/skeleton/qelSkeletonBVH.h"
 #include "qel/widgets/qelLineWidgetList.h"
 
 namespace QVD {
@@ -54,6 +55,14 @@ bool qelSkeletonList::runPicker(qelGLCamera* camera, int x, int y, int, int)
 void qelSkeletonList::onPickingTransform(int x, int y, int lastX, int lastY)
 {
     forEach([=](qelSkeleton& s) { s.getLineList()->dragPoints(x, y, lastX, lastY); });
+}
+
+bool qelSkeletonList::isPlaying() const
+{
+    for (const qelSkeleton* s : m_list)
+        if (s && s->isOn() && s->getBVH()->isPlaying())
+            return true;
+    return false;
 }
 
 std::vector<unsigned int> qelSkeletonList::getPickedIDs() const

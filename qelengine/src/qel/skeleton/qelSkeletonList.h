@@ -30,6 +30,9 @@ public:
     bool runPicker(qelGLCamera* camera, int x, int y, int, int);
     // One drag step: the picked line or end point follows the mouse.
     void onPickingTransform(int x, int y, int lastX, int lastY);
+    // True when a skeleton that is on holds a BVH clip that plays: its next
+    // drawing shows another frame.
+    bool isPlaying() const;
     // The ids of the skeletons whose picked flag is set.
     std::vector<unsigned int> getPickedIDs() const;
 

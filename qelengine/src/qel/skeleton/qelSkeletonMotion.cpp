@@ -295,13 +295,52 @@ void qelSkeletonMotion::stepBackward()
 
 void qelSkeletonMotion::incrementalPosturesUpdating()
 {
-    if (m_Paused || m_NumFrames <= 0)
+    if (!isPlaying())
         return;
     m_Clock.tick(m_IncrementalFrameSpeed);
     const int frame = m_Clock.frameAt(FrameDuration, m_NumFrames);
     m_CurrentFrame = static_cast<unsigned int>(frame);
     if (m_Skeleton && m_PostureList)
         m_Skeleton->setPosture(m_PostureList->get(static_cast<std::size_t>(frame)));
+}
+
+void qelSkeletonMotion::computeExtent()
+{
+    m_Extent = AABB<float>();
+    if (!m_Skeleton || !m_PostureList || m_PostureList->getSize() == 0)
+        return;
+    // The values postures write, kept to be put back.
+    struct Values
+    {
+        float rotation[3], translation[3], length;
+    };
+    std::vector<Values> kept;
+    const std::vector<qelBone*>& bones = m_Skeleton->getHierarchy()->getList();
+    kept.reserve(bones.size());
+    for (const qelBone* b : bones) {
+        Values v{};
+        if (b) {
+            std::copy(std::begin(b->rotation), std::end(b->rotation), v.rotation);
+            std::copy(std::begin(b->translation), std::end(b->translation), v.translation);
+            v.length = b->lengthDofValue;
+        }
+        kept.push_back(v);
+    }
+    for (const qelSkeletonPosture* posture : m_PostureList->getList()) {
+        if (!posture)
+            continue;
+        m_Skeleton->setPosture(posture);
+        m_Skeleton->computeFK();
+        m_Extent.add(m_Skeleton->getJointBox());
+    }
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+        if (qelBone* b = bones[i]) {
+            std::copy(std::begin(kept[i].rotation), std::end(kept[i].rotation), b->rotation);
+            std::copy(std::begin(kept[i].translation), std::end(kept[i].translation), b->translation);
+            b->lengthDofValue = kept[i].length;
+        }
+    }
+    m_Skeleton->computeFK();
 }
 
 }  // namespace QVD

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "qel/math/AABB.h"
 #include "qel/skeleton/qelPlaybackClock.h"
 #include "qel/skeleton/qelSkeletonPostureList.h"
 
@@ -49,6 +50,8 @@ public:
     void pause() { m_Paused = true; }
     void play() { m_Paused = false; }
     bool pause() const { return m_Paused; }
+    // The next tick moves the skeleton.
+    bool isPlaying() const { return !m_Paused && m_NumFrames > 0; }
 
     // Applies the posture of the frame (nothing for a frame outside the list).
     void setPosture(unsigned int frame);
@@ -58,6 +61,12 @@ public:
     void stepBackward();
     // One playback tick; nothing while paused or without frames.
     void incrementalPosturesUpdating();
+
+    // Where the skeleton's joints go over the whole clip: every frame posed
+    // through forward kinematics, the skeleton's values put back afterwards.
+    // Null before it is computed and for a clip without frames or skeleton.
+    void computeExtent();
+    const AABB<float>& getExtent() const { return m_Extent; }
 
 private:
     qelSkeleton* m_Skeleton = nullptr;
@@ -71,6 +80,7 @@ private:
     bool m_Picked = true;
     std::string m_FileName;
     qelPlaybackClock m_Clock;
+    AABB<float> m_Extent;
 };
 
 }  // namespace QVD

@@ -37,6 +37,14 @@ void qelSkeletonMotionList::incrementalPosturesUpdating()
     forEach([](qelSkeletonMotion& m) { m.incrementalPosturesUpdating(); });
 }
 
+bool qelSkeletonMotionList::isPlaying() const
+{
+    for (const qelSkeletonMotion* m : m_list)
+        if (m && m->isPlaying())
+            return true;
+    return false;
+}
+
 std::vector<unsigned int> qelSkeletonMotionList::getPickedIDs() const
 {
     std::vector<unsigned int> ids;

@@ -19,6 +19,8 @@ public:
     void setIncrementalFrameSpeed(int speed);
     // One playback tick of every clip; the view's idle step calls it.
     void incrementalPosturesUpdating();
+    // Any clip plays.
+    bool isPlaying() const;
     std::vector<unsigned int> getPickedIDs() const;
 
 private:

@@ -7,9 +7,12 @@ namespace QVD {
 
 namespace {
 
+// The file name up to its first ".": "walk.v2.asf" is "walk". A leading "."
+// does not count, so that no label is empty.
 std::string labelOf(const std::string& path)
 {
-    return qelStringUtil::splitFileNameAndExt(path)[1];
+    const std::string name = qelStringUtil::extractFileNameWithoutPath(path);
+    return name.substr(0, name.find('.', 1));
 }
 
 }  // namespace
@@ -72,6 +75,23 @@ void qelSkeletonRenderer::renderShadows()
         m_SL->renderShadow();
 }
 
+AABB<float> qelSkeletonRenderer::getBBox() const
+{
+    AABB<float> box;
+    if (!m_On)
+        return box;
+    for (const qelSkeleton* s : m_SL->getList()) {
+        if (!s || !s->isOn())
+            continue;
+        box.add(s->getJointBox());
+        box.add(s->getBVH()->getExtent());
+    }
+    for (const qelSkeletonMotion* m : m_ML->getList())
+        if (m && m->getSkeleton() && m->getSkeleton()->isOn())
+            box.add(m->getExtent());
+    return box;
+}
+
 qelSkeleton* qelSkeletonRenderer::addSkeleton(const std::string& asfPath)
 {
     qelSkeleton* skeleton = m_SL->add(m_NextSkeletonId++, labelOf(asfPath));
@@ -90,8 +110,10 @@ bool qelSkeletonRenderer::importASF(const std::string& asfPath, const std::strin
         return false;
     if (qelStringUtil::checkFileExt(amcPath, "amc")) {
         qelSkeletonMotion* clip = m_ML->add(m_NextMotionId++, labelOf(amcPath));
-        if (clip->importMotionFile(skeleton, amcPath, 1.0f))
+        if (clip->importMotionFile(skeleton, amcPath, 1.0f)) {
+            clip->computeExtent();
             clip->play();
+        }
     }
     skeleton->setOn();
     m_On = true;
@@ -119,6 +141,7 @@ bool qelSkeletonRenderer::importAMC(const std::string& amcPath, unsigned int ske
         m_ML->removeAndDelete(clip);
         return false;
     }
+    clip->computeExtent();
     clip->play();
     m_On = true;
     return true;
@@ -137,6 +160,7 @@ bool qelSkeletonRenderer::importBVH(const std::string& bvhPath)
     skeleton->setNumberOfBones(clip->getNumberOfBones());
     skeleton->importSkeletalMeshBones(bvhPath);
     skeleton->createLineBonesForBVH();
+    clip->computeExtent();
     clip->play();
     skeleton->setOn();
     m_On = true;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "qel/math/AABB.h"
 #include "qel/math/Vector4.h"
 #include "qel/skeleton/qelSkeletonList.h"
 #include "qel/skeleton/qelSkeletonMotionList.h"
@@ -48,11 +49,15 @@ public:
     void render();
     // While on and with shadows on: the shadows only.
     void renderShadows();
+    // What render draws: while on, the joints of every skeleton that is on,
+    // over every frame of its clips; null when nothing is drawn.
+    AABB<float> getBBox() const;
 
     // Imports. Each answers only to its extension (any letter case); every
     // call that passes that test uses up an id, also when the read fails. A
     // failed read leaves nothing behind and answers false. Skeletons and clips
-    // are labelled with the file name without extension.
+    // are labelled with the file name up to its first ".". A clip read is
+    // swept once for its extent (getBBox).
     // A skeleton, with a clip from the AMC file when that path ends in "amc":
     // the clip stays, paused and empty, when only its read fails.
     bool importASF(const std::string& asfPath, const std::string& amcPath);

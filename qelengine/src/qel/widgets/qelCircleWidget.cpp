@@ -2,7 +2,9 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "qel/render/renderClientArrays.h"
 #include "qel/widgets/qelShapeTables.h"
@@ -37,9 +39,16 @@ qelCircleWidget::qelCircleWidget(unsigned int id, const std::string& label) : m_
 void qelCircleWidget::build()
 {
     m_points.clear();
+    // Counted in an integer: a float stops counting at 2^24, where adding 1
+    // no longer changes it.
+    if (m_resolution < 1 || m_resolution > kMaxPoints)
+        return;
+    m_points.reserve(static_cast<std::size_t>(m_resolution));
     const float step = 2.0f * 3.14159265f / static_cast<float>(m_resolution);
-    for (float i = 0.0f; i < static_cast<float>(m_resolution); i += 1.0f)
-        m_points.push_back(Vector3<float>(m_dia * std::cos(i * step), m_dia * std::sin(i * step), 0.0f));
+    for (int i = 0; i < m_resolution; ++i) {
+        const float angle = static_cast<float>(i) * step;
+        m_points.push_back(Vector3<float>(m_dia * std::cos(angle), m_dia * std::sin(angle), 0.0f));
+    }
 }
 
 void qelCircleWidget::setDia(float dia)
@@ -50,7 +59,10 @@ void qelCircleWidget::setDia(float dia)
 
 void qelCircleWidget::setResolution(float resolution)
 {
-    m_resolution = static_cast<int>(resolution);
+    // Converting a float outside the int range is undefined: clamped in double first.
+    const double r = std::isnan(resolution) ? 0.0 : static_cast<double>(resolution);
+    m_resolution = static_cast<int>(std::clamp(r, static_cast<double>(std::numeric_limits<int>::min()),
+                                               static_cast<double>(std::numeric_limits<int>::max())));
     build();
 }
 

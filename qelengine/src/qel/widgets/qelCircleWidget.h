@@ -18,9 +18,13 @@ public:
         LineLoop = 1
     };
 
+    // Circles of more points are not built: they draw nothing.
+    static constexpr int kMaxPoints = 1 << 20;
+
     explicit qelCircleWidget(unsigned int id = 0, const std::string& label = "");
 
-    // The points at distance dia from the centre, resolution of them.
+    // The points at distance dia from the centre, resolution of them; none
+    // for a resolution below 1 or above kMaxPoints.
     void build();
     // Points or a line loop of the primitive size under the matrix; nothing
     // while disabled or without points. Point size and line width come back.
@@ -30,7 +34,9 @@ public:
     static void render(float scale, float angle, const Vector3<float>& axis, const Vector3<float>& position,
                        float primitiveSize, int segments, PrimitiveType type);
 
-    // Both rebuild the points.
+    // Both rebuild the points. The resolution is truncated to an integer; a
+    // value that is not a number counts as 0, one beyond the integers as the
+    // nearest integer.
     void setDia(float dia);
     void setResolution(float resolution);
     float getDia() const { return m_dia; }

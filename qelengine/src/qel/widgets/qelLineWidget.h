@@ -105,6 +105,12 @@ public:
     void setAxesOn();
     void setAxesOff();
 
+    // A PLY file, or else an STL file, becomes the line's mesh, drawn along
+    // the segment (line type 3); a file that neither reads leaves the line as
+    // it was. A GL context must be current. Defined by the file readers
+    // (meshio), which stand above the widgets.
+    void loadMesh(const std::string& path);
+
     // Nothing while disabled. The drawing of the line type, the end points,
     // then the label text and its window position, and the label
     // itself while the label-in-render flag is set.

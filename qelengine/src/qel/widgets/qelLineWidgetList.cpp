@@ -380,6 +380,25 @@ void qelLineWidgetList::setAxesLength(float length)
             axes->setLength(length);
 }
 
+void qelLineWidgetList::setAxesLabels(bool on)
+{
+    for (qelLineWidget* l : m_list)
+        if (qelAxesWidget* axes = l->getAxesWidget())
+            for (qelLineWidget* axis : axes->getLines()->getList())
+                if (axis)
+                    axis->getAnnotateWidget().setEnabled(on);
+}
+
+void qelLineWidgetList::setAxesLabelsEnabled()
+{
+    setAxesLabels(true);
+}
+
+void qelLineWidgetList::setAxesLabelsDisabled()
+{
+    setAxesLabels(false);
+}
+
 void qelLineWidgetList::setQuotedLinePointsRange(int start, int end, float gap)
 {
     for (qelLineWidget* l : m_list) {

@@ -79,6 +79,9 @@ public:
     void setAxesEnabled();
     void setAxesDisabled();
     void setAxesLength(float length);
+    // The labels of the three axes of each line's axes widget.
+    void setAxesLabelsEnabled();
+    void setAxesLabelsDisabled();
     // Every dimension line rebuilt over its line, its spheres sized from the
     // line's solid radius (the first and the last twice that).
     void setQuotedLinePointsRange(int start, int end, float gap);
@@ -91,6 +94,7 @@ protected:
     void onPicking() override;
 
 private:
+    void setAxesLabels(bool on);
     bool hasValidHit() const { return getTotalPickedObjects() > 0 && getPickedObjectId() >= 0; }
 
     bool m_endPointPicker = false;
