@@ -6,6 +6,7 @@
 #include "qel/io/qelPLYFileHandler.h"
 #include "qel/io/qelPTSFileHandler.h"
 #include "qel/io/qelSTLFileHandler.h"
+#include "qel/util/qelFileReport.h"
 #include "support/TestData.h"
 
 #include <cmath>
@@ -186,6 +187,7 @@ TEST(InputFile, EveryReaderRefusesEndlessAndSpecialFiles)
             fs::remove(path);
             fs::create_symlink(input.target, path);
             const std::int64_t before = peakRssKiB();
+            qelFileReport report;
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
             const bool ok = reader.read(path);
@@ -195,6 +197,9 @@ TEST(InputFile, EveryReaderRefusesEndlessAndSpecialFiles)
             EXPECT_NE(said.find(input.message), std::string::npos)
                 << ext << " " << input.target << ": " << said;
             EXPECT_NE(said.find(path), std::string::npos) << ext << " " << input.target << ": " << said;
+            // The caller is told why, too.
+            EXPECT_NE(report.getReason().find(input.message), std::string::npos)
+                << ext << " " << input.target << ": " << report.getReason();
             // Reading past the bound would have taken gigabytes.
             EXPECT_LT(peakRssKiB() - before, 64 * 1024) << ext << " " << input.target;
         }
