@@ -6,7 +6,7 @@
 
 using QVD::qelFileReport;
 
-TEST(qelFileReport, KeepsWhatIsSaidWhileOpenFirstReasonFirst)
+TEST(qelFileReport, TheInnermostReportKeepsWhatIsSaidFirstReasonFirst)
 {
     qelFileReport::refuse("said before any report is open");
     qelFileReport outer;
@@ -21,14 +21,18 @@ TEST(qelFileReport, KeepsWhatIsSaidWhileOpenFirstReasonFirst)
         EXPECT_EQ(inner.getReasons().size(), 2u);
         EXPECT_TRUE(inner.getNotes().empty()) << "said before it was opened";
     }
-    qelFileReport::note("after the inner report closed");
-    // The outer report heard everything said while it was open, in order.
-    EXPECT_TRUE(outer.isRefused());
-    EXPECT_EQ(outer.getReason(), "claims 9 facets but holds 2");
-    EXPECT_EQ(outer.getReasons().back(), "was not read");
-    ASSERT_EQ(outer.getNotes().size(), 2u);
-    EXPECT_EQ(outer.getNotes()[0], "3 lines were passed over");
-    EXPECT_EQ(outer.getNotes()[1], "after the inner report closed");
+    EXPECT_FALSE(outer.isRefused()) << "the inner report kept its reasons";
+    {
+        qelFileReport inner;
+        qelFileReport::refuse("the motion does not fit the skeleton");
+        qelFileReport::note("2 frames were dropped");
+        inner.passOn();
+    }
+    qelFileReport::note("after the inner reports closed");
+    EXPECT_EQ(outer.getReason(), "the motion does not fit the skeleton");
+    const std::vector<std::string> notes{"3 lines were passed over", "2 frames were dropped",
+                                         "after the inner reports closed"};
+    EXPECT_EQ(outer.getNotes(), notes);
 }
 
 TEST(qelFileReport, AnotherThreadsReadingDoesNotReachThisThreadsReport)

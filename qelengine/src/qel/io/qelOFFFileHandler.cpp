@@ -346,7 +346,9 @@ bool qelOFFFileHandler::import(const char* path)
     qelInputFile& in = src.in;
     Words words;
     if (!nextWords(in, words))
-        return src.failUnlessInput("OFF header format error");
+        return in.lineNumber() == 0 && in.error().empty()
+                   ? src.fail("OFF header format error: the file is empty")
+                   : src.failUnlessInput("OFF header format error");
 
     // Line 1: the keyword, optionally followed by the counts. A file may also
     // start with the counts directly.

@@ -26,14 +26,24 @@ qelFileReport::~qelFileReport()
 
 void qelFileReport::refuse(const std::string& reason)
 {
-    for (qelFileReport* report : t_open)
-        report->m_reasons.push_back(reason);
+    if (!t_open.empty())
+        t_open.back()->m_reasons.push_back(reason);
 }
 
 void qelFileReport::note(const std::string& text)
 {
-    for (qelFileReport* report : t_open)
-        report->m_notes.push_back(text);
+    if (!t_open.empty())
+        t_open.back()->m_notes.push_back(text);
+}
+
+void qelFileReport::passOn() const
+{
+    const auto it = std::find(t_open.begin(), t_open.end(), this);
+    if (it == t_open.begin() || it == t_open.end())
+        return;
+    qelFileReport& outer = **std::prev(it);
+    outer.m_reasons.insert(outer.m_reasons.end(), m_reasons.begin(), m_reasons.end());
+    outer.m_notes.insert(outer.m_notes.end(), m_notes.begin(), m_notes.end());
 }
 
 }  // namespace QVD

@@ -34,11 +34,18 @@ namespace {
 
 const std::string kVersionLine = "# vtk DataFile Version";
 
+// Printed, and the reason of the caller's report; the result of a failed read.
 qelMesh* refuse(const std::string& reason)
 {
     std::printf("%s\n", reason.c_str());
     qelFileReport::refuse(reason);
     return nullptr;
+}
+
+// As refuse, the result of a failed write.
+bool unwritten(const std::string& reason)
+{
+    return refuse(reason) != nullptr;
 }
 
 // Points and the attribute arrays (all that toVTK makes) as doubles, names
@@ -111,17 +118,22 @@ bool qelMeshVtkUtil::exportMeshAsVTK(const std::string& path, qelMesh* mesh)
     try {
         vtkSmartPointer<vtkPolyData> data;
         if (!toVTK(mesh, data))
-            return false;
+            return unwritten("the mesh has no vertices to write");
         asDoubles(data);
         qelVtkChain::silenceWarnings();
         auto writer = vtkSmartPointer<vtkPolyDataWriter>::New();
         writer->SetFileName(path.c_str());
         writer->SetInputData(data);
         writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
-        return writer->Write() == 1 && writer->GetErrorCode() == vtkErrorCode::NoError;
+        if (writer->Write() == 1 && writer->GetErrorCode() == vtkErrorCode::NoError)
+            return true;
+        const unsigned long code = writer->GetErrorCode();
+        return unwritten(
+            "VTK's writer cannot write '" + path + "': " +
+            (code == vtkErrorCode::NoError ? "it failed" : vtkErrorCode::GetStringFromErrorCode(code)));
     } catch (const std::exception& e) {
         qelVtkChain::report(e);
-        return false;
+        return unwritten(e.what());
     }
 }
 
