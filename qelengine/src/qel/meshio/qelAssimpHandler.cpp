@@ -413,7 +413,8 @@ bool qelAssimpHandler::exportAs(const qelMeshList* list, const char* extension, 
     std::string reason;
     for (const std::string& id : ids) {
         if (exporter.Export(&scene, id, path, preprocessing) != aiReturn_SUCCESS) {
-            reason = "Assimp's " + id + " writer failed: " + exporter.GetErrorString();
+            if (reason.empty())
+                reason = "Assimp's " + id + " writer failed: " + exporter.GetErrorString();
             continue;
         }
         Assimp::Importer importer;
@@ -424,10 +425,11 @@ bool qelAssimpHandler::exportAs(const qelMeshList* list, const char* extension, 
                 read += back->mMeshes[m]->mFaces[f].mNumIndices == 3;
         if (back && read == triangles)
             return true;
-        reason = back ? "Assimp's " + id + " writer wrote a file that holds " + std::to_string(read) +
-                            " of the " + std::to_string(triangles) + " triangles"
-                      : "Assimp's " + id + " writer wrote a file that Assimp cannot read back (" +
-                            importer.GetErrorString() + ")";
+        if (reason.empty())
+            reason = back ? "Assimp's " + id + " writer wrote a file that holds " + std::to_string(read) +
+                                " of the " + std::to_string(triangles) + " triangles"
+                          : "Assimp's " + id + " writer wrote a file that Assimp cannot read back (" +
+                                importer.GetErrorString() + ")";
     }
     // What is left would be taken for the meshes.
     std::remove(path);
