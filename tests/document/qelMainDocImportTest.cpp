@@ -369,6 +369,10 @@ TEST_F(MainDocImport, BrokenFilesChangeNothingAndSayWhy)
         {doctest::assimpModel("invalid/empty.smd"), "File is empty"},
         {doctest::assimpModel("invalid/empty.x"), "XFile is too small."},
         {doctest::assimpModel("invalid/emptyIrrMesh.xml"), "Unable to read a mesh"},
+        // Assimp's own steps would crash on the scene its RAW importer makes of these.
+        {doctest::assimpModel("RAW/WithColor.raw"),
+         "Validation failed: A node of the scene-graph is nullptr"},
+        {doctest::assimpModel("RAW/WithTexture.raw"), "Validation failed"},
         {doctest::assimpModel("OFF/invalid.off"),
          "polygon 2 of 4 lists fewer vertices than its count (line 7)"},
         {stl + "empty.stl", "holds no facet."},

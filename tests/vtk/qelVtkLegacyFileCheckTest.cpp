@@ -202,6 +202,12 @@ TEST(qelVtkLegacyFileCheck, NumbersBeforeANulByteAndVersionsWithoutTheirMinorAre
         {"a version with a tail", withVersion("5.1x"),
          "the version line must end in a version \"major.minor\""},
         {"a version to come", withVersion("6.0"), "version 6.0 of the legacy format is not known here"},
+        {"a string ending in a lone %",
+         withVersion("4.2") + "FIELD data 1\nnames 1 2 string\nfine%20text\nbroken%\n",
+         "line 12: a \"%\" not followed by two hexadecimal digits"},
+        {"a name with a % and one digit",
+         withVersion("4.2") + "POINT_DATA 3\nSCALARS w%2 float\nLOOKUP_TABLE default\n0 1 2\n",
+         "line 10: a \"%\" not followed by two hexadecimal digits"},
         {"a title VTK would cut", withVersion("4.2").replace(27, 12, std::string(300, 't')),
          "line 2: the title line is longer than the 255 characters VTK reads"},
     };

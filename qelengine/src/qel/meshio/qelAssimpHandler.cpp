@@ -15,6 +15,7 @@
 
 #include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
+#include "qel/meshio/qelAssimpIsolatedReader.h"
 #include "qel/meshio/qelModelTexture.h"
 #include "qel/render/qelGLProperty.h"
 #include "qel/render/qelMaterial.h"
@@ -101,10 +102,14 @@ bool qelAssimpHandler::import(const std::string& path)
     clearAssimp();
     clearMeshes();
     m_importer = std::make_unique<Assimp::Importer>();
-    m_scene = m_importer->ReadFile(path, m_flags);
-    if (!m_scene || (m_scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !m_scene->mRootNode) {
-        const std::string reason =
-            m_scene ? "the scene Assimp read is incomplete" : m_importer->GetErrorString();
+    // Assimp's own steps crash on some scenes its importers make (a RAW file
+    // of its test models takes PreTransformVertices to a null node): the
+    // validation runs first and refuses them. Its importers crash on some
+    // malformed files themselves: they read in a process of their own.
+    std::string reason;
+    m_scene =
+        qelAssimpIsolatedReader::read(*m_importer, path, m_flags | aiProcess_ValidateDataStructure, reason);
+    if (!m_scene) {
         std::fprintf(stderr, "Assimp cannot import %s: %s\n", path.c_str(), reason.c_str());
         qelFileReport::refuse(reason);
         return false;
@@ -418,7 +423,8 @@ bool qelAssimpHandler::exportAs(const qelMeshList* list, const char* extension, 
             continue;
         }
         Assimp::Importer importer;
-        const aiScene* back = importer.ReadFile(path, aiProcess_Triangulate);
+        std::string unread;
+        const aiScene* back = qelAssimpIsolatedReader::read(importer, path, aiProcess_Triangulate, unread);
         std::size_t read = 0;
         for (unsigned int m = 0; back && m < back->mNumMeshes; ++m)
             for (unsigned int f = 0; f < back->mMeshes[m]->mNumFaces; ++f)
@@ -429,7 +435,7 @@ bool qelAssimpHandler::exportAs(const qelMeshList* list, const char* extension, 
             reason = back ? "Assimp's " + id + " writer wrote a file that holds " + std::to_string(read) +
                                 " of the " + std::to_string(triangles) + " triangles"
                           : "Assimp's " + id + " writer wrote a file that Assimp cannot read back (" +
-                                importer.GetErrorString() + ")";
+                                unread + ")";
     }
     // What is left would be taken for the meshes.
     std::remove(path);

@@ -37,9 +37,11 @@ public:
     qelAssimpHandler& operator=(const qelAssimpHandler&) = delete;
 
     // Reads the file into a new mesh list, one mesh per Assimp mesh with
-    // vertices or faces (ids 0, 1, ... labelled with the file name). False,
-    // with Assimp's reason on the standard error stream and no list, when
-    // Assimp cannot read the file or gives an incomplete scene or no root.
+    // vertices or faces (ids 0, 1, ... labelled with the file name), with the
+    // import flags and Assimp's validation of the scene before them. False,
+    // with Assimp's reason on the standard error stream and in the caller's
+    // qelFileReport and no list, when Assimp cannot read the file, finds the
+    // scene invalid, or gives an incomplete scene or no root.
     bool import(const std::string& path);
     qelMeshList* getMeshes() const { return m_meshes.get(); }
     const aiScene* getScene() const { return m_scene; }

@@ -96,6 +96,19 @@ bool parseInteger(const std::string& word, std::int64_t& value)
     return end == word.c_str() + word.size() && errno != ERANGE;
 }
 
+// VTK's reader decodes "%xx" in names and strings by taking the two
+// characters after the "%" whatever they are, past the end of a text that
+// ends with one.
+bool escapesDecode(const std::string& text)
+{
+    for (std::size_t i = text.find('%'); i != std::string::npos; i = text.find('%', i + 1)) {
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return false;
+    }
+    return true;
+}
+
 bool parseReal(const std::string& word)
 {
     const char c = word.empty() ? '\0' : word[0];
@@ -252,7 +265,7 @@ private:
         if (m_p - start > kMaxWord)
             return fail("a word longer than the 255 characters VTK reads");
         word = m_s.substr(start, m_p - start);
-        return true;
+        return escapesDecode(word) || fail("a \"%\" not followed by two hexadecimal digits");
     }
 
     bool readCount(std::int64_t& n, const char* what)
@@ -377,6 +390,8 @@ private:
                 if (!readLine(line))
                     return fail("the file ends after " + std::to_string(i) + " of the " +
                                 std::to_string(count) + " strings announced");
+                if (!escapesDecode(line))
+                    return fail("a \"%\" not followed by two hexadecimal digits");
                 continue;
             }
             if (atEnd())
