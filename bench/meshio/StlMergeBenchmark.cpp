@@ -84,7 +84,7 @@ void countFacets(benchmark::State& state, int facets, std::size_t vertices)
     state.counters["facets/s"] = benchmark::Counter(facets, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void ours(benchmark::State& state, const std::string& path, int facets)
+void readOurs(benchmark::State& state, const std::string& path, int facets)
 {
     std::size_t vertices = 0;
     for (auto _ : state) {
@@ -102,7 +102,7 @@ void ours(benchmark::State& state, const std::string& path, int facets)
 }
 
 // The merge as it was: every position into an unordered_map under Vector3's hash.
-void before(benchmark::State& state, const std::string& path, int facets)
+void readBefore(benchmark::State& state, const std::string& path, int facets)
 {
     std::size_t vertices = 0;
     for (auto _ : state) {
@@ -119,7 +119,7 @@ void before(benchmark::State& state, const std::string& path, int facets)
     countFacets(state, facets, vertices);
 }
 
-void vtk(benchmark::State& state, const std::string& path, int facets)
+void readVtk(benchmark::State& state, const std::string& path, int facets)
 {
     std::size_t vertices = 0;
     for (auto _ : state) {
@@ -132,7 +132,7 @@ void vtk(benchmark::State& state, const std::string& path, int facets)
     countFacets(state, facets, vertices);
 }
 
-void assimp(benchmark::State& state, const std::string& path, int facets)
+void readAssimp(benchmark::State& state, const std::string& path, int facets)
 {
     std::size_t vertices = 0;
     for (auto _ : state) {
@@ -156,7 +156,7 @@ int main(int argc, char** argv)
             const std::string path = strip(facets, static_cast<float>(slope));
             groups.push_back(group);
             const std::pair<const char*, void (*)(benchmark::State&, const std::string&, int)> runs[] = {
-                {"ours", ours}, {"before", before}, {"vtk", vtk}, {"assimp", assimp}};
+                {"ours", readOurs}, {"before", readBefore}, {"vtk", readVtk}, {"assimp", readAssimp}};
             for (const auto& [name, run] : runs)
                 benchmark::RegisterBenchmark((group + "/" + name).c_str(), [run = run, path,
                                                                             facets](benchmark::State& s) {
