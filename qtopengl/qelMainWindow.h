@@ -81,6 +81,10 @@ public:
     // Opens one model file into the active view (the command-line argument, dropped files); a
     // file that cannot be read is named in a warning box.
     void openModelFile(const std::string& path);
+    // The program's arguments, its own path first: exactly one more names a model file to open.
+    // With two or more nothing is opened, and the status bar and a usage line on the standard
+    // error say why.
+    void openCommandLine(const QStringList& arguments);
 
 public Q_SLOTS:
     // Opens the camera dialog with its stored rows, unless a camera is connected already.

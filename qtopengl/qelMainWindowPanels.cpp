@@ -153,7 +153,9 @@ void qelMainWindow::createDockWidgets()
     manager->registerWidget("right_dock_widget", pointCloudPanel);
     QDockWidget* rightDock = manager->addDockWidget("Right Dock", pointCloudPanel, Qt::RightDockWidgetArea,
                                                     Qt::RightDockWidgetArea);
-    setUpDock(rightDock, 260, 266, Qt::RightDockWidgetArea);
+    // As tall as the window allows, so that the tree fills it with no empty area below, and wide
+    // enough for the mesh names beside the eye and the render switches.
+    setUpDock(rightDock, 340, 0x7FFFF, Qt::RightDockWidgetArea);
     pointCloudPanel->show();
 }
 

@@ -140,6 +140,22 @@ bool qelQGLWidget::prepareGL()
     return isGLInitialized();
 }
 
+void qelQGLWidget::whenGLReady(std::function<void()> call)
+{
+    glReadyCalls.push_back(std::move(call));
+    // Setting GL up now runs the calls from initializeGL.
+    if (isGLInitialized() || prepareGL())
+        runGLReadyCalls();
+}
+
+void qelQGLWidget::runGLReadyCalls()
+{
+    std::vector<std::function<void()>> calls;
+    calls.swap(glReadyCalls);
+    for (const std::function<void()>& call : calls)
+        call();
+}
+
 void qelQGLWidget::glUpdate()
 {
     update();
@@ -213,7 +229,10 @@ void qelQGLWidget::print(QPrinter* printer)
     // A frame drawn now: the front buffer may hold an older one, or nothing while hidden.
     glDisplay();
     const QImage frame = matToQImage(getScreenshot(true, true));
-    painter.drawImage(page, frame);
+    // As large as the page allows with the view's proportions, centred on it.
+    QRect target(QPoint(0, 0), frame.size().scaled(page.size(), Qt::KeepAspectRatio));
+    target.moveCenter(page.center());
+    painter.drawImage(target, frame);
     painter.end();
 }
 
@@ -308,7 +327,10 @@ void qelQGLWidget::mouseDoubleClickEvent(QMouseEvent* event)
     if (nearZero(point[0]) && nearZero(point[1]) && nearZero(point[2]))
         return;
     qelTrackball& trackball = *getTrackball();
-    trackball.setOrigin(-point[0], -point[1], -3.0f * std::fabs(point[2]));
+    // The pan is given after the turn: the world point turned as the view is.
+    float turned[3];
+    trackball.toTrackballFrame(point, turned);
+    trackball.setOrigin(-turned[0], -turned[1], -3.0f * std::fabs(turned[2]));
     if (trackball.getOrigin()[2] >= 0.0f)
         trackball.setOriginZ(-0.0001f);
     update();
@@ -394,6 +416,7 @@ void qelQGLWidget::initializeGL()
     makeCurrent();
     glInitialize();
     idleTimerId = startTimer(idleInterval, Qt::CoarseTimer);
+    runGLReadyCalls();
 }
 
 void qelQGLWidget::resizeGL(int width, int height)

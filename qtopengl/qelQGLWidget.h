@@ -6,7 +6,9 @@
 
 #include "qel/renderer/qelGLRenderer.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 class QPrinter;
 
@@ -32,6 +34,9 @@ public:
     // Makes the context current and, when the view has not been painted yet, sets GL up now, so
     // that meshes can be given buffers before the first frame. False without a usable context.
     bool prepareGL();
+    // Runs the call with the view's GL set up: at once when it can be, else at the end of the
+    // view's GL initialisation (settings read before the window shows wait for it).
+    void whenGLReady(std::function<void()> call);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,7 +51,7 @@ public:
     void onNotesWidgetChanged() override;
 
 public Q_SLOTS:
-    // One page holding a freshly drawn frame, stretched over the page.
+    // One page holding a freshly drawn frame with the view's proportions, centred on the page.
     void print(QPrinter* printer);
 
 protected:
@@ -68,10 +73,12 @@ private:
     static void refreshProjectTree(int kind);
     // Replaces the cursor shape this view shows while a button is held.
     void setOverrideCursorShape(Qt::CursorShape shape);
+    void runGLReadyCalls();
 
     int idleInterval = 40;
     int idleTimerId = 0;
     bool cursorOverridden = false;
+    std::vector<std::function<void()>> glReadyCalls;
 };
 
 }  // namespace QVD

@@ -384,9 +384,10 @@ TEST_F(qelMainWindowTest, theDocksHaveFixedWidthsNoTitleBarsAndAreFoundByTheirDo
     ASSERT_NE(right, nullptr);
     window->resize(1728, 1000);
     EXPECT_SOON_EQ(left->width(), 280);
-    EXPECT_SOON_EQ(right->width(), 260);
-    EXPECT_LE(right->height(), 266);
+    EXPECT_SOON_EQ(right->width(), 340);
+    // Both run down the window beside the view.
     EXPECT_GT(left->height(), 266);
+    EXPECT_EQ(right->height(), left->height());
     EXPECT_EQ(window->dockWidgetArea(left), Qt::LeftDockWidgetArea);
     EXPECT_EQ(window->dockWidgetArea(right), Qt::RightDockWidgetArea);
     EXPECT_EQ(left->allowedAreas(), Qt::LeftDockWidgetArea);

@@ -82,8 +82,8 @@ public:
 
     // Near and far of the camera for a scene of half diagonal x.
     void computeCameraView(float x);
-    // Puts the trackball at twice the scene's diagonal and scales the camera's
-    // movement to it.
+    // Frames the scene's box: its centre on the view axis at twice its diagonal,
+    // turns about that centre, and the camera's movement scaled to it.
     void updateCameraView();
     void resetSceneView();
     // Each mesh, after glMakeCurrent: its buffers made, or re-uploaded by the
