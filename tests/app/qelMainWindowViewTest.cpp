@@ -51,6 +51,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -350,13 +351,18 @@ TEST_F(qelMainWindowViewTest, AFileReadWithRemarksStaysAndTheRemarksAreShown)
 
 TEST_F(qelMainWindowViewTest, TheFileDialogsListEveryFormatTheProgramReadsAndWrites)
 {
-    QStringList opened;
-    auto shownOpen = apptest::onModal([&](QWidget* dialog) {
-        opened = qobject_cast<QFileDialog*>(dialog)->nameFilters();
-        dialog->close();
-    });
-    window->p_import_action_cb();
-    ASSERT_TRUE(*shownOpen);
+    // The name filters of the file dialog a road opens, which is then closed.
+    const auto filtersShownBy = [](const std::function<void()>& road) {
+        QStringList filters;
+        auto shown = apptest::onModal([&](QWidget* dialog) {
+            filters = qobject_cast<QFileDialog*>(dialog)->nameFilters();
+            dialog->close();
+        });
+        road();
+        EXPECT_TRUE(*shown);
+        return filters;
+    };
+    const QStringList opened = filtersShownBy([&] { window->p_import_action_cb(); });
     ASSERT_EQ(opened.size(), 7);
     EXPECT_EQ(opened.mid(1, 5), QStringList({"VRML v2.0 (VRML97) (*.wrl)", "Stanford Polygon Format (*.ply)",
                                              "Stereolithography (*.stl)", "Wavefront (*.obj *.mtl)",
@@ -371,13 +377,7 @@ TEST_F(qelMainWindowViewTest, TheFileDialogsListEveryFormatTheProgramReadsAndWri
             << ext;
 
     window->openModelFile(cubePly().toStdString());
-    QStringList saved;
-    auto shownSave = apptest::onModal([&](QWidget* dialog) {
-        saved = qobject_cast<QFileDialog*>(dialog)->nameFilters();
-        dialog->close();
-    });
-    window->p_export_action_cb();
-    ASSERT_TRUE(*shownSave);
+    const QStringList saved = filtersShownBy([&] { window->p_export_action_cb(); });
     ASSERT_GE(saved.size(), 5);
     EXPECT_EQ(saved.mid(0, 5), QStringList({"VRML v2.0 (VRML97) (*.wrl)", "Stanford Polygon Format (*.ply)",
                                             "Stereolithography (*.stl)", "Wavefront (*.obj)",

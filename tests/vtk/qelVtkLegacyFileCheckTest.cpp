@@ -3,7 +3,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include <vtkBitArray.h>
@@ -29,14 +28,6 @@
 using namespace QVD;
 
 namespace {
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // One triangle, and whatever the case adds to it.
 vtkSmartPointer<vtkPolyData> triangle()
@@ -162,7 +153,7 @@ TEST(qelVtkLegacyFileCheck, EveryFileVtksWriterMakesIsCheckedCompleteAndRead)
                 ASSERT_EQ(writer->Write(), 1) << name;
 
                 std::string reason;
-                EXPECT_TRUE(qelVtkLegacyFileCheck::isComplete(readBytes(path), &reason))
+                EXPECT_TRUE(qelVtkLegacyFileCheck::isComplete(qeltest::readFile(path), &reason))
                     << name << ": " << reason;
                 EXPECT_EQ(reason, "") << name;
                 const Read r = readVtk(path);
