@@ -18,6 +18,7 @@ class QToolBar;
 
 namespace QVD {
 
+class qelCameraThread;
 class qelQCameraSettingsDlg;
 class qelQCameraSettingsPage;
 class qelQCVCameraDialog;
@@ -213,6 +214,12 @@ private:
     bool runOnCopies(const QString& command, const std::shared_ptr<qelMeshWorkCopy>& work,
                      std::function<bool(qelMeshWorkCopy&)> operation, QString* seconds);
     void setFlagOfEveryMesh(void (qelMesh::*setter)(bool), bool on);
+    // Deletes the selected meshes of the active view; how many there were.
+    std::size_t removeSelectedMeshes();
+    // Gives the scanning camera back the interval it had before the scan changed it.
+    void restoreCameraPace();
+    qelCameraThread* pacedCapture = nullptr;
+    int pacedInterval = -1;
     std::unique_ptr<qelQBusyRunner> busyRunner;
 };
 

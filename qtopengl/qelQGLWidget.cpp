@@ -3,8 +3,11 @@
 #include "matToQImage.h"
 #include "qelMainWindow.h"
 #include "qelQCenteralMdiArea.h"
+#include "qelUserInputCounter.h"
 
 #include "qel/document/qelMainDoc.h"
+#include "qel/mesh/qelGizmoWidget.h"
+#include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/render/qelGLCamera.h"
 #include "qel/render/qelTrackball.h"
@@ -246,10 +249,51 @@ void qelQGLWidget::setOverrideCursorShape(Qt::CursorShape shape)
     cursorOverridden = true;
 }
 
+std::size_t qelQGLWidget::sceneStamp()
+{
+    std::size_t stamp = 14695981039346656037ull;
+    const auto mix = [&stamp](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            stamp = (stamp ^ bytes[i]) * 1099511628211ull;
+    };
+    const auto mixValue = [&mix](const auto& value) { mix(&value, sizeof(value)); };
+    const qelGLCamera& camera = *getCamera();
+    mixValue(camera.getPosition());
+    mixValue(camera.getCenter());
+    mixValue(camera.getUp());
+    qelTrackball& trackball = *getTrackball();
+    mix(trackball.getTrackBallMatrix(), 16 * sizeof(float));
+    mix(trackball.getOrigin(), 3 * sizeof(float));
+    if (!getMainDoc() || !getMainDoc()->getMeshes())
+        return stamp;
+    for (qelMesh* mesh : getMeshList()) {
+        mixValue(mesh);
+        if (!mesh)
+            continue;
+        mixValue(mesh->isEnabled());
+        mixValue(mesh->isPicked());
+        mixValue(mesh->isBuffersUpdateNeeded());
+        mixValue(mesh->getVertexData().get());
+        mixValue(mesh->getFaceData().get());
+        mixValue(mesh->getLocalMatrix());
+        mixValue(mesh->getGizmoWidget()->isEnabled());
+    }
+    return stamp;
+}
+
+bool qelQGLWidget::frameDue()
+{
+    return isAnimating() || qelUserInputCounter::count() != paintedInput || sceneStamp() != paintedStamp;
+}
+
 void qelQGLWidget::timerEvent(QTimerEvent*)
 {
+    // An animation that was running moved something in this step, its last step included.
+    const bool moving = isAnimating();
     glIdle();
-    update();
+    if (moving || frameDue())
+        update();
 }
 
 void qelQGLWidget::mousePressEvent(QMouseEvent* event)
@@ -415,6 +459,7 @@ void qelQGLWidget::initializeGL()
 {
     makeCurrent();
     glInitialize();
+    qelUserInputCounter::install();
     idleTimerId = startTimer(idleInterval, Qt::CoarseTimer);
     runGLReadyCalls();
 }
@@ -430,7 +475,10 @@ void qelQGLWidget::paintGL()
     if (!isValid())
         return;
     makeCurrent();
+    // Counted before drawing: input that arrives while the frame is drawn asks for another.
+    paintedInput = qelUserInputCounter::count();
     glDisplay();
+    paintedStamp = sceneStamp();
 }
 
 }  // namespace QVD

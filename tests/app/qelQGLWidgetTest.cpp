@@ -6,6 +6,8 @@
 #include "qel/document/qelMainDoc.h"
 #include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
+#include "qel/render/GLModes.h"
+#include "qel/render/qelAnimation.h"
 #include "qel/render/qelGLCamera.h"
 #include "qel/render/qelTrackball.h"
 #include "qel/widgets/qelRectWidget.h"
@@ -24,6 +26,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -455,3 +458,75 @@ TEST_F(qelQGLWidgetTest, PrintingDrawsAFreshFrameWithTheViewsProportionsCentredO
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(qelQGLWidgetTest, TheIdleTickDrawsOnlyWhenSomethingMovedChangedOrTheUserActed)
+{
+    addSquare(2.0f);
+    PaintCounter counter;
+    view->installEventFilter(&counter);
+    // Whatever the set-up asked for is drawn first.
+    QTest::qWait(300);
+    const auto paintsWithin = [&](int milliseconds) {
+        counter.paints = 0;
+        QTest::qWait(milliseconds);
+        return counter.paints;
+    };
+
+    // A still scene: the 40 ms ticks draw nothing.
+    EXPECT_EQ(paintsWithin(1000), 0);
+
+    // What the frame shows changed in code, without an event: one frame, then quiet again.
+    qelMesh* square = view->getMainDoc()->getMeshes()->getLast();
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"hidden", [&] { square->setEnabled(false); }},
+        {"shown", [&] { square->setEnabled(true); }},
+        {"buffers to upload", [&] { square->meshChanged(GLModes::AllBuffers); }},
+        {"camera turned", [&] { trackball().setTrackballMatrixTo(30.0f, 0.0f, 1.0f, 0.0f); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        const int paints = paintsWithin(300);
+        EXPECT_GE(paints, 1);
+        EXPECT_LE(paints, 2);
+        EXPECT_EQ(paintsWithin(500), 0);
+    }
+
+    // User input anywhere, here a key on another window, may change what a view shows.
+    QWidget other;
+    ASSERT_TRUE(apptest::showActive(&other));
+    QTest::keyClick(&other, Qt::Key_Space);
+    EXPECT_GE(paintsWithin(300), 1);
+    EXPECT_EQ(paintsWithin(500), 0);
+
+    // A running animation draws at every tick until it stops.
+    view->getSceneAnimation()->setRotationEnabled(true);
+    EXPECT_GE(paintsWithin(1000), 15);
+    view->getSceneAnimation()->setRotationEnabled(false);
+    QTest::qWait(100);
+    EXPECT_EQ(paintsWithin(500), 0);
+    view->removeEventFilter(&counter);
+}

@@ -520,6 +520,18 @@ void qelGLRenderer::glIdle()
             mesh->getAnimation().idle();
 }
 
+bool qelGLRenderer::isAnimating() const
+{
+    if (m_sceneAnimation->isRunning())
+        return true;
+    if (!meshes())
+        return false;
+    for (const qelMesh* mesh : getMeshList())
+        if (mesh && mesh->getAnimation().isRunning())
+            return true;
+    return false;
+}
+
 // ---- Sharing
 
 void qelGLRenderer::shareRendererWidgets(const qelGLRenderer* other)

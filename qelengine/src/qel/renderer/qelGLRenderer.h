@@ -79,6 +79,10 @@ public:
     void glDisplay();
     // One step of every self-running motion.
     void glIdle();
+    // True while an idle step moves what a frame shows: the scene's or a mesh's animation
+    // runs. The corner box's slow turn is decoration and does not count: a host that draws
+    // only for moving or changed scenes lets it show its angle at the next frame.
+    bool isAnimating() const;
 
     // Near and far of the camera for a scene of half diagonal x.
     void computeCameraView(float x);
