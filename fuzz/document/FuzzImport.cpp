@@ -4,12 +4,22 @@
 // the display: run under xvfb-run), so meshes and textures make their
 // buffers as in the program. With QEL_FUZZ_LIST_EXTENSIONS set it prints the
 // extensions by their first bytes and ends.
+//
+// Assimp reads in a child process, which a crash of Assimp's ends and the
+// dispatch then refuses: that is the program working. So a child forgets the
+// sanitizer's death callback, through which libFuzzer would write the
+// parent's input as a crash of its own; only what ends this process counts.
+// An allocation over -malloc_limit_mb in a child still leaves an "oom-" file
+// of libFuzzer's: replay it to see whether the import survives.
 #include "FuzzInput.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <pthread.h>
+#include <sanitizer/common_interface_defs.h>
 
 #include "qel/document/qelMainDoc.h"
 #include "qel/util/qelFileReport.h"
@@ -33,6 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             std::printf("extension %zu %s\n", i, extensions()[i].c_str());
         std::exit(0);
     }
+    pthread_atfork(nullptr, nullptr, [] { __sanitizer_set_death_callback(nullptr); });
     static qeltest::GLContext context;
     const std::string error = context.open(64, 64);
     if (!error.empty()) {

@@ -373,6 +373,9 @@ TEST_F(MainDocImport, BrokenFilesChangeNothingAndSayWhy)
         {doctest::assimpModel("RAW/WithColor.raw"),
          "Validation failed: A node of the scene-graph is nullptr"},
         {doctest::assimpModel("RAW/WithTexture.raw"), "Validation failed"},
+        // Assimp's MDL importer itself crashes on this one; its child process takes the fall.
+        {qeltest::repoTestDataDir() + "/fuzzed/submodels-segv.mdl",
+         "Assimp's importer crashed on the file (Segmentation fault)"},
         {doctest::assimpModel("OFF/invalid.off"),
          "polygon 2 of 4 lists fewer vertices than its count (line 7)"},
         {stl + "empty.stl", "holds no facet."},
