@@ -199,6 +199,17 @@ TEST(qelVtkLegacyFileCheck, NumbersBeforeANulByteAndVersionsWithoutTheirMinorAre
         {"a name with a % and one digit",
          withVersion("4.2") + "POINT_DATA 3\nSCALARS w%2 float\nLOOKUP_TABLE default\n0 1 2\n",
          "line 10: a \"%\" not followed by two hexadecimal digits"},
+        {"a variant whose type is a word",
+         withVersion("4.2") + "FIELD data 1\nmixed 1 2 variant\n6 1\nFIELD3 y\n",
+         "line 12: the variant type \"FIELD3\" is not an integer"},
+        {"a variant whose type overflows an int",
+         withVersion("4.2") + "FIELD data 1\nmixed 1 2 variant\n6 1\n4294967302 2\n",
+         "line 12: the variant type \"4294967302\" is not an integer"},
+        // As a fuzzer left it: VTK 9.1's reader followed a null pointer on it.
+        {"a variant type lost among strings",
+         "# vtk DataFile Version 4.2\n\nASCII\nDATASET POLYDATA\nFIELD INE 2\nns 1 3 string\n\n\nn\n"
+         "x 1 2 variant\n6 1\nFIELD3 y\nPOINTS 6 float\n0 0 0 1 0 0. 2 0 1 0 1 1 1 1 2 2 1 2",
+         "line 12: the variant type \"FIELD3\" is not an integer"},
         {"a title VTK would cut", withVersion("4.2").replace(27, 12, std::string(300, 't')),
          "line 2: the title line is longer than the 255 characters VTK reads"},
     };

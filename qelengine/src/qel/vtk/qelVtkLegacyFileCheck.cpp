@@ -323,9 +323,20 @@ private:
             });
         case Kind::String:
             return strings(count);
-        case Kind::Variant:
-            // A type number and a value each, as text in both forms.
-            return words(2 * count, [&](const std::string& w) { return !w.empty(); });
+        case Kind::Variant: {
+            // A type number and a value each, as text in both forms. A type
+            // that is not an int leaves VTK's stream failed, and its reader
+            // then follows the null field data it makes of that.
+            std::int64_t word = 0;
+            return words(2 * count, [&](const std::string& w) {
+                std::int64_t t = 0;
+                const bool type = word++ % 2 == 0;
+                return !type ||
+                       (parseInteger(w, t) && t >= std::numeric_limits<int>::min() &&
+                        t <= std::numeric_limits<int>::max()) ||
+                       fail("the variant type \"" + w + "\" is not an integer");
+            });
+        }
         case Kind::Number:
             break;
         }
