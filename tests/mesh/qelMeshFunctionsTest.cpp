@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <map>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -96,17 +95,6 @@ std::vector<unsigned char> borderFlags(const std::vector<Tri>& triangles, std::s
     return flags;
 }
 
-// A 6 x 6 grid with noisy heights.
-MeshFixture noisyGrid()
-{
-    MeshFixture grid = qeltest::makeGrid(6, 6);
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    for (V3& p : grid.vd->vertices)
-        p.z = noise(rng);
-    return grid;
-}
-
 // The unit normal of each triangle from its corners, counter-clockwise.
 std::vector<V3> faceNormalsOf(const std::vector<V3>& p, const std::vector<Tri>& triangles)
 {
@@ -157,11 +145,7 @@ TEST(qelMeshFunctionsTest, NothingPickedChangesNothing)
 
 TEST(qelMeshFunctionsTest, LaplacianKeepsTheBorderAndMovesTheInside)
 {
-    MeshFixture grid = qeltest::makeGrid(6, 6);
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    for (V3& p : grid.vd->vertices)
-        p.z = noise(rng);
+    const MeshFixture grid = qeltest::makeNoisyGrid(6, 6, 0.5f, 3);
     OneMesh one(grid);
     one.mesh->setEnabled(true);
     const auto before = one.mesh->getVertexData()->vertices;
@@ -416,7 +400,7 @@ TEST(qelMeshFunctionsTest, SmoothingsOfAPickedMeshPrepareTheirNeighboursAndKeepT
              S::alexanderBelyaevSmoothing(t, sets, flags, p, faceNormals, 2, 1, 30.0f, keep);
          }},
     };
-    const MeshFixture grid = noisyGrid();
+    const MeshFixture grid = qeltest::makeNoisyGrid(6, 6, 0.5f, 3);
     const std::vector<Tri>& triangles = grid.fd->triangles;
     const std::size_t count = grid.vd->vertices.size();
     const std::vector<unsigned char> border = borderFlags(triangles, count);

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <functional>
-#include <random>
 #include <vector>
 
 using namespace QVD;
@@ -40,11 +39,7 @@ public:
 // vertex.
 MeshFixture busyShape()
 {
-    MeshFixture m = qeltest::makeGrid(5, 5);
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> noise(-0.4f, 0.4f);
-    for (V3& p : m.vd->vertices)
-        p.z = noise(rng);
+    MeshFixture m = qeltest::makeNoisyGrid(5, 5, 0.4f, 11);
     auto& t = m.fd->triangles;
     t.erase(t.begin() + 24, t.begin() + 26);  // cell (2, 2)
     std::swap(t[7][0], t[7][2]);
