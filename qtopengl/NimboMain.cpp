@@ -61,10 +61,7 @@ int runApplication()
     window.show();
     window.raise();
     const qint64 startMs = programClock().elapsed();
-    // Exactly one argument names a model to open; any other number opens nothing.
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() == 2)
-        window.openModelFile(arguments.at(1).toUtf8().toStdString());
+    window.openCommandLine(QCoreApplication::arguments());
     std::unique_ptr<NimboFirstFrameReport> report;
     if (NimboFirstFrameReport::isRequested())
         report = std::make_unique<NimboFirstFrameReport>(window.getActiveView(), programClock(), startMs,

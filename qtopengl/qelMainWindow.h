@@ -18,6 +18,7 @@ class QToolBar;
 
 namespace QVD {
 
+class qelCameraThread;
 class qelQCameraSettingsDlg;
 class qelQCameraSettingsPage;
 class qelQCVCameraDialog;
@@ -81,6 +82,10 @@ public:
     // Opens one model file into the active view (the command-line argument, dropped files); a
     // file that cannot be read is named in a warning box.
     void openModelFile(const std::string& path);
+    // The program's arguments, its own path first: exactly one more names a model file to open.
+    // With two or more nothing is opened, and the status bar and a usage line on the standard
+    // error say why.
+    void openCommandLine(const QStringList& arguments);
 
 public Q_SLOTS:
     // Opens the camera dialog with its stored rows, unless a camera is connected already.
@@ -207,6 +212,12 @@ private:
     bool runOnCopies(const QString& command, const std::shared_ptr<qelMeshWorkCopy>& work,
                      std::function<bool(qelMeshWorkCopy&)> operation, QString* seconds);
     void setFlagOfEveryMesh(void (qelMesh::*setter)(bool), bool on);
+    // Deletes the selected meshes of the active view; how many there were.
+    std::size_t removeSelectedMeshes();
+    // Gives the scanning camera back the interval it had before the scan changed it.
+    void restoreCameraPace();
+    qelCameraThread* pacedCapture = nullptr;
+    int pacedInterval = -1;
     std::unique_ptr<qelQBusyRunner> busyRunner;
 };
 

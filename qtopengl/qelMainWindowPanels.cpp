@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -143,8 +144,16 @@ void qelMainWindow::createDockWidgets()
 
     QWidget* hardwarePanel = createHardwareStatusPanel();
     manager->registerWidget("left_dock_widget", hardwarePanel);
+    // The panel scrolls on a short screen: its full height would make the window too tall for a
+    // 768-pixel screen.
+    auto* hardwareScroll = new QScrollArea(this);
+    hardwareScroll->setObjectName("left_dock_scroll");
+    hardwareScroll->setFrameShape(QFrame::NoFrame);
+    hardwareScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    hardwareScroll->setWidgetResizable(true);
+    hardwareScroll->setWidget(hardwarePanel);
     QDockWidget* leftDock =
-        manager->addDockWidget("Left Dock", hardwarePanel, Qt::LeftDockWidgetArea, Qt::LeftDockWidgetArea);
+        manager->addDockWidget("Left Dock", hardwareScroll, Qt::LeftDockWidgetArea, Qt::LeftDockWidgetArea);
     setUpDock(leftDock, 280, 0x7FFFF, Qt::LeftDockWidgetArea);
     // Registering hid the panel; inside its dock it is shown again.
     hardwarePanel->show();
@@ -153,7 +162,9 @@ void qelMainWindow::createDockWidgets()
     manager->registerWidget("right_dock_widget", pointCloudPanel);
     QDockWidget* rightDock = manager->addDockWidget("Right Dock", pointCloudPanel, Qt::RightDockWidgetArea,
                                                     Qt::RightDockWidgetArea);
-    setUpDock(rightDock, 260, 266, Qt::RightDockWidgetArea);
+    // As tall as the window allows, so that the tree fills it with no empty area below, and wide
+    // enough for the mesh names beside the eye and the render switches.
+    setUpDock(rightDock, 340, 0x7FFFF, Qt::RightDockWidgetArea);
     pointCloudPanel->show();
 }
 

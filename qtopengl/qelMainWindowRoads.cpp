@@ -7,6 +7,7 @@
 #include "qelQInputDialog.h"
 #include "qelQLeftDockWidget.h"
 #include "qelQProjectTree.h"
+#include "sizeFileDialog.h"
 
 #include "qel/document/qelMainDoc.h"
 #include "qel/mesh/qelMesh.h"
@@ -30,6 +31,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -158,12 +160,32 @@ void qelMainWindow::openModelFile(const std::string& path)
         warnUnreadable({file});
 }
 
+void qelMainWindow::openCommandLine(const QStringList& arguments)
+{
+    if (arguments.size() == 2) {
+        openModelFile(arguments.at(1).toUtf8().toStdString());
+        return;
+    }
+    if (arguments.size() < 2)
+        return;
+    const int files = int(arguments.size()) - 1;
+    const QString program = QFileInfo(arguments.first()).fileName();
+    std::fprintf(stderr,
+                 "%s: %d model files were given and none was opened: name one.\nUsage: %s [model file]\n",
+                 qUtf8Printable(program), files, qUtf8Printable(program));
+    showStatusMessage(tr("Nothing opened: %1 model files were named on the command line, and only one can be "
+                         "opened from there.")
+                          .arg(files),
+                      10000);
+}
+
 void qelMainWindow::p_import_action_cb()
 {
     qelQGLWidget* view = getActiveView();
     if (!view)
         return;
     QFileDialog dialog(this, QString(), QString(), QString());
+    sizeFileDialog(dialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setWindowTitle(tr("Import Files..."));
     dialog.setNameFilter(tr(
@@ -229,6 +251,7 @@ void qelMainWindow::p_export_action_cb()
     if (!view || view->getMeshList().empty())
         return;
     QFileDialog dialog(this, QString(), QString(), QString());
+    sizeFileDialog(dialog);
     dialog.setWindowTitle(tr("Save File As"));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -292,7 +315,11 @@ void qelMainWindow::p_print_action_cb()
     if (!view)
         return;
     QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
+    printer.setFullPage(true);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPrintPreviewDialog preview(&printer, view);
+    preview.setMinimumSize(view->size());
     connect(&preview, &QPrintPreviewDialog::paintRequested, view, &qelQGLWidget::print);
     preview.exec();
 }
@@ -309,6 +336,9 @@ void qelMainWindow::dropEvent(QDropEvent* event)
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
             openModelFile(url.toLocalFile().toUtf8().toStdString());
+    // The files came from another program's window: the keys go to this one again.
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace QVD

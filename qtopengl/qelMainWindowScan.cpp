@@ -84,8 +84,17 @@ void qelMainWindow::p_3dscan_action_cb()
     // A refusal (a scan still being processed) says why and changes nothing.
     if (!display->startScan(parameters))
         return;
-    if (frameDelay >= 0)
+    if (frameDelay >= 0) {
+        // The scan's pace lasts until the scan is processed; a scan started over keeps the pace
+        // the camera had before the first.
+        if (pacedCapture != capture) {
+            pacedCapture = capture;
+            pacedInterval = capture->getInterval();
+        }
         capture->setInterval(frameDelay);
+        connect(display, &qelQcvProjectorDisplay::scanProcessed, this, &qelMainWindow::restoreCameraPace,
+                Qt::UniqueConnection);
+    }
     const auto& cameras = cameraDialog->getCameras();
     for (std::size_t i = 0; i < cameras.size(); ++i) {
         qelCamera* camera = cameras.at(i)->getCamera();
@@ -96,6 +105,16 @@ void qelMainWindow::p_3dscan_action_cb()
     showStatusMessage(reference ? tr("3D reference plane scanning operation in progress...")
                                 : tr("3D object scanning operation in progress..."),
                       60000);
+}
+
+void qelMainWindow::restoreCameraPace()
+{
+    // Only the camera that was paced, while it is still the scanning one.
+    qelCameraThread* capture = scanningCaptureThread(*cameraDialog);
+    if (capture && capture == pacedCapture && pacedInterval >= 0)
+        capture->setInterval(pacedInterval);
+    pacedCapture = nullptr;
+    pacedInterval = -1;
 }
 
 void qelMainWindow::scan_reference_plane_cb(bool reference)

@@ -1,5 +1,7 @@
 #include "qelQBrowseButton.h"
 
+#include "sizeFileDialog.h"
+
 #include <QFileDialog>
 #include <QLineEdit>
 
@@ -8,6 +10,7 @@ namespace QVD {
 qelQBrowseButton::qelQBrowseButton(QWidget* parent)
     : QPushButton(parent), fileDialog(new QFileDialog(this)), lineEdit(new QLineEdit(this))
 {
+    sizeFileDialog(*fileDialog);
     setObjectName("qelQBrowseButton");
     connect(this, &QPushButton::clicked, this, &qelQBrowseButton::onBrowse);
 }

@@ -1,5 +1,7 @@
 #include "qelQBusyRunner.h"
 
+#include "qel/util/qelStopRequest.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -36,11 +38,16 @@ bool qelQBusyRunner::run(const QString& command, std::function<void()> work)
         std::atomic<bool> finished{false};
     };
     const auto progress = std::make_shared<Progress>();
+    // Raised when the run is given up: the engine's long loops and VTK's filters then stop.
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
     // The destructor waits for the pool, so this object outlives every worker.
-    pool.start([this, progress, work = std::move(work), waiting] {
-        work();
+    pool.start([this, progress, stop, work = std::move(work), waiting] {
+        {
+            const qelStopRequest::Scope scope(stop);
+            work();
+        }
         progress->finished = true;
         // Queued to the GUI thread; ignored there when the waiting run has gone.
         QMetaObject::invokeMethod(
@@ -76,7 +83,10 @@ bool qelQBusyRunner::run(const QString& command, std::function<void()> work)
     busyDialog = nullptr;
     ticker.stop();
     dialog.hide();
-    return progress->finished && !dialog.wasCanceled();
+    const bool done = progress->finished && !dialog.wasCanceled();
+    if (!done)
+        *stop = true;
+    return done;
 }
 
 }  // namespace QVD

@@ -26,7 +26,9 @@ public:
     ~qelQBusyRunner() override;
 
     // True when the work finished; false when the user cancelled or the event loop was told
-    // to quit before it finished (the work then runs to its end and its result is dropped).
+    // to quit before it finished. The work then runs under a raised stop request
+    // (qelStopRequest): the engine's long operations give up within moments, and whatever
+    // the work still returns is dropped.
     // A second call while a run is waiting returns false at once without running anything.
     bool run(const QString& command, std::function<void()> work);
     bool isBusy() const { return busyDialog != nullptr; }

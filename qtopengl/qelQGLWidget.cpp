@@ -3,8 +3,11 @@
 #include "matToQImage.h"
 #include "qelMainWindow.h"
 #include "qelQCenteralMdiArea.h"
+#include "qelUserInputCounter.h"
 
 #include "qel/document/qelMainDoc.h"
+#include "qel/mesh/qelGizmoWidget.h"
+#include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/render/qelGLCamera.h"
 #include "qel/render/qelTrackball.h"
@@ -140,6 +143,22 @@ bool qelQGLWidget::prepareGL()
     return isGLInitialized();
 }
 
+void qelQGLWidget::whenGLReady(std::function<void()> call)
+{
+    glReadyCalls.push_back(std::move(call));
+    // Setting GL up now runs the calls from initializeGL.
+    if (isGLInitialized() || prepareGL())
+        runGLReadyCalls();
+}
+
+void qelQGLWidget::runGLReadyCalls()
+{
+    std::vector<std::function<void()>> calls;
+    calls.swap(glReadyCalls);
+    for (const std::function<void()>& call : calls)
+        call();
+}
+
 void qelQGLWidget::glUpdate()
 {
     update();
@@ -213,7 +232,10 @@ void qelQGLWidget::print(QPrinter* printer)
     // A frame drawn now: the front buffer may hold an older one, or nothing while hidden.
     glDisplay();
     const QImage frame = matToQImage(getScreenshot(true, true));
-    painter.drawImage(page, frame);
+    // As large as the page allows with the view's proportions, centred on it.
+    QRect target(QPoint(0, 0), frame.size().scaled(page.size(), Qt::KeepAspectRatio));
+    target.moveCenter(page.center());
+    painter.drawImage(target, frame);
     painter.end();
 }
 
@@ -227,10 +249,51 @@ void qelQGLWidget::setOverrideCursorShape(Qt::CursorShape shape)
     cursorOverridden = true;
 }
 
+std::size_t qelQGLWidget::sceneStamp()
+{
+    std::size_t stamp = 14695981039346656037ull;
+    const auto mix = [&stamp](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            stamp = (stamp ^ bytes[i]) * 1099511628211ull;
+    };
+    const auto mixValue = [&mix](const auto& value) { mix(&value, sizeof(value)); };
+    const qelGLCamera& camera = *getCamera();
+    mixValue(camera.getPosition());
+    mixValue(camera.getCenter());
+    mixValue(camera.getUp());
+    qelTrackball& trackball = *getTrackball();
+    mix(trackball.getTrackBallMatrix(), 16 * sizeof(float));
+    mix(trackball.getOrigin(), 3 * sizeof(float));
+    if (!getMainDoc() || !getMainDoc()->getMeshes())
+        return stamp;
+    for (qelMesh* mesh : getMeshList()) {
+        mixValue(mesh);
+        if (!mesh)
+            continue;
+        mixValue(mesh->isEnabled());
+        mixValue(mesh->isPicked());
+        mixValue(mesh->isBuffersUpdateNeeded());
+        mixValue(mesh->getVertexData().get());
+        mixValue(mesh->getFaceData().get());
+        mixValue(mesh->getLocalMatrix());
+        mixValue(mesh->getGizmoWidget()->isEnabled());
+    }
+    return stamp;
+}
+
+bool qelQGLWidget::frameDue()
+{
+    return isAnimating() || qelUserInputCounter::count() != paintedInput || sceneStamp() != paintedStamp;
+}
+
 void qelQGLWidget::timerEvent(QTimerEvent*)
 {
+    // An animation that was running moved something in this step, its last step included.
+    const bool moving = isAnimating();
     glIdle();
-    update();
+    if (moving || frameDue())
+        update();
 }
 
 void qelQGLWidget::mousePressEvent(QMouseEvent* event)
@@ -308,7 +371,10 @@ void qelQGLWidget::mouseDoubleClickEvent(QMouseEvent* event)
     if (nearZero(point[0]) && nearZero(point[1]) && nearZero(point[2]))
         return;
     qelTrackball& trackball = *getTrackball();
-    trackball.setOrigin(-point[0], -point[1], -3.0f * std::fabs(point[2]));
+    // The pan is given after the turn: the world point turned as the view is.
+    float turned[3];
+    trackball.toTrackballFrame(point, turned);
+    trackball.setOrigin(-turned[0], -turned[1], -3.0f * std::fabs(turned[2]));
     if (trackball.getOrigin()[2] >= 0.0f)
         trackball.setOriginZ(-0.0001f);
     update();
@@ -393,7 +459,9 @@ void qelQGLWidget::initializeGL()
 {
     makeCurrent();
     glInitialize();
+    qelUserInputCounter::install();
     idleTimerId = startTimer(idleInterval, Qt::CoarseTimer);
+    runGLReadyCalls();
 }
 
 void qelQGLWidget::resizeGL(int width, int height)
@@ -407,7 +475,10 @@ void qelQGLWidget::paintGL()
     if (!isValid())
         return;
     makeCurrent();
+    // Counted before drawing: input that arrives while the frame is drawn asks for another.
+    paintedInput = qelUserInputCounter::count();
     glDisplay();
+    paintedStamp = sceneStamp();
 }
 
 }  // namespace QVD

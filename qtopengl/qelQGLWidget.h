@@ -6,7 +6,10 @@
 
 #include "qel/renderer/qelGLRenderer.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 class QPrinter;
 
@@ -14,7 +17,10 @@ namespace QVD {
 
 // The application's 3D view: a Qt GL widget that is at the same time the renderer of its scene.
 // It hands GL set-up, frames and resizes to the renderer, runs the renderer's idle step every
-// 40 ms, turns mouse, wheel and keys into trackball and camera operations, keeps the background
+// 40 ms and draws a frame then only when an animation runs, the user gave input anywhere in the
+// program, or the scene's meshes or camera changed since the last frame (a software-rendered
+// frame costs a large part of a core), turns mouse, wheel and keys into trackball and camera
+// operations, keeps the background
 // colours in the settings group named after its object name, and prints its frame.
 class qelQGLWidget : public QGLWidget, public qelGLRenderer
 {
@@ -32,6 +38,9 @@ public:
     // Makes the context current and, when the view has not been painted yet, sets GL up now, so
     // that meshes can be given buffers before the first frame. False without a usable context.
     bool prepareGL();
+    // Runs the call with the view's GL set up: at once when it can be, else at the end of the
+    // view's GL initialisation (settings read before the window shows wait for it).
+    void whenGLReady(std::function<void()> call);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,7 +55,7 @@ public:
     void onNotesWidgetChanged() override;
 
 public Q_SLOTS:
-    // One page holding a freshly drawn frame, stretched over the page.
+    // One page holding a freshly drawn frame with the view's proportions, centred on the page.
     void print(QPrinter* printer);
 
 protected:
@@ -68,10 +77,19 @@ private:
     static void refreshProjectTree(int kind);
     // Replaces the cursor shape this view shows while a button is held.
     void setOverrideCursorShape(Qt::CursorShape shape);
+    // A summary of what the frame shows that can change without an input event: the meshes
+    // (which, their flags, data and pending uploads) and the camera.
+    std::size_t sceneStamp();
+    // True when a frame is due at this tick.
+    bool frameDue();
+    void runGLReadyCalls();
 
     int idleInterval = 40;
     int idleTimerId = 0;
     bool cursorOverridden = false;
+    std::size_t paintedStamp = 0;
+    unsigned long long paintedInput = 0;
+    std::vector<std::function<void()>> glReadyCalls;
 };
 
 }  // namespace QVD

@@ -5,6 +5,9 @@
 #include "qel/widgets/qelBoudingBoxWidget.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace QVD {
 
@@ -51,7 +54,7 @@ qelQMeshDataTreeWidget::qelQMeshDataTreeWidget(QWidget* parent) : QTreeWidget(pa
     setColumnCount(2);
     setHeaderLabels({tr("Property"), tr("Value")});
     header()->setStretchLastSection(true);
-    setColumnWidth(0, 115);
+    setColumnWidth(0, kPropertyColumnWidth);
     setIndentation(12);
 }
 
@@ -98,6 +101,14 @@ void qelQMeshDataTreeWidget::setMesh(qelMesh* mesh)
     allShellsItem->setExpanded(true);
     shell->setExpanded(true);
     boxItem->setExpanded(true);
+    // Whole labels: the first column grows beyond its width when its deepest labels need it.
+    ensurePolished();
+    setColumnWidth(0, std::max(kPropertyColumnWidth, sizeHintForColumn(0)));
+}
+
+int qelQMeshDataTreeWidget::wholeRowsWidth() const
+{
+    return columnWidth(0) + sizeHintForColumn(1) + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
 }
 
 }  // namespace QVD

@@ -18,10 +18,14 @@ public:
     explicit qelQMeshDataTreeWidget(QWidget* parent = nullptr);
 
     // Replaces the rows with those of the mesh; a null mesh leaves the tree empty. Reads the
-    // mesh's cached properties and box as they are.
+    // mesh's cached properties and box as they are. The property column is widened to show
+    // every label whole.
     void setMesh(qelMesh* mesh);
+    // The width at which both columns show their texts whole.
+    int wholeRowsWidth() const;
 
 private:
+    static constexpr int kPropertyColumnWidth = 115;
     QTreeWidgetItem* sceneItem = nullptr;
     QTreeWidgetItem* allShellsItem = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "qel/widgets/qelPointWidgetList.h"
 
 #include <QHeaderView>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolBar>
@@ -177,10 +178,14 @@ void qelQProjectTree::buildRows(qelQViewTreeItems& record, const qelGLRenderer& 
     record.root->setText(0, QString::fromStdString(renderer.getLabel()));
     record.root->setExpanded(true);
     record.root->setFlags(Qt::ItemIsEnabled);
+    // The view and group names span the row, so that the eye column stays narrow and the
+    // mesh names get the width.
+    record.root->setFirstColumnSpanned(true);
     const auto addGroup = [&record](const char* icon, const char* text) {
         auto* item = new QTreeWidgetItem(record.root);
         item->setIcon(0, QIcon(icon));
         item->setText(0, text);
+        item->setFirstColumnSpanned(true);
         return item;
     };
     record.shells = addGroup(":/images/images/shells_icon.png", "Shells");
@@ -215,6 +220,9 @@ void qelQProjectTree::refreshShells(qelQViewTreeItems& record, const qelGLRender
         record.shells->setExpanded(true);
         resizeColumnToContents(0);
         resizeColumnToContents(1);
+        // The eye of an object row, two levels deep; the spanned group names need no more.
+        constexpr int eyeWidth = 16;
+        header()->resizeSection(0, 3 * indentation() + eyeWidth + 4);
         // All five switches in sight, none behind an extension button.
         header()->resizeSection(qelQShellsItems::renderColumn, toolBarWidth);
     }

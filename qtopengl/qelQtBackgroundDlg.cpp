@@ -3,12 +3,15 @@
 #include "forms/ui_qelbackgrounddlg.h"
 #include "qelMainWindow.h"
 #include "qelQCenteralMdiArea.h"
+#include "qelQGLWidget.h"
+#include "sizeFileDialog.h"
 
 #include "qel/renderer/qelGLRenderer.h"
 #include "qel/widgets/qelWinBackgroundWidget.h"
 
 #include <QFileDialog>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QSettings>
 
 #include <GL/gl.h>
@@ -77,12 +80,31 @@ void qelQtBackgroundDlg::restoreSettings()
     ui->lineEdit->setText(imageFile);
     const int type = settings.value("Type", ui->comboBox->currentIndex()).toInt();
     // A stored image comes back only with its file; otherwise the radial layout stays.
-    if (type != kImageIndex || loadImage(imageFile))
+    if (type == kImageIndex)
+        restoreImage(imageFile);
+    else
         ui->comboBox->setCurrentIndex(type);
     ui->topclr->setColor(settings.value("TopColor", ui->topclr->color()).value<QColor>());
     ui->bottomclr->setColor(settings.value("BottomColor", ui->bottomclr->color()).value<QColor>());
     ui->checkBox->setChecked(settings.value("Stretch", ui->checkBox->isChecked()).toBool());
     restoring = false;
+}
+
+void qelQtBackgroundDlg::restoreImage(const QString& path)
+{
+    auto* view = dynamic_cast<qelQGLWidget*>(activeView());
+    if (!view)
+        return;
+    const QPointer<qelQtBackgroundDlg> dialog(this);
+    view->whenGLReady([dialog, path] {
+        if (!dialog)
+            return;
+        const bool wasRestoring = dialog->restoring;
+        dialog->restoring = true;
+        if (dialog->loadImage(path))
+            dialog->ui->comboBox->setCurrentIndex(kImageIndex);
+        dialog->restoring = wasRestoring;
+    });
 }
 
 void qelQtBackgroundDlg::storeSetting(const QString& key, const QVariant& value) const
@@ -171,6 +193,7 @@ void qelQtBackgroundDlg::browse_cb()
     if (!activeView())
         return;
     QFileDialog dialog(qelMainWindow::getInstance());
+    sizeFileDialog(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setWindowTitle(tr("Select File"));
     dialog.setNameFilter(kImageFilter);
@@ -181,7 +204,11 @@ void qelQtBackgroundDlg::browse_cb()
         return;
     ui->lineEdit->setText(path);
     storeSetting("ImageFile", path);
-    ui->comboBox->setCurrentText("image");
+    // Chosen in the Type box, "image" is already the current text: no change signal comes.
+    if (ui->comboBox->currentIndex() == kImageIndex)
+        gradient_changed(ui->comboBox->currentText());
+    else
+        ui->comboBox->setCurrentIndex(kImageIndex);
 }
 
 void qelQtBackgroundDlg::stretch_cb(bool checked)

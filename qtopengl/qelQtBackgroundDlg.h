@@ -36,6 +36,9 @@ private:
     // a 3D view there.
     static qelGLRenderer* activeView();
     void restoreSettings();
+    // Loads the stored image and shows it once the view's GL is set up; until then the page
+    // shows the layout it had.
+    void restoreImage(const QString& path);
     void storeSetting(const QString& key, const QVariant& value) const;
     // Loads the file into the view's background and shows it; false, changing nothing, when it
     // cannot be read.

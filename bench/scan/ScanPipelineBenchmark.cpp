@@ -13,6 +13,7 @@
 // both algorithms and prints their RMS depth error, noise-free and with noise of 2 grey
 // levels.
 #include "QuietStdout.h"
+#include "Stopwatch.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,13 +40,9 @@
 namespace {
 
 using namespace QVD;
-using Clock = std::chrono::steady_clock;
+using qelbench::Clock;
+using qelbench::msSince;
 constexpr double kPi = 3.14159265358979323846;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 struct Scene
 {

@@ -5,11 +5,9 @@
 //
 // scikit-image runs through python3 (QEL_PYTHON, default /usr/bin/python3, which has
 // Debian's python3-skimage).
+#include "scan/ScikitImageUnwrap.h"
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -29,8 +27,6 @@
 #include "qel/scan/CvMat.h"
 #include "qel/scan/qelUnwrapPhase.h"
 #include "qel/scan/qelWrapPhase.h"
-
-extern char** environ;
 
 namespace {
 
@@ -161,39 +157,6 @@ public:
     std::map<std::string, double> milliseconds;
 };
 
-// Runs the scikit-image script without a shell; returns its best time in ms, or < 0.
-double runScikitImage(const std::string& input, const std::string& output, int repeats)
-{
-    const char* python = std::getenv("QEL_PYTHON");
-    const std::string interpreter = python && *python ? python : "/usr/bin/python3";
-    const std::string script = QEL_SKIMAGE_SCRIPT;
-    const std::string timeFile = output + ".time";
-    const std::vector<std::string> args = {
-        interpreter, script, input, std::to_string(kRows), std::to_string(kCols), std::to_string(repeats),
-        output};
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, timeFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, interpreter.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1.0;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1.0;
-    double seconds = -1.0;
-    std::ifstream(timeFile) >> seconds;
-    return seconds * 1000.0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -218,7 +181,7 @@ int main(int argc, char** argv)
     std::ofstream(input, std::ios::binary)
         .write(reinterpret_cast<const char*>(radians.data),
                static_cast<std::streamsize>(radians.total() * 4));
-    const double skimageMs = runScikitImage(input, output, 3);
+    const double skimageMs = runScikitImageUnwrap(QEL_SKIMAGE_SCRIPT, input, kRows, kCols, 3, output);
 
     std::vector<float> reference(static_cast<std::size_t>(kRows) * kCols);
     const bool haveReference =

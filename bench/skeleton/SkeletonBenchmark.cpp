@@ -6,12 +6,10 @@
 //
 // The mocap files come from the repository's tests/data; the BVH files from
 // Debian's assimp-testmodels.
+#include "PeerProcess.h"
 #include "QuietStdout.h"
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <assimp/Importer.hpp>
@@ -29,8 +27,6 @@
 #include "qel/skeleton/qelSkeleton.h"
 #include "qel/skeleton/qelSkeletonBVH.h"
 #include "qel/skeleton/qelSkeletonMotion.h"
-
-extern char** environ;
 
 namespace {
 
@@ -144,24 +140,9 @@ struct PythonResult
 PythonResult runPython(const std::string& amc, int repeats)
 {
     PythonResult result;
-    const char* python = std::getenv("QEL_PYTHON");
-    const std::string interpreter = python && *python ? python : "python3";
     const std::string out =
         (std::filesystem::temp_directory_path() / ("qel_amc_bench_" + std::to_string(getpid()))).string();
-    const std::vector<std::string> args = {interpreter, QEL_AMC_SCRIPT, amc, std::to_string(repeats)};
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, interpreter.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!runPeerProcess({peerPython("python3"), QEL_AMC_SCRIPT, amc, std::to_string(repeats)}, out))
         return result;
     double seconds = -1.0;
     std::ifstream(out) >> seconds >> result.frames >> result.sum;

@@ -15,9 +15,11 @@
 #include "qel/document/qelMainDoc.h"
 #include "qel/mesh/qelGizmoWidget.h"
 #include "qel/mesh/qelMesh.h"
+#include "qel/mesh/qelMeshFunctions.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/render/qelTrackball.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"
+#include "qel/vtk/qelMeshVtkUtil.h"
 #include "qel/widgets/qelWinBackgroundWidget.h"
 
 #include <QAbstractButton>
@@ -26,8 +28,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -43,7 +47,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkStaticCellLocator.h>
+
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -630,8 +639,26 @@ TEST_F(qelMainWindowMeshCommandsTest, theTreeMenuRunsItsCommandsAndOpensTheStati
     ASSERT_NE(statistics, nullptr);
     EXPECT_TRUE(statistics->isVisible());
     EXPECT_EQ(statistics->windowTitle(), "Mesh Statistics");
-    EXPECT_EQ(statistics->size(), QSize(500, 410));
+    EXPECT_GE(statistics->width(), 500);
+    EXPECT_EQ(statistics->height(), 410);
     EXPECT_EQ(statistics->windowModality(), Qt::ApplicationModal);
+    // Over the middle of the main window, every label and value whole.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(statistics));
+    EXPECT_LE((statistics->frameGeometry().center() - window->frameGeometry().center()).manhattanLength(), 4);
+    std::function<void(const QModelIndex&, int)> checkRows = [&](const QModelIndex& parent, int depth) {
+        const QAbstractItemModel& model = *statistics->model();
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            const QModelIndex label = model.index(row, 0, parent);
+            EXPECT_LE(statistics->indentation() * depth + statistics->sizeHintForIndex(label).width(),
+                      statistics->columnWidth(0))
+                << label.data().toString().toStdString();
+            const QModelIndex value = model.index(row, 1, parent);
+            EXPECT_LE(statistics->sizeHintForIndex(value).width(), statistics->columnWidth(1))
+                << value.data().toString().toStdString();
+            checkRows(label, depth + 1);
+        }
+    };
+    checkRows(QModelIndex(), 0);
     ASSERT_EQ(statistics->topLevelItemCount(), 1);
     QTreeWidgetItem* shell = statistics->topLevelItem(0)->child(1);
     EXPECT_EQ(shell->text(1), "cube.ply");
@@ -669,4 +696,493 @@ TEST_F(qelMainWindowMeshCommandsTest, quittingDuringAnAlignmentDropsItsResultAnd
     EXPECT_FALSE(statusText().startsWith("Global alignment done!"));
     // The window goes only once the worker has ended.
     window.reset();
+}
+
+namespace {
+
+// Real models measured in their own units: the Stanford bunny (0.15 units across) and Wuson
+// (about 2 units).
+struct RealModel
+{
+    const char* name;
+    std::string path;
+};
+
+std::vector<RealModel> realModels()
+{
+    return {{"bunny", qeltest::npmTestDataDir() + "/stl-models/objects/bunny.bin.stl"},
+            {"Wuson", qeltest::assimpModelsDir() + "/WRL/Wuson.wrl"}};
+}
+
+// The distances from the vertices of `mesh` to the triangles of `surface`, in increasing order,
+// leaving out the vertices within `margin` of one of the `openings` (where an open model's merge
+// rounds off).
+std::vector<double> distancesToSurface(qelMesh& mesh, qelMesh& surface,
+                                       const std::vector<Vector3<float>>& openings, double margin)
+{
+    std::vector<double> distances;
+    vtkSmartPointer<vtkPolyData> data;
+    if (!qelMeshVtkUtil::toVTK(&surface, data))
+        return distances;
+    auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
+    locator->SetDataSet(data);
+    locator->BuildLocator();
+    for (const Vector3<float>& v : mesh.getVertexData()->vertices) {
+        if (std::any_of(openings.begin(), openings.end(),
+                        [&](const Vector3<float>& o) { return (o - v).length() < margin; }))
+            continue;
+        const double p[3] = {v.x, v.y, v.z};
+        double closest[3], dist2 = 0.0;
+        vtkIdType cell = -1;
+        int subId = 0;
+        locator->FindClosestPoint(p, closest, cell, subId, dist2);
+        distances.push_back(std::sqrt(dist2));
+    }
+    std::sort(distances.begin(), distances.end());
+    return distances;
+}
+
+// The vertices on edges that only one triangle uses.
+std::vector<Vector3<float>> borderVertices(const qelMesh& mesh)
+{
+    std::map<std::pair<unsigned, unsigned>, int> uses;
+    for (const auto& t : mesh.getFaceData()->triangles)
+        for (int k = 0; k < 3; ++k)
+            ++uses[{std::min(t[k], t[(k + 1) % 3]), std::max(t[k], t[(k + 1) % 3])}];
+    std::vector<Vector3<float>> border;
+    for (const auto& [edge, count] : uses)
+        if (count == 1)
+            border.push_back(mesh.getVertexData()->vertices[edge.first]);
+    return border;
+}
+
+double largestSideOf(const qelMesh& mesh)
+{
+    const Vector3<float> size = mesh.getBBox()->getMaxPoint() - mesh.getBBox()->getMinPoint();
+    return std::max({size.x, size.y, size.z});
+}
+
+class qelMainWindowMeshScaleTest : public qelMainWindowMeshCommandsTest
+{
+protected:
+    // The model opened through the main window's open road, selected.
+    qelMesh* open(const std::string& path)
+    {
+        if (!qeltest::requireFile(path))
+            return nullptr;
+        const std::size_t before = meshes->getSize();
+        window->openModelFile(path);
+        if (meshes->getSize() != before + 1)
+            return nullptr;
+        qelMesh* mesh = meshes->getLast();
+        mesh->setPicked(true);
+        return mesh;
+    }
+
+    // Types the text into the field as a user would: everything in it selected, then the keys.
+    static void typeInto(QAbstractSpinBox* field, const QString& text)
+    {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+
+    static QPushButton* buttonOf(QWidget* dialog, const QString& text)
+    {
+        for (auto* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == text)
+                return button;
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(qelMainWindowMeshScaleTest, closeHolesShowsAndTakesTheTypedSizeAtTheModelsScale)
+{
+    const struct
+    {
+        RealModel model;
+        const char* typed;
+        double size;
+        int minimumDecimals;
+    } cases[] = {{realModels()[0], "0.05", 0.05, 4}, {realModels()[1], "0.35", 0.35, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model.name);
+        meshes->setPickedFlag(true);
+        window->p_statusbar_clear_btn_cb();
+        qelMesh* mesh = open(c.model.path);
+        ASSERT_NE(mesh, nullptr);
+        const int borderBefore = borderEdges(*mesh);
+        const std::size_t facesBefore = mesh->nbFaces();
+
+        QString shownDefault;
+        double taken = -1.0;
+        int decimals = 0;
+        auto answered = apptest::onModal([&](QWidget* dialog) {
+            auto* field = dialog->findChild<QDoubleSpinBox*>();
+            ASSERT_NE(field, nullptr);
+            shownDefault = field->text();
+            decimals = field->decimals();
+            typeInto(field, c.typed);
+            taken = field->value();
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        window->p_repair_action_cb();
+        ASSERT_TRUE(*answered);
+        // The default, a hundredth of the diagonal, reads as a number, not as 0.0.
+        EXPECT_GT(shownDefault.toDouble(), 0.0) << shownDefault.toStdString();
+        EXPECT_GE(decimals, c.minimumDecimals);
+        EXPECT_DOUBLE_EQ(taken, c.size);
+        const int borderAfter = borderEdges(*mesh);
+        if (borderBefore > 0) {
+            EXPECT_LT(borderAfter, borderBefore);
+            EXPECT_GT(mesh->nbFaces(), facesBefore);
+            EXPECT_TRUE(statusMatches(
+                QString(R"(Hole Filling done! Added faces: %1)").arg(mesh->nbFaces() - facesBefore)))
+                << statusText().toStdString();
+        } else {
+            EXPECT_TRUE(
+                statusMatches(R"(Hole Filling done! Added faces: 0 \(no hole up to the size .+ was found\))"))
+                << statusText().toStdString();
+        }
+    }
+}
+
+TEST_F(qelMainWindowMeshScaleTest, theBunnysHolesCloseAtATenthOfAUnit)
+{
+    qelMesh* bunny = open(realModels()[0].path);
+    ASSERT_NE(bunny, nullptr);
+    const int borderBefore = borderEdges(*bunny);
+    ASSERT_GT(borderBefore, 0);
+    auto answered = apptest::onModal([&](QWidget* dialog) {
+        auto* field = dialog->findChild<QDoubleSpinBox*>();
+        ASSERT_NE(field, nullptr);
+        typeInto(field, "0.1");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    window->p_repair_action_cb();
+    ASSERT_TRUE(*answered);
+    // Four of the five holes close whole; the fifth, a loop that touches itself, only in part.
+    EXPECT_LT(borderEdges(*bunny), borderBefore / 4);
+    EXPECT_TRUE(statusMatches(R"(Hole Filling done! Added faces: [1-9]\d*)")) << statusText().toStdString();
+}
+
+TEST_F(qelMainWindowMeshScaleTest, mergingTwoCopiesAtTheOfferedSizeGivesOneClosedSurfaceWithinAVoxel)
+{
+    // The bunny as it comes (0.15 units across) and grown to Wuson's size (about 2 units); Wuson
+    // itself is open (its eyes and mouth), so its merge cannot be compared with it.
+    for (const float scale : {1.0f, 15.0f}) {
+        SCOPED_TRACE(scale);
+        meshes->setPickedFlag(true);
+        window->p_statusbar_clear_btn_cb();
+        std::vector<qelMesh*> copies;
+        for (int i = 0; i < 2; ++i) {
+            qelMesh* copy = open(realModels()[0].path);
+            ASSERT_NE(copy, nullptr);
+            // A closed model: the bunny's holes are closed first.
+            ASSERT_TRUE(qelMeshVtkUtil::meshFillHolesFilter(copy, largestSideOf(*copy)));
+            for (Vector3<float>& v : copy->getVertexData()->vertices)
+                v = v * scale;
+            copy->computeBoundingBox();
+            copy->computeFacesNormals(true);
+            copy->computeVerticesNormals(true);
+            copies.push_back(copy);
+        }
+        // The filled holes' triangles turned as their surroundings, as Close Holes leaves them.
+        qelMeshFunctions::fixFaceWindingUsingVertexAndFaceNormals(meshes, 5);
+        const double voxel = largestSideOf(*copies[0]) / 100.0;
+
+        QString note;
+        double shownVoxel = 0.0;
+        auto answered = apptest::onModal([&](QWidget* dialog) {
+            QPushButton* fit = buttonOf(dialog, "Fit to Shells");
+            ASSERT_NE(fit, nullptr);
+            QTest::mouseClick(fit, Qt::LeftButton);
+            shownVoxel = apptest::rowInput<QDoubleSpinBox>(dialog, "Voxel Ratio:")->value();
+            note = dialog->findChild<QLabel*>("note")->text();
+            QTest::mouseClick(buttonOf(dialog, "Ok"), Qt::LeftButton);
+        });
+        window->p_compare_action_cb();
+        ASSERT_TRUE(*answered);
+        EXPECT_NEAR(shownVoxel, voxel, 0.05 * voxel);
+        EXPECT_TRUE(note.contains(QRegularExpression(R"(a grid of (9\d|10\d) x \d+ x \d+ samples)")))
+            << note.toStdString();
+        ASSERT_TRUE(statusMatches(R"(Volumetric mesh merging done! \(\d+\.\d{3} sec\))"))
+            << statusText().toStdString();
+        qelMesh* merged = meshes->getLast();
+        ASSERT_EQ(meshes->getSize(), 3u);
+        EXPECT_EQ(borderEdges(*merged), 0);
+        // Within a voxel but around the one hole the filling leaves open (a loop that touches
+        // itself), where the merged surface closes over it.
+        const std::vector<Vector3<float>> openings = borderVertices(*copies[0]);
+        EXPECT_LE(openings.size(), 20u);
+        // The sampled distance rounds the thin ears off by up to a voxel and a half.
+        for (const auto& [from, to] : {std::pair{merged, copies[0]}, std::pair{copies[0], merged}}) {
+            const std::vector<double> distances = distancesToSurface(*from, *to, openings, 5 * voxel);
+            ASSERT_GT(distances.size(), 1000u);
+            EXPECT_LE(distances[distances.size() * 99 / 100], voxel);
+            EXPECT_LE(distances.back(), 2 * voxel);
+        }
+    }
+}
+
+TEST_F(qelMainWindowMeshScaleTest, aGridTooCoarseForTheShellsIsExplainedAndAFittingSizeOffered)
+{
+    // Wuson at the default voxel size of 0.4: 2 x 8 x 4 samples.
+    qelMesh* first = open(realModels()[1].path);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(open(realModels()[1].path), nullptr);
+    const struct
+    {
+        int answer;
+        const char* status;
+        std::size_t meshesAfter;
+    } cases[] = {
+        {QMessageBox::Cancel, "", 2},
+        {QMessageBox::Yes, R"(Volumetric mesh merging done! \(\d+\.\d{3} sec\))", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        window->showStatusMessage(QString(), 0);
+        QString question;
+        std::shared_ptr<bool> asked;
+        // The question comes once the parameters were accepted.
+        auto answered = apptest::onModal([&](QWidget* dialog) {
+            QTest::mouseClick(buttonOf(dialog, "Ok"), Qt::LeftButton);
+            asked = apptest::answerMessageBox(c.answer, nullptr, &question);
+        });
+        window->p_compare_action_cb();
+        EXPECT_TRUE(*answered);
+        ASSERT_TRUE(asked && *asked);
+        EXPECT_TRUE(question.startsWith("The voxel size 0.4 makes a grid of 2 x 8 x 4 samples for shells of "
+                                        "0.92 x 3.24 x 1.52 units: too coarse"))
+            << question.toStdString();
+        EXPECT_TRUE(
+            question.contains(QString("voxel size of %1").arg(largestSideOf(*first) / 100.0, 0, 'g', 3)))
+            << question.toStdString();
+        EXPECT_EQ(meshes->getSize(), c.meshesAfter);
+        if (*c.status)
+            EXPECT_TRUE(statusMatches(c.status)) << statusText().toStdString();
+    }
+    EXPECT_GT(meshes->getLast()->nbFaces(), 1000u);
+}
+
+TEST_F(qelMainWindowMeshScaleTest, aMergeThatMakesNothingOrCannotStartSaysWhy)
+{
+    qelMesh* bunny = open(realModels()[0].path);
+    ASSERT_NE(bunny, nullptr);
+    // One shell alone: nothing to merge.
+    auto answered = answerParameters("Volumetric Mesh Merger", {});
+    window->p_compare_action_cb();
+    EXPECT_TRUE(*answered);
+    EXPECT_TRUE(statusMatches("Couldn't merge: select at least two shells to merge."));
+
+    ASSERT_NE(open(realModels()[0].path), nullptr);
+    const struct
+    {
+        double voxel, distance;
+        const char* status;
+    } cases[] = {
+        // A distance band thinner than the gap between the grid points and the surface: no surface.
+        // The fields show four decimals at the bunny's scale.
+        {0.003, 0.0001,
+         R"(Merging made no surface: raise Max Distance \(0.0001\) to a few voxels \(0.003\)\.)"},
+        {0.0001, 0.01, R"(Couldn't merge: voxel size 0.0001 makes over 134217728 samples\. Try 0.00156\.)"},
+        {0.0, 0.01, R"(Couldn't merge: voxel size 0 makes no grid\. Try 0.00156\.)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        window->showStatusMessage(QString(), 0);
+        answered = answerParameters("Volumetric Mesh Merger",
+                                    {{"Voxel Ratio:", c.voxel}, {"Max Distance:", c.distance}});
+        window->p_compare_action_cb();
+        EXPECT_TRUE(*answered);
+        EXPECT_TRUE(statusMatches(c.status)) << statusText().toStdString();
+        EXPECT_EQ(meshes->getSize(), 2u);
+    }
+}
+
+TEST_F(qelMainWindowMeshScaleTest, fineRegistrationAtTheOfferedRadiusBringsASlightlyMovedBunnyBack)
+{
+    qelMesh* target = open(realModels()[0].path);
+    ASSERT_NE(target, nullptr);
+    const float side = float(largestSideOf(*target));
+    qelMesh* source =
+        addMovedCopy(*target, 2.0f, Vector3<float>(0.01f * side, -0.008f * side, 0.006f * side));
+    source->setPicked(true);
+    const double before = largestDistance(*source, *target);
+
+    double radius = 0.0;
+    auto answered = apptest::onModal([&](QWidget* dialog) {
+        QTest::mouseClick(buttonOf(dialog, "Fit to Shells"), Qt::LeftButton);
+        radius = apptest::rowInput<QDoubleSpinBox>(dialog, "Overlap Radius:")->value();
+        QTest::mouseClick(buttonOf(dialog, "Ok"), Qt::LeftButton);
+    });
+    window->p_align_action_cb();
+    ASSERT_TRUE(*answered);
+    EXPECT_NEAR(radius, side / 20.0, 0.001);
+    EXPECT_TRUE(statusMatches(R"(Registration done! \(\d+\.\d{3} sec\))")) << statusText().toStdString();
+    EXPECT_LT(largestDistance(*source, *target), 0.1 * before);
+}
+
+TEST_F(qelMainWindowMeshScaleTest, aFineRegistrationNeverLeavesTheShellsFartherApartThanBefore)
+{
+    // Two bunnies, one moved by half its size, registered with the one-unit radius, larger than
+    // the whole bunny, that pairs points with far-away surface. Whatever the pairs do, the
+    // command either keeps a fit no worse than before or leaves both shells where they were.
+    qelMesh* target = open(realModels()[0].path);
+    ASSERT_NE(target, nullptr);
+    const float side = float(largestSideOf(*target));
+    qelMesh* source = addMovedCopy(*target, 0.0f, Vector3<float>(0.5f * side, 0.0f, 0.0f));
+    source->setPicked(true);
+    const auto sourceVertices = source->getVertexData()->vertices;
+    const auto targetVertices = target->getVertexData()->vertices;
+    const double before = qelMeshVtkUtil::medianSurfaceDistance(source, {target});
+    ASSERT_GT(before, 0.0);
+
+    auto answered =
+        answerParameters("Fine Registration", {{"Global Iterations:", 1}, {"Fine Iterations:", 12}});
+    window->p_align_action_cb();
+    EXPECT_TRUE(*answered);
+    ASSERT_TRUE(statusMatches(
+        R"(Registration done! \(\d+\.\d{3} sec\)|Fine Registration made the fit worse \(median )"
+        R"(distance .+ to .+\): the shells stay where they were\..*)"))
+        << statusText().toStdString();
+    EXPECT_EQ(target->getVertexData()->vertices, targetVertices);
+    if (statusText().startsWith("Registration done!"))
+        EXPECT_LE(qelMeshVtkUtil::medianSurfaceDistance(source, {target}), before);
+    else
+        EXPECT_EQ(source->getVertexData()->vertices, sourceVertices);
+}
+
+TEST_F(qelMainWindowMeshScaleTest, cancelStopsTheWorkWithinABound)
+{
+    qelMesh* target = open(realModels()[0].path);
+    ASSERT_NE(target, nullptr);
+    const float side = float(largestSideOf(*target));
+    qelMesh* source = addMovedCopy(*target, 1.0f, Vector3<float>(0.02f * side, 0.0f, 0.0f));
+    source->setPicked(true);
+    const struct
+    {
+        const char* command;
+        std::map<QString, double> rows;
+        void (qelMainWindow::*slot)();
+    } cases[] = {
+        // A fine grid with a wide distance band: minutes of sampling.
+        {"Volumetric Mesh Merger",
+         {{"Voxel Ratio:", 0.0006}, {"Max Distance:", 0.05}},
+         &qelMainWindow::p_compare_action_cb},
+        // A radius beyond the model and thousands of fits: minutes of work.
+        {"Fine Registration", {{"Fine Iterations:", 100000}}, &qelMainWindow::p_align_action_cb},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto sourceVertices = source->getVertexData()->vertices;
+        const std::size_t meshesBefore = meshes->getSize();
+        auto answered = answerParameters(c.command, c.rows);
+        auto cancelled =
+            apptest::onWidget([this]() -> QWidget* { return window->getBusyRunner()->getBusyDialog(); },
+                              [](QWidget* widget) {
+                                  // Well into the work before the user gives up and presses Cancel.
+                                  QTest::qWait(1000);
+                                  for (auto* button : widget->findChildren<QPushButton*>())
+                                      if (button->text() == "Cancel")
+                                          QTest::mouseClick(button, Qt::LeftButton);
+                              });
+        (window.get()->*c.slot)();
+        EXPECT_TRUE(*answered);
+        ASSERT_TRUE(*cancelled);
+        QElapsedTimer stopping;
+        stopping.start();
+        window->getBusyRunner()->waitForWorkers();
+        EXPECT_LT(stopping.elapsed(), 3000);
+        EXPECT_EQ(source->getVertexData()->vertices, sourceVertices);
+        EXPECT_EQ(meshes->getSize(), meshesBefore);
+        EXPECT_TRUE(statusMatches(".* cancelled\\.")) << statusText().toStdString();
+    }
+}
+
+TEST_F(qelMainWindowMeshScaleTest, smoothTranslateAndRemoveSayWhatTheyDid)
+{
+    qelMesh* bunny = open(realModels()[0].path);
+    ASSERT_NE(bunny, nullptr);
+    const struct
+    {
+        void (qelMainWindow::*slot)();
+        bool selected;
+        const char* status;
+    } cases[] = {
+        {&qelMainWindow::p_smooth_action_cb, false, "Couldn't smooth: no shell is selected."},
+        {&qelMainWindow::p_smooth_action_cb, true, "Smoothing done! 1 shell smoothed once."},
+        {&qelMainWindow::mesh_translate_centroid_cb, false, "Nothing moved: no selected shell has vertices."},
+        {&qelMainWindow::mesh_translate_centroid_cb, true, "Moved the centroid of 1 shell to the origin."},
+        {&qelMainWindow::p_statusbar_clear_btn_cb, false, "Nothing removed: no shell is selected."},
+        {&qelMainWindow::p_statusbar_clear_btn_cb, true, "Removed 1 shell."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        window->showStatusMessage(QString(), 0);
+        if (meshes->getSize() > 0)
+            meshes->setPickedFlag(c.selected);
+        const auto vertices = bunny->getVertexData()->vertices;
+        (window.get()->*c.slot)();
+        EXPECT_TRUE(statusMatches(c.status)) << statusText().toStdString();
+        if (c.selected && c.slot != &qelMainWindow::p_statusbar_clear_btn_cb)
+            EXPECT_NE(bunny->getVertexData()->vertices, vertices);
+    }
+    EXPECT_EQ(meshes->getSize(), 0u);
+}
+
+TEST_F(qelMainWindowMeshScaleTest, theLengthFieldsShowAndTakeWhatTheModelsScaleNeeds)
+{
+    const struct
+    {
+        const char* model;
+        std::string path;
+        int decimals;
+        const char* typed;
+        double value;
+    } models[] = {{"bunny", realModels()[0].path, 4, "0.0005", 0.0005},
+                  {"Wuson", realModels()[1].path, 3, "0.035", 0.035}};
+    const struct
+    {
+        const char* title;
+        const char* row;
+        void (qelMainWindow::*slot)();
+    } fields[] = {
+        {"Fine Registration", "Overlap Radius:", &qelMainWindow::p_align_action_cb},
+        {"Volumetric Mesh Merger", "Voxel Ratio:", &qelMainWindow::p_compare_action_cb},
+        {"Volumetric Mesh Merger", "Max Distance:", &qelMainWindow::p_compare_action_cb},
+        {"Generate Mesh - Delaunay2D", "Alpha:", &qelMainWindow::p_tomesh_action_cb},
+    };
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.model);
+        meshes->setPickedFlag(true);
+        window->p_statusbar_clear_btn_cb();
+        ASSERT_NE(open(m.path), nullptr);
+        ASSERT_NE(open(m.path), nullptr);
+        const std::size_t meshesBefore = meshes->getSize();
+        for (const auto& f : fields) {
+            SCOPED_TRACE(f.row);
+            int decimals = 0;
+            double taken = -1.0;
+            auto answered = apptest::onModal([&](QWidget* dialog) {
+                EXPECT_EQ(dialog->windowTitle(), f.title);
+                auto* field = apptest::rowInput<QDoubleSpinBox>(dialog, f.row);
+                if (field) {
+                    decimals = field->decimals();
+                    typeInto(field, m.typed);
+                    taken = field->value();
+                }
+                QTest::mouseClick(buttonOf(dialog, "Cancel"), Qt::LeftButton);
+            });
+            (window.get()->*f.slot)();
+            ASSERT_TRUE(*answered);
+            EXPECT_GE(decimals, m.decimals);
+            EXPECT_DOUBLE_EQ(taken, m.value);
+            EXPECT_EQ(meshes->getSize(), meshesBefore);
+        }
+    }
 }

@@ -551,3 +551,28 @@ TEST_F(qelMainWindowScanCommandsTest, disconnectingTheCamerasDisconnectsTheProje
     EXPECT_EQ(window->findChild<QPushButton*>("p_projector_status_btn")->text(), "Not Connected");
     EXPECT_EQ(refusedScan(), "Couldn't scan! (no camera is connected.)");
 }
+
+TEST_F(qelMainWindowScanCommandsTest, theScanningCameraGetsItsPaceBackOnceTheScanIsProcessed)
+{
+    connectCamera(0);
+    connectProjector();
+    qelCameraThread* capture = window->getCameraDialog()->getCameras().at(0)->getCamera()->getCaptureThread();
+    // The pace of a 30 frames per second video file; the scan takes frames as fast as they come.
+    capture->setInterval(33);
+    window->getPreferencesDialog()->getScanSettingsPage()->findChild<QSpinBox*>("Frame Delay:")->setValue(0);
+
+    FringeScene scene;
+    scene.cols = kCols;
+    scene.rows = kRows;
+    scene.pitch = 16;
+    scene.steps = 4;
+    const std::vector<SeenPoint> plane = scene.surface();
+    ASSERT_TRUE(referenceCheckBox()->isChecked());
+    pressShiftS();
+    EXPECT_EQ(capture->getInterval(), 0);
+    // Started over before the first is processed: the pace to give back stays the camera's own.
+    pressShiftS();
+    EXPECT_EQ(capture->getInterval(), 0);
+    EXPECT_GT(takeFrames(plane), 0);
+    EXPECT_SOON_EQ(capture->getInterval(), 33);
+}

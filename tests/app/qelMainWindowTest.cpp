@@ -1,4 +1,5 @@
 #include "qelMainWindow.h"
+#include "qelQPreferencesPages.h"
 
 #include "AppTestSupport.h"
 #include "qelAboutDialog.h"
@@ -25,6 +26,13 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QGuiApplication>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QScreen>
+#include <QTabBar>
+#include <QListWidget>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -384,9 +392,10 @@ TEST_F(qelMainWindowTest, theDocksHaveFixedWidthsNoTitleBarsAndAreFoundByTheirDo
     ASSERT_NE(right, nullptr);
     window->resize(1728, 1000);
     EXPECT_SOON_EQ(left->width(), 280);
-    EXPECT_SOON_EQ(right->width(), 260);
-    EXPECT_LE(right->height(), 266);
+    EXPECT_SOON_EQ(right->width(), 340);
+    // Both run down the window beside the view.
     EXPECT_GT(left->height(), 266);
+    EXPECT_EQ(right->height(), left->height());
     EXPECT_EQ(window->dockWidgetArea(left), Qt::LeftDockWidgetArea);
     EXPECT_EQ(window->dockWidgetArea(right), Qt::RightDockWidgetArea);
     EXPECT_EQ(left->allowedAreas(), Qt::LeftDockWidgetArea);
@@ -403,7 +412,10 @@ TEST_F(qelMainWindowTest, theDocksHaveFixedWidthsNoTitleBarsAndAreFoundByTheirDo
 
     qelQDockWidgetManager* manager = qelQDockWidgetManager::instance();
     EXPECT_EQ(manager->getWidget("Left Dock"), left->widget());
-    EXPECT_EQ(left->widget()->objectName(), "Form");
+    // The hardware panel scrolls inside its dock on a short screen.
+    auto* scroll = qobject_cast<QScrollArea*>(left->widget());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->widget()->objectName(), "Form");
     EXPECT_EQ(manager->getWidget("Right Dock"), right->widget());
     EXPECT_EQ(manager->getWidget("right_dock_widget"), nullptr);
     EXPECT_EQ(manager->getWidget("left_dock_widget"), nullptr);
@@ -632,3 +644,53 @@ TEST_F(qelMainWindowTest, dragsCarryingFilesAreAcceptedAndOthersNot)
 }
 
 #include "qelMainWindowTest.moc"
+
+TEST_F(qelMainWindowTest, theSettingsTabsShowTheirWholeTitles)
+{
+    window->p_settings_action_cb();
+    QWidget* settings = window->getPreferencesDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    auto* groups = settings->findChild<QListWidget*>("listBox");
+    ASSERT_NE(groups, nullptr);
+    // The tabs' own font, as the style sheet gives it.
+    QFont tabFont("Roboto");
+    tabFont.setPixelSize(16);
+    tabFont.setBold(true);
+    const QFontMetrics metrics(tabFont);
+    QStringList seen;
+    for (int group = 0; group < groups->count(); ++group) {
+        groups->setCurrentRow(group);
+        for (QTabBar* bar : settings->findChildren<QTabBar*>()) {
+            if (!bar->isVisible())
+                continue;
+            for (int tab = 0; tab < bar->count(); ++tab) {
+                const QString title = bar->tabText(tab);
+                seen << title;
+                // The style sheet pads each side by 10 pixels.
+                EXPECT_GE(bar->tabRect(tab).width(), metrics.horizontalAdvance(title) + 20)
+                    << title.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(seen.contains("Scene Background")) << seen.join(", ").toStdString();
+    settings->close();
+}
+
+TEST(OneScreenMainWindowTest, theMainWindowFitsA768PixelScreenWithItsPanelScrolling)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_LE(screen->geometry().height(), 768) << "runs on a short screen";
+    qelMainWindow window;
+    ASSERT_TRUE(apptest::showActive(&window));
+    // The frame a window manager adds (title and borders) still fits.
+    EXPECT_LE(window.minimumSizeHint().height() + 40, 768);
+    EXPECT_LE(window.minimumSizeHint().width(), 1024);
+    window.resize(window.minimumSizeHint());
+    auto* left = window.findChild<QDockWidget*>("Left Dock");
+    ASSERT_NE(left, nullptr);
+    auto* scroll = qobject_cast<QScrollArea*>(left->widget());
+    ASSERT_NE(scroll, nullptr);
+    // The panel is taller than its dock now: it scrolls to its last row.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 5000));
+    EXPECT_TRUE(scroll->widget()->isVisible());
+}

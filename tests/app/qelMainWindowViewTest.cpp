@@ -3,6 +3,8 @@
 #include "AppTestSupport.h"
 #include "qelQCenteralMdiArea.h"
 #include "qelQGLWidget.h"
+#include "qelQLeftDockWidget.h"
+#include "qelQProjectTree.h"
 #include "qelQcvProjectorDisplay.h"
 
 #include "qel/document/qelMainDoc.h"
@@ -10,20 +12,30 @@
 #include "qel/mesh/qelMeshList.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/render/qelTrackball.h"
+#include "qel/widgets/qelWinBorderWidget.h"
 #include "support/TestData.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
+#include <QFontMetrics>
+#include <QTreeView>
+#include <QStyle>
+#include <QHeaderView>
+#include <QDockWidget>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QSignalSpy>
@@ -31,11 +43,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -481,13 +495,81 @@ TEST_F(qelMainWindowViewTest, DroppedLocalFilesOpenAndOtherAddressesArePassedOve
     EXPECT_EQ(meshes().size(), 1u);
 }
 
-TEST_F(qelMainWindowViewTest, PrintShowsAPreviewOfTheViewOnOnePage)
+TEST_F(qelMainWindowViewTest, ADropGivesTheWindowTheKeysBack)
+{
+    // The files come from another window, which has the keys while they are dragged.
+    QLineEdit elsewhere;
+    ASSERT_TRUE(apptest::showActive(&elsewhere));
+    elsewhere.setFocus();
+    ASSERT_FALSE(window->isActiveWindow());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(cubePly())});
+    QDropEvent event(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(window.get())->event(&event);
+    ASSERT_EQ(meshes().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_SOON_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window.get()));
+    // Alt+Return reaches the window straight away.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::AltModifier);
+    EXPECT_TRUE(window->isFullScreen());
+}
+
+TEST_F(qelMainWindowViewTest, TwoOrMoreFilesOnTheCommandLineOpenNothingAndSayWhy)
+{
+    struct Case
+    {
+        QStringList arguments;
+        size_t meshes;
+        bool told;
+    };
+    const QString program = "/opt/orlix/OrlixScanner";
+    const Case cases[] = {
+        {{program}, 0, false},
+        {{program, cubePly()}, 1, false},
+        {{program, cubePly(), cubePly()}, 0, true},
+        {{program, cubePly(), cubePly(), spiderStl()}, 0, true},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.arguments.join(' ').toStdString();
+        view->makeCurrent();
+        view->getMainDoc()->getMeshes()->clear();
+        statusBar()->clearMessage();
+        testing::internal::CaptureStderr();
+        window->openCommandLine(c.arguments);
+        const std::string error = testing::internal::GetCapturedStderr();
+        QTest::qWait(20);
+        EXPECT_EQ(meshes().size(), c.meshes) << what;
+        if (!c.told) {
+            EXPECT_EQ(error.find("Usage"), std::string::npos) << what << ": " << error;
+            continue;
+        }
+        const QString count = QString::number(c.arguments.size() - 1);
+        EXPECT_NE(error.find("Usage: OrlixScanner [model file]\n"), std::string::npos)
+            << what << ": " << error;
+        EXPECT_NE(error.find(count.toStdString() + " model files"), std::string::npos)
+            << what << ": " << error;
+        EXPECT_TRUE(statusText().startsWith("Nothing opened: " + count + " model files"))
+            << statusText().toStdString();
+        EXPECT_EQ(statusTimeout(), 10000);
+    }
+}
+
+TEST_F(qelMainWindowViewTest, PrintShowsAPreviewOfTheViewOnOneFullLandscapeA4Page)
 {
     int pages = 0;
     auto previewed = apptest::onModal([&](QWidget* dialog) {
-        EXPECT_NE(qobject_cast<QPrintPreviewDialog*>(dialog), nullptr) << dialog->metaObject()->className();
+        auto* printDialog = qobject_cast<QPrintPreviewDialog*>(dialog);
+        EXPECT_NE(printDialog, nullptr) << dialog->metaObject()->className();
         if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
             pages = preview->pageCount();
+        if (printDialog) {
+            const QPrinter& printer = *printDialog->printer();
+            EXPECT_TRUE(printer.fullPage());
+            EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+            EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+            EXPECT_EQ(printDialog->minimumSize(), view->size());
+            EXPECT_EQ(printDialog->parentWidget(), view.data());
+        }
         dialog->close();
     });
     QAction* print = apptest::findAction(window.get(), "Print...");
@@ -495,6 +577,46 @@ TEST_F(qelMainWindowViewTest, PrintShowsAPreviewOfTheViewOnOnePage)
     print->trigger();
     EXPECT_TRUE(*previewed);
     EXPECT_EQ(pages, 1);
+}
+
+TEST_F(qelMainWindowViewTest, TheActivatedViewAloneShowsItsBorderAndCloseAllEmptiesTheProjectTree)
+{
+    qelQCenteralMdiArea* area = qelQCenteralMdiArea::getInstance();
+    QMdiSubWindow* first = area->subWindowList().first();
+    auto* second = new qelQGLWidget(1, "Second");
+    QMdiSubWindow* secondWindow = area->addSubWin(second);
+    secondWindow->setObjectName("Second");
+    secondWindow->setAttribute(Qt::WA_DeleteOnClose);
+    secondWindow->show();
+    QMdiSubWindow* other = area->addSubWin(new QLabel("not a view"));
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->show();
+    const auto borders = [&] {
+        return std::array<bool, 2>{view->getWinBorderWidget()->isEnabled(),
+                                   second->getWinBorderWidget()->isEnabled()};
+    };
+    area->setActiveSubWindow(secondWindow);
+    EXPECT_EQ(borders(), (std::array<bool, 2>{false, true}));
+    area->setActiveSubWindow(first);
+    EXPECT_EQ(borders(), (std::array<bool, 2>{true, false}));
+    area->setActiveSubWindow(other);
+    EXPECT_EQ(borders(), (std::array<bool, 2>{false, false})) << "only the active sub-window's view";
+    area->onClickActivation(nullptr);
+    EXPECT_EQ(area->activeSubWindow(), other);
+
+    window->refreshProjectTree(1);
+    auto* host = qobject_cast<qelQLeftDockWidget*>(window->getProjectTreeWidget());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->getTree()->topLevelItemCount(), 2);
+    QAction* closeAll = nullptr;
+    for (QAction* action : secondWindow->systemMenu()->actions())
+        if (action->text() == "Close All...")
+            closeAll = action;
+    ASSERT_NE(closeAll, nullptr);
+    closeAll->trigger();
+    EXPECT_SOON_EQ(area->subWindowList().size(), 0);
+    EXPECT_EQ(host->getTree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 5000));
 }
 
 TEST_F(qelMainWindowViewTest, WithTheViewClosedEveryRoadDoesNothing)
@@ -515,6 +637,187 @@ TEST_F(qelMainWindowViewTest, WithTheViewClosedEveryRoadDoesNothing)
     EXPECT_FALSE(*shown) << "no dialog or message";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_NE(statusText(), QString("Done importing!"));
+}
+
+TEST_F(qelMainWindowViewTest, ModelsWithGreyMaterialsInwardFacesOrMirroredTexturesAreDrawnLit)
+{
+    struct Case
+    {
+        std::string file;
+        int brightness;  // least mean grey level of the model's pixels
+        bool blue;       // the texture's blue sky shows
+    };
+    const std::string models = qeltest::assimpModelsDir();
+    const Case cases[] = {
+        {models + "/X/test_cube_text.x", 120, false},
+        {models + "/OFF/Wuson.off", 100, false},
+        {models + "/glTF2/BoxTextured-glTF/BoxTextured.gltf", 120, true},
+    };
+    const QImage empty = view->grabFrameBuffer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(qeltest::requireFile(c.file));
+        view->makeCurrent();
+        view->getMainDoc()->getMeshes()->clear();
+        window->openModelFile(c.file);
+        ASSERT_EQ(meshes().size(), 1u);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !meshes().front()->getAnimation().isTranslationEnabled(); }, 5000));
+        view->updateGL();
+        const QImage shown = view->grabFrameBuffer();
+        // The model's pixels: those that differ from the empty view, away from the edges' overlays.
+        const int margin = 70;
+        long sum = 0, count = 0, blue = 0;
+        for (int y = margin; y < shown.height() - margin; ++y)
+            for (int x = margin; x < shown.width() - margin; ++x) {
+                const QColor a = shown.pixelColor(x, y), b = empty.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                        std::abs(a.blue() - b.blue()) <=
+                    40)
+                    continue;
+                sum += (a.red() + a.green() + a.blue()) / 3;
+                ++count;
+                blue += a.blue() > a.red() + 40;
+            }
+        ASSERT_GT(count, 500) << "the model is drawn";
+        EXPECT_GT(sum / count, c.brightness);
+        EXPECT_EQ(blue > count / 10, c.blue) << blue << " of " << count;
+    }
+}
+
+TEST_F(qelMainWindowViewTest, MeshNamesShowWholeInATreeThatFillsItsDock)
+{
+    window->openModelFile(cubePly().toStdString());
+    window->openModelFile(spiderStl().toStdString());
+    auto* host = qobject_cast<qelQLeftDockWidget*>(window->getProjectTreeWidget());
+    ASSERT_NE(host, nullptr);
+    qelQProjectTree& tree = *host->getTree();
+    QTest::qWait(50);
+    const QTreeWidgetItem* shells = tree.topLevelItem(0)->child(0);
+    ASSERT_EQ(shells->childCount(), 2);
+    const QFontMetrics metrics(tree.font());
+    for (int row = 0; row < shells->childCount(); ++row) {
+        const QTreeWidgetItem* mesh = shells->child(row);
+        const QRect names = tree.visualItemRect(mesh).intersected(
+            QRect(tree.header()->sectionPosition(1), 0, tree.header()->sectionSize(1), tree.height()));
+        // The check box, then the id and the label.
+        const int needed = metrics.horizontalAdvance(mesh->text(1)) +
+                           tree.style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
+        EXPECT_GE(names.width(), needed) << mesh->text(1).toStdString();
+        EXPECT_GT(tree.columnWidth(2), 0) << "the render switches stay in sight";
+        EXPECT_LE(tree.header()->sectionPosition(2) + tree.columnWidth(2), tree.viewport()->width());
+    }
+    // The panel runs down the window: no empty area below it.
+    auto* dock = window->findChild<QDockWidget*>("Right Dock");
+    ASSERT_NE(dock, nullptr);
+    EXPECT_GT(tree.height(), dock->height() / 2);
+    const QPoint dockBottom = dock->mapTo(window.get(), QPoint(0, dock->height()));
+    const QPoint viewBottom = view->mapTo(window.get(), QPoint(0, view->height()));
+    EXPECT_GE(dockBottom.y(), viewBottom.y() - 10);
+}
+
+TEST_F(qelMainWindowViewTest, FileDialogsOpenLargeEnoughForTheirColumnsWithReadableFilterLists)
+{
+    const QString dir = QString::fromStdString(qeltest::makeTempDir());
+    QFile(dir + "/a model with a long name.ply").open(QFile::WriteOnly);
+    auto checked = apptest::onModal([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->size(), QSize(960, 600));
+        dialog->setDirectory(dir);
+        auto* details = dialog->findChild<QTreeView*>("treeView");
+        ASSERT_NE(details, nullptr);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) > 0; }, 5000));
+        QTest::qWait(50);
+        // Size, type and date show whole; the name takes the rest.
+        const QFontMetrics metrics(details->font());
+        const QModelIndex file = details->model()->index(0, 0, details->rootIndex());
+        for (int column = 1; column < details->header()->count(); ++column) {
+            const QString text = file.siblingAtColumn(column).data().toString();
+            EXPECT_GE(details->columnWidth(column), metrics.horizontalAdvance(text) + 6)
+                << text.toStdString();
+        }
+        EXPECT_GE(details->columnWidth(0), metrics.horizontalAdvance(file.data().toString()) + 30);
+
+        // The filter list: its entries stand out from their background.
+        auto* filters = dialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(filters, nullptr);
+        filters->showPopup();
+        QWidget* list = filters->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        const QImage shown = list->grab().toImage();
+        const auto luminance = [](QRgb c) {
+            const auto linear = [](int v) {
+                const double s = v / 255.0;
+                return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+        };
+        // The background at the end of the second entry's row, and its text's most different pixel.
+        const QRect row =
+            filters->view()->visualRect(filters->model()->index(1, 0)).intersected(shown.rect());
+        ASSERT_FALSE(row.isEmpty());
+        const double background = luminance(shown.pixel(row.right() - 8, row.center().y()));
+        double contrast = 1;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x < row.left() + row.width() / 2; ++x) {
+                const double l = luminance(shown.pixel(x, y));
+                contrast =
+                    std::max(contrast, (std::max(l, background) + 0.05) / (std::min(l, background) + 0.05));
+            }
+        EXPECT_GE(contrast, 4.5) << "text against its background";
+
+        filters->hidePopup();
+        dialog->close();
+    });
+    window->p_import_action_cb();
+    EXPECT_TRUE(*checked);
+}
+
+TEST_F(qelMainWindowViewTest, TheOpenedBunnyStaysInViewWhileTheViewTurnsAndZooms)
+{
+    const std::string bunny = qeltest::npmTestDataDir() + "/stl-models/objects/bunny.bin.stl";
+    ASSERT_TRUE(qeltest::requireFile(bunny));
+    const QImage empty = view->grabFrameBuffer();
+    window->openModelFile(bunny);
+    ASSERT_EQ(meshes().size(), 1u);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !meshes().front()->getAnimation().isTranslationEnabled(); }, 30000));
+    // The share of the view's middle that the bunny covers, and how far its middle is from the view's.
+    const auto seen = [&](const char* after) {
+        view->updateGL();
+        const QImage shown = view->grabFrameBuffer();
+        const int margin = 70;
+        long count = 0, sumX = 0, sumY = 0;
+        for (int y = margin; y < shown.height() - margin; ++y)
+            for (int x = margin; x < shown.width() - margin; ++x) {
+                const QColor a = shown.pixelColor(x, y), b = empty.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                        std::abs(a.blue() - b.blue()) >
+                    40)
+                    ++count, sumX += x, sumY += y;
+            }
+        ASSERT_GT(count, 2000) << after << ": the bunny is in view";
+        EXPECT_NEAR(double(sumX) / count, shown.width() / 2.0, shown.width() / 6.0) << after;
+        EXPECT_NEAR(double(sumY) / count, shown.height() / 2.0, shown.height() / 6.0) << after;
+    };
+    seen("opening");
+    const QPoint centre(view->width() / 2, view->height() / 2);
+    apptest::press(view, Qt::LeftButton, centre);
+    for (int step = 1; step <= 10; ++step)
+        apptest::move(view, centre + QPoint(20 * step, 0));
+    apptest::release(view, Qt::LeftButton, centre + QPoint(200, 0));
+    seen("a turn of 200 pixels");
+    apptest::press(view, Qt::RightButton, centre);
+    apptest::move(view, centre + QPoint(0, -200));
+    apptest::release(view, Qt::RightButton, centre + QPoint(0, -200));
+    for (int step = 0; step < 8; ++step) {
+        QWheelEvent wheel(QPointF(centre), QPointF(view->mapToGlobal(centre)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &wheel);
+    }
+    seen("a zoom drag of 200 pixels and eight wheel steps");
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "qelQGLWidget.h"
 
 #include "AppTestSupport.h"
+#include "support/MeshFixtures.h"
 
 #include "qel/document/qelMainDoc.h"
 #include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
+#include "qel/render/GLModes.h"
+#include "qel/render/qelAnimation.h"
 #include "qel/render/qelGLCamera.h"
 #include "qel/render/qelTrackball.h"
 #include "qel/widgets/qelRectWidget.h"
@@ -23,6 +26,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -356,6 +360,44 @@ TEST_F(qelQGLWidgetTest, ADoubleClickOnASurfaceRecentresOnItAndElsewhereChangesN
     EXPECT_FLOAT_EQ(moved[2], -0.0001f);
 }
 
+TEST_F(qelQGLWidgetTest, AfterATurnADoubleClickCentresThePointClicked)
+{
+    // A framed cube beside the world origin, turned by about a quarter turn.
+    view->makeCurrent();
+    const qeltest::MeshFixture shape = qeltest::makeCube(4, V(2, -2, -2));
+    auto* cube = new qelMesh(1, "cube");
+    cube->getVertexData()->vertices = shape.vd->vertices;
+    cube->getFaceData()->triangles = shape.fd->triangles;
+    cube->computeBoundingBox();
+    cube->computeFacesNormals(true);
+    cube->computeVerticesNormals(true);
+    cube->setAttributesEnabled(true);
+    cube->createBuffers();
+    view->getMainDoc()->getMeshes()->add(cube);
+    view->updateCameraView();
+    const QPoint centre(view->width() / 2, view->height() / 2);
+    apptest::press(view, Qt::LeftButton, centre);
+    for (int step = 1; step <= 10; ++step)
+        apptest::move(view, centre + QPoint(12 * step, 0));
+    apptest::release(view, Qt::LeftButton, centre + QPoint(120, 0));
+
+    // The surface point under a pixel off the centre, as the view shows it now.
+    const QPoint clicked = centre + QPoint(-25, 20);
+    view->makeCurrent();
+    view->glDisplay();
+    float point[3];
+    ASSERT_TRUE(qelGLCamera::getViewToWorldCoord(clicked.x(), clicked.y(), point));
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, clicked);
+
+    view->makeCurrent();
+    view->glDisplay();
+    float window[3];
+    qelGLCamera::getWorldToViewCoord(point, window);
+    EXPECT_NEAR(window[0], view->width() / 2.0f, 1.5f);
+    EXPECT_NEAR(window[1], view->height() / 2.0f, 1.5f);
+    EXPECT_GT(window[2], 0.0f) << "in front of the camera";
+}
+
 TEST_F(qelQGLWidgetTest, WithMeshPickingOnAClickBesideTheMeshesClearsTheSelection)
 {
     addSquare(1);
@@ -380,7 +422,7 @@ TEST_F(qelQGLWidgetTest, WithMeshPickingOnAClickBesideTheMeshesClearsTheSelectio
     EXPECT_TRUE(square.isPicked());
 }
 
-TEST_F(qelQGLWidgetTest, PrintingDrawsAFreshFrameStretchedOverThePage)
+TEST_F(qelQGLWidgetTest, PrintingDrawsAFreshFrameWithTheViewsProportionsCentredOnThePage)
 {
     // Shown at once, before any repaint could put the new colours on screen.
     view->getBackgroundWidget()->setColor1(1, 0, 0, 1);
@@ -397,9 +439,94 @@ TEST_F(qelQGLWidgetTest, PrintingDrawsAFreshFrameStretchedOverThePage)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     const QImage page = preview.grab().toImage();
     EXPECT_TRUE(near(rgb(page, page.width() / 2, page.height() / 2), {255, 0, 0}, 10));
-    // A portrait page is taller than the landscape view: the frame is stretched, so red reaches
-    // well above and below the centre (the page margins aside).
-    EXPECT_TRUE(near(rgb(page, page.width() / 2, page.height() / 2 - page.height() / 4), {255, 0, 0}, 10));
+    // The red frame on the portrait page: as wide as the page allows, as tall as the view's
+    // proportions make it, and white paper above and below it.
+    int left = page.width(), right = -1, top = page.height(), bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (near(rgb(page, x, y), {255, 0, 0}, 30)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right, left);
+    const double aspect = double(right - left + 1) / double(bottom - top + 1);
+    EXPECT_NEAR(aspect, double(view->getWidth() & ~3) / view->getHeight(), 0.05);
+    EXPECT_TRUE(near(rgb(page, page.width() / 2, top - 10), {255, 255, 255}, 10));
+    EXPECT_TRUE(near(rgb(page, page.width() / 2, bottom + 10), {255, 255, 255}, 10));
+    // The preview draws the page with a shadow: the paper's centre is a few pixels off the widget's.
+    EXPECT_NEAR((top + bottom) / 2.0, page.height() / 2.0, page.height() / 40.0) << "centred down the page";
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(qelQGLWidgetTest, TheIdleTickDrawsOnlyWhenSomethingMovedChangedOrTheUserActed)
+{
+    addSquare(2.0f);
+    PaintCounter counter;
+    view->installEventFilter(&counter);
+    // Whatever the set-up asked for is drawn first.
+    QTest::qWait(300);
+    const auto paintsWithin = [&](int milliseconds) {
+        counter.paints = 0;
+        QTest::qWait(milliseconds);
+        return counter.paints;
+    };
+
+    // A still scene: the 40 ms ticks draw nothing.
+    EXPECT_EQ(paintsWithin(1000), 0);
+
+    // What the frame shows changed in code, without an event: one frame, then quiet again.
+    qelMesh* square = view->getMainDoc()->getMeshes()->getLast();
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"hidden", [&] { square->setEnabled(false); }},
+        {"shown", [&] { square->setEnabled(true); }},
+        {"buffers to upload", [&] { square->meshChanged(GLModes::AllBuffers); }},
+        {"camera turned", [&] { trackball().setTrackballMatrixTo(30.0f, 0.0f, 1.0f, 0.0f); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        const int paints = paintsWithin(300);
+        EXPECT_GE(paints, 1);
+        EXPECT_LE(paints, 2);
+        EXPECT_EQ(paintsWithin(500), 0);
+    }
+
+    // User input anywhere, here a key on another window, may change what a view shows.
+    QWidget other;
+    ASSERT_TRUE(apptest::showActive(&other));
+    QTest::keyClick(&other, Qt::Key_Space);
+    EXPECT_GE(paintsWithin(300), 1);
+    EXPECT_EQ(paintsWithin(500), 0);
+
+    // A running animation draws at every tick until it stops.
+    view->getSceneAnimation()->setRotationEnabled(true);
+    EXPECT_GE(paintsWithin(1000), 15);
+    view->getSceneAnimation()->setRotationEnabled(false);
+    QTest::qWait(100);
+    EXPECT_EQ(paintsWithin(500), 0);
+    view->removeEventFilter(&counter);
+}

@@ -8,6 +8,7 @@
 #include "qelQPreferencesPages.h"
 #include "support/TestData.h"
 
+#include "qel/render/qelTexture2D.h"
 #include "qel/widgets/qelWinBackgroundWidget.h"
 
 #include <QApplication>
@@ -219,4 +220,54 @@ TEST_F(qelQtBackgroundDlgTest, aStoredImageTypeLoadsItsFileFirstAndFallsBackToRa
     EXPECT_EQ(restored.form()->comboBox->currentText(), "radial");
     EXPECT_EQ(restored.form()->lineEdit->text(), "/nonexistent/picture.png");
     EXPECT_TRUE(background->isEnabled());
+}
+
+// As the program starts, with no view shown before in this process: the page is built with the
+// window, before the view has a GL context.
+TEST(qelQtBackgroundDlgAtStart, aStoredImageComesBackWhenTheProgramStarts)
+{
+    const std::string dir = qeltest::makeTempDir();
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 40));
+    const QString path = QString::fromStdString(dir + "/red picture.png");
+    ASSERT_TRUE(image.save(path));
+    QSettings settings;
+    settings.setValue("SceneBackground/Type", 5);
+    settings.setValue("SceneBackground/ImageFile", path);
+    settings.sync();
+    qelMainWindow window;
+    auto* page = window.getPreferencesDialog()->findChild<qelQtBackgroundDlg*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(apptest::showAndWait(&window));
+    qelQGLWidget* view = window.getActiveView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isGLInitialized(); }, 5000));
+    const qelWinBackgroundWidget& background = *view->getBackgroundWidget();
+    ASSERT_NE(background.getTexture(), nullptr);
+    EXPECT_NE(background.getTexture()->getTextureId(), 0u);
+    EXPECT_EQ(page->form()->comboBox->currentText(), "image");
+    view->updateGL();
+    const QImage frame = view->grabFrameBuffer();
+    EXPECT_EQ(frame.pixelColor(frame.width() / 2 + 20, frame.height() / 2 + 20), QColor(200, 30, 40));
+    EXPECT_EQ(settings.value("SceneBackground/Type").toInt(), 5);
+    settings.remove("SceneBackground");
+}
+
+TEST_F(qelQtBackgroundDlgTest, choosingImageInTheTypeBoxAsksForTheFileShowsItAndKeepsTheType)
+{
+    const std::string path = writeImage();
+    auto chosen = apptest::onModal([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ui->comboBox->setCurrentText("image");
+    EXPECT_TRUE(*chosen);
+    ASSERT_NE(background->getTexture(), nullptr);
+    EXPECT_EQ(ui->comboBox->currentText(), "image");
+    EXPECT_EQ(centre(frame()), QColor(200, 30, 40));
+    QSettings settings;
+    EXPECT_EQ(settings.value("SceneBackground/Type").toInt(), 5);
+    EXPECT_EQ(settings.value("SceneBackground/ImageFile").toString(), QString::fromStdString(path));
 }

@@ -79,6 +79,10 @@ TEST(qelMeshTest, MaterialPresetAndColourlessMeshColour)
     EXPECT_FLOAT_EQ(mesh.getMaterial()->getShininess(), 100.0f);
     EXPECT_FALSE(mesh.getMaterial()->isPerVertexColorEnabled());
     expectColour(mesh.getColor(), 0.99f, 0.99f, 0.99f, 1.0f);
+    // Two-sided lighting shows back faces in the same grey.
+    const float* back = mesh.getMaterial()->getBackDiffuseColor();
+    expectColour(Color4<float>(back[0], back[1], back[2], back[3]), 0.99f, 0.99f, 0.99f, 1.0f);
+    EXPECT_FLOAT_EQ(mesh.getMaterial()->getBackShininess(), 70.0f);
 }
 
 TEST(qelMeshTest, AnimationAnnotationAxesAndStippleDefaults)

@@ -379,7 +379,12 @@ TEST_F(qelAssimpHandlerGLTest, TexturesFromFilesAndEmbeddedImages)
 
 TEST_F(qelAssimpHandlerGLTest, WrapModeFromTheTextureMapping)
 {
-    for (const int mode : {aiTextureMapMode_Wrap, aiTextureMapMode_Clamp}) {
+    const std::pair<int, QVD::qelTextureAbstract::GLTextureWrapMode> modes[] = {
+        {aiTextureMapMode_Wrap, QVD::qelTextureAbstract::WrapRepeat},
+        {aiTextureMapMode_Clamp, QVD::qelTextureAbstract::WrapClamp},
+        {aiTextureMapMode_Mirror, QVD::qelTextureAbstract::WrapMirroredRepeat},
+    };
+    for (const auto& [mode, wrap] : modes) {
         const std::string dir = qeltest::makeTempDir();
         ASSERT_TRUE(cv::imwrite(dir + "/a.png", cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));
         const Imported r = importFile(writeScene(dir, [mode](aiMaterial& m) {
@@ -388,9 +393,7 @@ TEST_F(qelAssimpHandlerGLTest, WrapModeFromTheTextureMapping)
             m.AddProperty(&v, 1, AI_MATKEY_MAPPINGMODE_U(aiTextureType_DIFFUSE, 0));
         }));
         ASSERT_TRUE(r.ok);
-        EXPECT_EQ(r.mesh(0)->getTexture2D()->getTextureWrapMode(), mode == aiTextureMapMode_Wrap
-                                                                       ? QVD::qelTextureAbstract::WrapRepeat
-                                                                       : QVD::qelTextureAbstract::WrapClamp);
+        EXPECT_EQ(r.mesh(0)->getTexture2D()->getTextureWrapMode(), wrap) << mode;
     }
 }
 
@@ -429,6 +432,34 @@ TEST_F(qelAssimpHandlerGLTest, RealFilesAsAssimpReadsThem)
             textured += m.getTexture2D()->isEnabled() && !m.getTexture2D()->getImage().empty();
         }
         EXPECT_EQ(textured, c.textured);
+    }
+}
+
+TEST_F(qelAssimpHandlerGLTest, TrianglesWindAsTheFilesNormalsPoint)
+{
+    // DirectX files wind clockwise about their outward normals, and this cube mixes both windings;
+    // the others agree with their normals already.
+    for (const std::string& path :
+         {model("X/test_cube_text.x"), model("X/Testwuson.X"), model("OBJ/spider.obj")}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(qeltest::requireFile(path));
+        const Imported r = importFile(path);
+        ASSERT_TRUE(r.ok) << r.messages;
+        std::size_t triangles = 0;
+        for (std::size_t i = 0; i < r.count(); ++i) {
+            const qelMesh& m = *r.mesh(i);
+            const auto& p = m.getVertexData()->vertices;
+            const auto& n = m.getVertexData()->normals;
+            ASSERT_EQ(n.size(), p.size());
+            std::size_t against = 0;
+            for (const auto& t : m.getFaceData()->triangles) {
+                const auto face = (p[t.V2()] - p[t.V1()]).cross(p[t.V3()] - p[t.V1()]);
+                against += face.dot(n[t.V1()] + n[t.V2()] + n[t.V3()]) < 0;
+            }
+            EXPECT_EQ(against, 0u) << "of " << m.nbFaces() << " in mesh " << i;
+            triangles += m.nbFaces();
+        }
+        EXPECT_GT(triangles, 0u);
     }
 }
 

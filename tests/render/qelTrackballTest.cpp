@@ -297,6 +297,36 @@ TEST_F(qelTrackballGL, StandardViews)
     EXPECT_EQ(toArray(t.getTrackBallMatrix()), kIdentity);
 }
 
+TEST_F(qelTrackballGL, CentringOnAPointKeepsTheTurnAndLaterSpinsTurnAboutIt)
+{
+    qelTrackball t;
+    t.setTrackballMatrixTo(90, 0, 1, 0);
+    const float pivot[3] = {1, 1, 1};
+    t.setPivotOrigin(pivot);
+    t.setOrigin(5, 6, -7);
+    const float point[3] = {1, 2, 3};
+    t.centerOn(point, 10);
+    expectNear3({t.getOrigin()[0], t.getOrigin()[1], t.getOrigin()[2]}, 0, 0, -10);
+    expectNear3({t.getPivotOrigin()[0], t.getPivotOrigin()[1], t.getPivotOrigin()[2]}, 0, 0, 0);
+    float q[3];
+    t.toTrackballFrame(point, q);
+    expectNear3({q[0], q[1], q[2]}, 0, 0, 0);
+    // Still a quarter turn about y: one unit along world z lies along view x.
+    const float beside[3] = {1, 2, 4};
+    t.toTrackballFrame(beside, q);
+    expectNear3({q[0], q[1], q[2]}, 1, 0, 0);
+    expectIdentityProduct(t.getTrackBallMatrix(), t.getInvTrackBallMatrix());
+
+    t.setSpinOnClick(512, 384);
+    t.updateTrackballOnSpin(700, 300);
+    t.toTrackballFrame(point, q);
+    expectNear3({q[0], q[1], q[2]}, 0, 0, 0);
+
+    // Too close to stand at: the distance stays below zero.
+    t.centerOn(point, 0);
+    EXPECT_EQ(t.getOrigin()[2], -0.0001f);
+}
+
 TEST_F(qelTrackballGL, ResetKeepsTheDistance)
 {
     qelTrackball t;

@@ -22,11 +22,13 @@
 
 #include "support/GLContextFixture.h"
 #include "support/GLQuery.h"
+#include "support/MeshFixtures.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +86,21 @@ qelMesh* square(unsigned int id, float half, float x = 0, float y = 0, float z =
         mesh->setAttributesEnabled(true);
         mesh->createBuffers();
     }
+    return mesh;
+}
+
+// A closed cube of half size `half` about (x, y, z), its faces wound outwards.
+qelMesh* cube(unsigned int id, float half, float x, float y, float z)
+{
+    const qeltest::MeshFixture shape = qeltest::makeCube(2 * half, V(x - half, y - half, z - half));
+    auto* mesh = new qelMesh(id, "cube");
+    mesh->getVertexData()->vertices = shape.vd->vertices;
+    mesh->getFaceData()->triangles = shape.fd->triangles;
+    mesh->computeBoundingBox();
+    mesh->computeFacesNormals(true);
+    mesh->computeVerticesNormals(true);
+    mesh->setAttributesEnabled(true);
+    mesh->createBuffers();
     return mesh;
 }
 
@@ -309,6 +326,65 @@ TEST_F(RendererGL, NearAndFarFollowTheScene)
         const float diagonal = c.half > 0 ? 2 * c.half * std::sqrt(2.0f) : 50;
         EXPECT_FLOAT_EQ(scene.getTrackball()->getOrigin()[2], -2 * diagonal) << c.what;
     }
+}
+
+TEST_F(RendererGL, AFramedSceneStaysCentredWhileTheViewTurnsAndZooms)
+{
+    view->glDisplay();
+    const std::array<int, 4> background = readPixel(cx(), cy());
+    // Far from the world origin, as scans and many model files are.
+    meshes().add(cube(1, 1, 30, 20, 5));
+    view->updateCameraView();
+    const float centre[3] = {30, 20, 5};
+    const auto expectCentred = [&](const char* after) {
+        view->glDisplay();
+        float window[3] = {-1, -1, -1};
+        qelGLCamera::getWorldToViewCoord(centre, window);
+        EXPECT_NEAR(window[0], width / 2.0f, 1.0f) << after;
+        EXPECT_NEAR(window[1], height / 2.0f, 1.0f) << after;
+        EXPECT_GT(window[2], 0.0f) << after << ": in front of the camera";
+        EXPECT_LT(window[2], 1.0f) << after;
+        EXPECT_FALSE(qeltest::pixelNear(readPixel(cx(), cy()), {background[0], background[1], background[2]}))
+            << after << ": the cube covers the view's centre";
+    };
+    // Twice the diagonal from the box's centre.
+    const float diagonal = 2 * std::sqrt(3.0f);
+    EXPECT_FLOAT_EQ(view->getTrackball()->getOrigin()[2], -2 * diagonal);
+    expectCentred("framing");
+
+    // About a quarter turn, in steps as a drag delivers them.
+    view->leftMouseButtonPress(cx(), cy());
+    for (int step = 1; step <= 10; ++step)
+        view->leftMouseButtonDrag(cx() + 8 * step, cy() + 3 * step);
+    view->leftMouseButtonRelease();
+    expectCentred("a turn");
+
+    for (int step = 0; step < 8; ++step)
+        view->mouseWheelForward();
+    expectCentred("eight wheel steps nearer");
+    for (int step = 0; step < 16; ++step)
+        view->mouseWheelBackward();
+    expectCentred("eight wheel steps farther than framed");
+
+    view->rightMouseButtonPress(cx(), cy());
+    view->rightMouseButtonDrag(cx(), cy() + 200);
+    view->rightMouseButtonRelease();
+    expectCentred("a zoom drag of 200 pixels");
+
+    view->leftMouseButtonPress(cx(), cy());
+    view->leftMouseButtonDrag(cx() - 60, cy() - 50);
+    view->leftMouseButtonRelease();
+    expectCentred("a second turn about another axis");
+
+    // A second model far away: framing takes in both, whatever the turn.
+    meshes().add(cube(2, 1, -30, 20, 5));
+    view->updateCameraView();
+    const float both[3] = {0, 20, 5};
+    view->glDisplay();
+    float window[3];
+    qelGLCamera::getWorldToViewCoord(both, window);
+    EXPECT_NEAR(window[0], width / 2.0f, 1.0f);
+    EXPECT_NEAR(window[1], height / 2.0f, 1.0f);
 }
 
 TEST_F(RendererGL, MeshesHideTheBackgroundAndTheBorderLiesOverEverything)

@@ -105,6 +105,38 @@ TEST(CosineTransform, RefusesSizesItCannotFold)
     EXPECT_FALSE(transform.cosineTransform2D(data.data(), 5, 4, CosineTransformDirection::Forward))
         << "M = 3";
     EXPECT_FALSE(transform.cosineTransform2D(nullptr, 5, 5, CosineTransformDirection::Forward));
+    EXPECT_FALSE(transform.solvePoisson(data.data(), 4, 5));
+    EXPECT_FALSE(transform.solvePoisson(data.data(), 5, 1));
     for (float v : data)
         EXPECT_EQ(v, 3.0f);
+}
+
+TEST_P(CosineTransformSizes, PoissonSolveDividesTheSpectrumByTheEigenvalues)
+{
+    // The fused solve against its definition: forward, each coefficient (l, k) divided by
+    // 4 - 2 cos(pi k / (W - 1)) - 2 cos(pi l / (H - 1)) (the constant one zeroed), inverse.
+    const GridSize size = GetParam();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::vector<float> data(static_cast<std::size_t>(size.width) * size.height);
+    for (float& v : data)
+        v = value(random);
+    std::vector<float> expected = data;
+    qelCosineTransform reference;
+    ASSERT_TRUE(reference.cosineTransform2D(expected.data(), size.width, size.height,
+                                            CosineTransformDirection::Forward));
+    for (int l = 0; l < size.height; ++l)
+        for (int k = 0; k < size.width; ++k) {
+            const double eigenvalue = 4.0 - 2.0 * std::cos(M_PI * k / (size.width - 1)) -
+                                      2.0 * std::cos(M_PI * l / (size.height - 1));
+            float& c = expected[static_cast<std::size_t>(l) * size.width + k];
+            c = (k == 0 && l == 0) ? 0.0f : static_cast<float>(c / eigenvalue);
+        }
+    ASSERT_TRUE(reference.cosineTransform2D(expected.data(), size.width, size.height,
+                                            CosineTransformDirection::Inverse));
+
+    qelCosineTransform transform;
+    ASSERT_TRUE(transform.solvePoisson(data.data(), size.width, size.height));
+    for (std::size_t i = 0; i < data.size(); ++i)
+        EXPECT_NEAR(data[i], expected[i], 1e-4) << "element " << i;
 }

@@ -180,9 +180,38 @@ TEST(WrapPhase, BlackPixelGivesZeroPhaseAndDefiniteMasks)
         ASSERT_TRUE(qelWrapPhase::execute(0.1f, 0.02f, pixelFrames(std::vector<int>(frames, 0)), maps.phase,
                                           maps.unwrapMask, maps.companionMask, true, cv::Mat(), nullptr));
         EXPECT_EQ(maps.phase.f()[0], 0.0f) << frames;
-        // Three frames divide 0 by 0 for the amplitude measure: NaN leaves the pixel to unwrap.
-        EXPECT_EQ(maps.unwrapMask.b()[0], frames == 3 ? 1 : 0) << frames;
+        // No fringe, no phase: also for three frames, whose amplitude measure divides 0 by 0.
+        EXPECT_EQ(maps.unwrapMask.b()[0], 0) << frames;
         EXPECT_EQ(maps.companionMask.b()[0], 0) << frames;
+    }
+}
+
+TEST(WrapPhase, FringesBelowOneGreyLevelCarryNoPhase)
+{
+    // With both thresholds at 0 only the fringe amplitude decides: below one grey level the
+    // frames differ by their rounding alone.
+    struct Case
+    {
+        std::vector<int> frames;
+        double amplitude;  // grey levels
+    };
+    const Case cases[] = {{{1, 0, 0}, 2.0 / 3.0},
+                          {{2, 0, 0}, 4.0 / 3.0},
+                          {{1, 0, 0, 0}, 0.5},
+                          {{101, 100, 100, 100}, 0.5},
+                          {{2, 0, 0, 0}, 1.0},
+                          {{0, 1, 0, 0, 0}, 0.5},
+                          {{0, 2, 0, 0, 0}, 1.0},
+                          {{0, 1, 0, 0, 0, 0, 0}, 0.25},
+                          {{0, 4, 0, 0, 0, 0, 0}, 1.0},
+                          {{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 0.25},
+                          {{0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0}, 1.0}};
+    for (const Case& c : cases) {
+        Maps maps(1, 1);
+        ASSERT_TRUE(qelWrapPhase::execute(0.0f, 0.0f, pixelFrames(c.frames), maps.phase, maps.unwrapMask,
+                                          maps.companionMask, true, cv::Mat(), nullptr));
+        EXPECT_EQ(maps.unwrapMask.b()[0], c.amplitude < 1.0 ? 0 : 1)
+            << c.frames.size() << " frames of amplitude " << c.amplitude;
     }
 }
 

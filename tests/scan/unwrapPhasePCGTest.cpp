@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,7 +14,10 @@
 #include "ScanMaps.h"
 #include "qel/scan/PhaseCycles.h"
 #include "qel/scan/qelUnwrapPhase.h"
+#include "qel/scan/qelWrapPhase.h"
 #include "qel/scan/unwrapPhasePCG.h"
+#include "support/FringeCaptures.h"
+#include "support/TestData.h"
 
 using namespace QVD;
 using qeltest::ScanMap;
@@ -362,6 +367,26 @@ TEST(UnwrapPCG, WeakEdgeAlongADarkBorderFollowsItsMeasuredNeighbours)
     EXPECT_LT(maps.deviationFromTruth(lit), 1e-3);
 }
 
+TEST(UnwrapPCG, NoisyDarkObjectLeavesNoSeamOnTheRampAroundIt)
+{
+    // A dark object standing on a ramp and reaching the image's lower edge: its pixels pass
+    // the modulation tests but their phase is noise, full of residues. Rounding the
+    // least-squares solution cut the ramp with whole-cycle seams (91 % of its pixels right);
+    // settling the cycles along the quality-guided walk leaves it whole.
+    PhaseMaps maps(257, 257, [](int r, int c) { return 0.04 * c + 0.013 * r; });
+    auto dark = [](int r, int c) { return c > 141 && c < 205 && r > 25; };
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    for (int r = 0; r < maps.rows; ++r)
+        for (int c = 0; c < maps.cols; ++c)
+            if (dark(r, c))
+                maps.phase.f()[maps.index(r, c)] = noise(random);
+    captured([&] { ASSERT_TRUE(maps.unwrap(4)); });
+    for (int i = 0; i < maps.rows * maps.cols; ++i)
+        ASSERT_EQ(maps.marker.f()[i], kUnwrappedMarker) << "pixel " << i;
+    EXPECT_LT(maps.deviationFromTruth([&](int r, int c) { return !dark(r, c); }), 1e-3);
+}
+
 TEST(UnwrapPCG, ConstantPhaseComesBackUnchanged)
 {
     PhaseMaps maps(9, 17, [](int, int) { return 0.3; });
@@ -486,3 +511,98 @@ TEST(UnwrapPCG, AllocationFailureIsReportedAndLeavesTheMapsAsTheyWere)
     EXPECT_EQ(failures, 20);
     EXPECT_LT(maps.deviationFromTruth(), 1e-3);
 }
+
+namespace {
+
+struct CaptureSet
+{
+    const char* name;
+    int first;  // the first of its three frames
+};
+
+class UnwrapPCGRealCaptures : public ::testing::TestWithParam<CaptureSet>
+{};
+
+}  // namespace
+
+// Real camera captures, through the wrapping step and both unwrappers as an object scan
+// calls them: on every pixel of fringes of at least 10 grey levels the least-squares
+// unwrapper gives the quality-guided fringe order (up to one constant whole cycle), with no
+// whole-cycle seam between two such neighbours where the quality-guided result has none;
+// pixels without a fringe carry no phase for either.
+TEST_P(UnwrapPCGRealCaptures, FollowTheQualityGuidedFringeOrderWithoutSeams)
+{
+    const std::string folder = qeltest::repoTestDataDir() + "/fringe-real/object1";
+    const std::vector<cv::Mat> frames = qeltest::fringeCaptureSet(folder, GetParam().first);
+    for (const cv::Mat& frame : frames)
+        ASSERT_FALSE(frame.empty()) << "missing frames in " << folder;
+    const int rows = frames[0].rows, cols = frames[0].cols;
+    const std::size_t pixels = static_cast<std::size_t>(rows) * cols;
+
+    ScanMap phase(rows, cols), unwrapMask(rows, cols), companionMask(rows, cols);
+    ASSERT_TRUE(qelWrapPhase::execute(0.1f, 0.02f, frames, phase, unwrapMask, companionMask, true, cv::Mat(),
+                                      nullptr));
+    const cv::Mat wrapped = cv::Mat(rows, cols, CV_32F, phase.f()).clone();
+    const cv::Mat amplitude = qeltest::threeStepAmplitude(frames);
+
+    struct Result
+    {
+        Result(int rows, int cols)
+            : phase(rows, cols), unwrapMask(rows, cols), companionMask(rows, cols), marker(rows, cols),
+              quality(rows, cols)
+        {}
+        ScanMap phase, unwrapMask, companionMask, marker, quality;
+    };
+    Result guided(rows, cols), leastSquares(rows, cols);
+    for (Result* result : {&guided, &leastSquares}) {
+        std::memcpy(result->phase.f(), phase.f(), pixels * sizeof(float));
+        std::memcpy(result->unwrapMask.b(), unwrapMask.b(), pixels);
+        std::memcpy(result->companionMask.b(), companionMask.b(), pixels);
+        result->marker.fillFloat(-1.0f);
+    }
+    ASSERT_TRUE(qelUnwrapPhase::qualityGuided(guided.phase, guided.unwrapMask, guided.companionMask,
+                                              guided.marker, guided.quality, true, 0.0f, 0.0f));
+    captured([&] {
+        ASSERT_TRUE(unwrapPhasePCG(leastSquares.phase, leastSquares.unwrapMask, leastSquares.companionMask,
+                                   leastSquares.marker, leastSquares.quality, true, 4, 0.0f, 0));
+    });
+
+    cv::Mat compared(rows, cols, CV_8U, cv::Scalar(0));
+    std::size_t strong = 0, markedByGuided = 0, markedByOurs = 0;
+    std::size_t withoutFringe = 0, markedWithoutFringe = 0, weighedWithoutFringe = 0;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const float a = amplitude.ptr<float>()[i];
+        const bool ours = leastSquares.marker.f()[i] == kUnwrappedMarker;
+        const bool theirs = guided.marker.f()[i] == kUnwrappedMarker;
+        markedByOurs += ours;
+        markedByGuided += theirs;
+        if (a >= 10.0f) {
+            ++strong;
+            compared.data[i] = ours && theirs;
+        }
+        if (a < 1.0f) {
+            ++withoutFringe;
+            markedWithoutFringe += ours || theirs;
+            weighedWithoutFringe += leastSquares.quality.f()[i] != 0.0f;
+        }
+    }
+    const qeltest::UnwrapAgreement agreement =
+        qeltest::compareUnwrappings(wrapped, cv::Mat(rows, cols, CV_32F, leastSquares.phase.f()),
+                                    cv::Mat(rows, cols, CV_32F, guided.phase.f()), compared);
+    std::cout << GetParam().name << ": " << agreement.compared << " of " << strong
+              << " strong pixels compared, " << 100.0 * agreement.agreeingShare() << " % agree; seams "
+              << agreement.seams << " (quality-guided " << agreement.referenceSeams << ", extra "
+              << agreement.extraSeams << ")\n";
+    EXPECT_GE(agreement.compared * 10, strong * 9);
+    EXPECT_GE(agreement.agreeingShare(), 0.999);
+    EXPECT_EQ(agreement.extraSeams, 0u);
+    // Every pixel the quality-guided walk reaches (it does not mark its start) is unwrapped.
+    EXPECT_GE(markedByOurs, markedByGuided);
+    EXPECT_GT(withoutFringe, 10000u);
+    EXPECT_EQ(markedWithoutFringe, 0u);
+    EXPECT_EQ(weighedWithoutFringe, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Object1, UnwrapPCGRealCaptures,
+                         ::testing::Values(CaptureSet{"FinerFringes", 0}, CaptureSet{"CoarserFringes", 3}),
+                         [](const ::testing::TestParamInfo<CaptureSet>& info) { return info.param.name; });

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -8,6 +10,7 @@
 #include "VtkTestMeshes.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/render/qelMaterial.h"
+#include "qel/util/qelStopRequest.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 #include "qel/vtk/qelVtkImplimentation.h"
 #include "qel/vtk/qelvtkImplicitModeller.h"
@@ -221,3 +224,47 @@ TEST(qelMeshVtkMergeTest, BadInputGivesNullAndChangesNothing)
 }
 
 }  // namespace
+
+TEST(qelMeshVtkMergeTest, AStopRequestEndsMergingAndRegistrationWithTheirFailureAndNothingChanged)
+{
+    const MeshFixture sphere = makeUvSphere(40, 80, 10.0f);
+    qelMeshList list;
+    auto all = [](const Tri&) { return true; };
+    qelMesh* a = addPart(list, 1, "scanA", sphere, all);
+    qelMesh* b = addPart(list, 2, "scanB", sphere, all);
+    for (V3& p : b->getVertexData()->vertices)
+        p = p + V3(0.3f, 0.0f, 0.0f);
+    const auto aBefore = a->getVertexData()->vertices;
+    const auto bBefore = b->getVertexData()->vertices;
+
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    const qelStopRequest::Scope scope(stop);
+    // Unraised, the scope changes nothing: both operations do their work.
+    std::unique_ptr<qelMesh> merged(qelVtkImplimentation::getByVolumetricMeshMerger(&list, 0.5, 1.5));
+    EXPECT_NE(merged, nullptr);
+
+    *stop = true;
+    const struct
+    {
+        const char* operation;
+        std::function<bool()> run;
+    } cases[] = {
+        {"merging",
+         [&] {
+             return std::unique_ptr<qelMesh>(
+                        qelVtkImplimentation::getByVolumetricMeshMerger(&list, 0.5, 1.5)) != nullptr;
+         }},
+        {"fine registration",
+         [&] { return qelMeshVtkUtil::registerMeshes(&list, 2, 20, 2.0, 0.01, 1e-6, 1e-4); }},
+        {"hole filling", [&] { return qelMeshVtkUtil::meshFillHolesFilter(a, 100.0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(a->getVertexData()->vertices, aBefore);
+        EXPECT_EQ(b->getVertexData()->vertices, bBefore);
+    }
+    EXPECT_EQ(qelMeshVtkUtil::medianSurfaceDistance(b, {a}), -1.0);
+    *stop = false;
+    EXPECT_NEAR(qelMeshVtkUtil::medianSurfaceDistance(b, {a}), 0.3 * 0.64, 0.15);
+}

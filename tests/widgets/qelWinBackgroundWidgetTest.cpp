@@ -134,6 +134,7 @@ TEST_F(BackgroundGL, LoadsImageFilesAndKeepsTheLayoutWhenAFileFails)
     EXPECT_FALSE(b.loadImage(""));
     EXPECT_FALSE(b.loadImage("/nonexistent/background.png"));
     EXPECT_TRUE(b.getImagePath().empty());
+    EXPECT_EQ(b.getTexture(), nullptr) << "no empty texture left behind";
     b.render();
     EXPECT_TRUE(pixelNear(readPixel(32, 32), {138, 148, 163}, 4)) << "still radial";
 

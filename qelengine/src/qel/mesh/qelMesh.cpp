@@ -49,6 +49,9 @@ qelMesh::qelMesh(unsigned int id, const std::string& label)
 
     m_material->setType(qelMaterial::Orlix, true);
     m_material->setOrlix(true);
+    // Two-sided lighting shows the inside of a mesh, or faces wound inwards, in
+    // the mesh's own grey rather than nearly black.
+    m_material->setOrlix(false);
     m_material->setPerVertexColor(false);
     m_material->setShininess(100.0f);
 

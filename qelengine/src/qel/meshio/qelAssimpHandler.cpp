@@ -70,6 +70,22 @@ std::size_t countUsableTriangles(const qelMesh& mesh)
         [n](const qelFaceIndices3<unsigned int>& t) { return t.V1() < n && t.V2() < n && t.V3() < n; }));
 }
 
+// Turns every triangle that winds clockwise about its vertex normals, as
+// left-handed formats (DirectX .x) and some broken files do: GL takes those for
+// back faces, and two-sided lighting turns the file's normals away from the light.
+void windTrianglesAlongTheirNormals(qelMesh& mesh)
+{
+    const std::vector<Vector3<float>>& p = mesh.getVertexData()->vertices;
+    const std::vector<Vector3<float>>& n = mesh.getVertexData()->normals;
+    if (n.size() != p.size())
+        return;
+    for (qelFaceIndices3<unsigned int>& t : mesh.getFaceData()->triangles) {
+        const Vector3<float> face = (p[t.V2()] - p[t.V1()]).cross(p[t.V3()] - p[t.V1()]);
+        if (face.dot(n[t.V1()] + n[t.V2()] + n[t.V3()]) < 0.0f)
+            t = qelFaceIndices3<unsigned int>(t.V1(), t.V3(), t.V2());
+    }
+}
+
 }  // namespace
 
 qelAssimpHandler::qelAssimpHandler() = default;
@@ -154,6 +170,7 @@ void qelAssimpHandler::ProcessMesh(const aiMesh* m, const aiScene* scene)
                 continue;
             triangles.emplace_back(face.mIndices[0], face.mIndices[1], face.mIndices[2]);
         }
+        windTrianglesAlongTheirNormals(*mesh);
     }
     if (m->mMaterialIndex < scene->mNumMaterials && scene->mMaterials[m->mMaterialIndex])
         ProcessMaterial(scene->mMaterials[m->mMaterialIndex], scene, *mesh);
@@ -226,6 +243,10 @@ void qelAssimpHandler::ProcessMaterial(const aiMaterial* mat, const aiScene* sce
                 mesh.getTexture2D()->setTextureWrapMode(qelTextureAbstract::WrapRepeat);
             else if (mapMode == aiTextureMapMode_Clamp)
                 mesh.getTexture2D()->setTextureWrapMode(qelTextureAbstract::WrapClamp);
+            // glTF's mirrored repeat: left at the clamped default, coordinates beyond 0..1
+            // would all take the image's edge.
+            else if (mapMode == aiTextureMapMode_Mirror)
+                mesh.getTexture2D()->setTextureWrapMode(qelTextureAbstract::WrapMirroredRepeat);
         }
     }
 }

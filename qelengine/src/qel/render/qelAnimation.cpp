@@ -43,6 +43,13 @@ void qelAnimation::setAnimationTimerEnabled(bool on)
         timer().startTick = currentTick();
 }
 
+bool qelAnimation::isRunning() const
+{
+    if (!m_translationEnabled && !m_rotationEnabled)
+        return false;
+    return !m_timerEnabled || double(currentTick() - timer().startTick) / 1e7 < m_animationTime;
+}
+
 void qelAnimation::idle()
 {
     if (!m_translationEnabled && !m_rotationEnabled)

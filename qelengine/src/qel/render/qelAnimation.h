@@ -64,6 +64,9 @@ public:
 
     // Advances one idle step.
     void idle();
+    // True while an idle step would move something: a rotation or translation is on and, with
+    // the time limit on, the limit has not passed.
+    bool isRunning() const;
     // Applies the current offset and angle to the current GL matrix.
     void update() const;
 

@@ -89,6 +89,8 @@ int qelTextureAbstract::wrapValue() const
         return GL_CLAMP;
     case WrapClampToEdge:
         return GL_CLAMP_TO_EDGE;
+    case WrapMirroredRepeat:
+        return GL_MIRRORED_REPEAT;
     default:
         return 0;
     }

@@ -13,7 +13,8 @@ public:
     {
         WrapRepeat = 0,
         WrapClamp = 1,
-        WrapClampToEdge = 2
+        WrapClampToEdge = 2,
+        WrapMirroredRepeat = 3
     };
     enum GLTextureEnvMode : int
     {

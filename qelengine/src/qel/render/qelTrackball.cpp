@@ -159,6 +159,29 @@ void qelTrackball::resetTrackball()
     std::fill(m_pivot, m_pivot + 3, 0.f);
 }
 
+void qelTrackball::toTrackballFrame(const float world[3], float out[3]) const
+{
+    for (int row = 0; row < 3; ++row)
+        out[row] = m_matrix[row] * world[0] + m_matrix[row + 4] * world[1] + m_matrix[row + 8] * world[2] +
+                   m_matrix[row + 12];
+}
+
+void qelTrackball::centerOn(const float world[3], float distance)
+{
+    float q[3];
+    toTrackballFrame(world, q);
+    // Moving the point to the frame's origin inside the matrix keeps the
+    // distance the zoom steps are scaled by the distance to the point.
+    for (int k = 0; k < 3; ++k)
+        m_matrix[12 + k] -= q[k];
+    matInvert(m_matrix, m_inverse);
+    std::fill(m_pivot, m_pivot + 3, 0.f);
+    m_origin[0] = 0.f;
+    m_origin[1] = 0.f;
+    m_origin[2] = -distance;
+    clampDistance();
+}
+
 void qelTrackball::setTrackballMatrixTo(const float m[16])
 {
     glPushMatrix();
@@ -212,7 +235,7 @@ void qelTrackball::setBackView()
 void qelTrackball::readBackMatrix()
 {
     glGetFloatv(GL_MODELVIEW_MATRIX, m_matrix);
-    // Rotations are never singular.
+    // Rotations and translations are never singular.
     matInvert(m_matrix, m_inverse);
 }
 

@@ -33,6 +33,12 @@ public:
 
     // No rotation, no pan, no pivot; the distance stays.
     void resetTrackball();
+    // A world point in the frame that the pan, the distance and the pivot are
+    // given in: the frame after the trackball matrix, before the translation.
+    void toTrackballFrame(const float world[3], float out[3]) const;
+    // Keeps the rotation and puts the world point on the view axis, the given
+    // distance in front of the camera, with no pan; later spins turn about it.
+    void centerOn(const float world[3], float distance);
     void setTrackballMatrixTo(const float m[16]);
     // Reset, then the rotation by angle degrees about the axis.
     void setTrackballMatrixTo(float angle, float x, float y, float z);

@@ -314,8 +314,17 @@ void qelGLRenderer::computeCameraView(float x)
 void qelGLRenderer::updateCameraView()
 {
     qelMeshList* list = meshes();
-    const float diagonal = sceneDiagonal(list ? list->getBBox() : AABB<float>(), 50.0f);
-    m_trackball->setOriginZ(-2.0f * diagonal);
+    const AABB<float> box = list ? list->getBBox() : AABB<float>();
+    const float diagonal = sceneDiagonal(box, 50.0f);
+    Vector3<float> centre;
+    if (!box.isNull()) {
+        const Vector3<float> c = box.getCenter();
+        if (std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z))
+            centre = c;
+    }
+    // The box's centre on the view axis, twice the diagonal away; turns go about it.
+    const float point[3] = {centre.x, centre.y, centre.z};
+    m_trackball->centerOn(point, 2.0f * diagonal);
     m_camera->setMovementSpeed(diagonal / 50.0f);
 }
 
@@ -509,6 +518,18 @@ void qelGLRenderer::glIdle()
     for (qelMesh* mesh : getMeshList())
         if (mesh)
             mesh->getAnimation().idle();
+}
+
+bool qelGLRenderer::isAnimating() const
+{
+    if (m_sceneAnimation->isRunning())
+        return true;
+    if (!meshes())
+        return false;
+    for (const qelMesh* mesh : getMeshList())
+        if (mesh && mesh->getAnimation().isRunning())
+            return true;
+    return false;
 }
 
 // ---- Sharing

@@ -79,11 +79,15 @@ public:
     void glDisplay();
     // One step of every self-running motion.
     void glIdle();
+    // True while an idle step moves what a frame shows: the scene's or a mesh's animation
+    // runs. The corner box's slow turn is decoration and does not count: a host that draws
+    // only for moving or changed scenes lets it show its angle at the next frame.
+    bool isAnimating() const;
 
     // Near and far of the camera for a scene of half diagonal x.
     void computeCameraView(float x);
-    // Puts the trackball at twice the scene's diagonal and scales the camera's
-    // movement to it.
+    // Frames the scene's box: its centre on the view axis at twice its diagonal,
+    // turns about that centre, and the camera's movement scaled to it.
     void updateCameraView();
     void resetSceneView();
     // Each mesh, after glMakeCurrent: its buffers made, or re-uploaded by the

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <queue>
 #include <vector>
 
 #include "qel/scan/PhaseCycles.h"
+#include "qel/scan/qelQualityPath.h"
 
 namespace QVD {
 
@@ -16,95 +16,6 @@ namespace {
 float* floats(CvMat** map)
 {
     return reinterpret_cast<float*>((*map)->data);
-}
-
-// Variance of the 3 x 3 window around every pixel, cut at the border. The interior uses
-// column sums sliding along each row; negative rounding residue there is clamped to 0.
-void localVariance(const std::vector<float>& d, int rows, int cols, std::vector<float>& var)
-{
-    auto at = [&](int r, int c) { return static_cast<double>(d[static_cast<std::size_t>(r) * cols + c]); };
-    auto direct = [&](int r, int c) {
-        double s1 = 0.0, s2 = 0.0;
-        int n = 0;
-        for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
-            for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, cols - 1); ++cc) {
-                const double v = at(rr, cc);
-                s1 += v;
-                s2 += v * v;
-                ++n;
-            }
-        return n > 1 ? static_cast<float>((s2 - s1 * s1 / n) / (n - 1)) : 0.0f;
-    };
-
-    std::vector<double> col1(static_cast<std::size_t>(cols)), col2(static_cast<std::size_t>(cols));
-    for (int r = 1; r < rows - 1; ++r) {
-        for (int c = 0; c < cols; ++c) {
-            const double a = at(r - 1, c), b = at(r, c), e = at(r + 1, c);
-            col1[c] = a + b + e;
-            col2[c] = a * a + b * b + e * e;
-        }
-        double s1 = 0.0, s2 = 0.0;
-        for (int c = 0; c < 2 && c < cols; ++c) {
-            s1 += col1[c];
-            s2 += col2[c];
-        }
-        for (int c = 1; c < cols - 1; ++c) {
-            s1 += col1[c + 1];
-            s2 += col2[c + 1];
-            if (c >= 2) {
-                s1 -= col1[c - 2];
-                s2 -= col2[c - 2];
-            }
-            const double v = (s2 - s1 * s1 / 9.0) / 8.0;
-            var[static_cast<std::size_t>(r) * cols + c] = v < 0.0 ? 0.0f : static_cast<float>(v);
-        }
-    }
-    for (int r = 0; r < rows; ++r) {
-        const bool borderRow = r == 0 || r == rows - 1;
-        for (int c = 0; c < cols; c += (borderRow || c == cols - 1) ? 1 : cols - 1)
-            var[static_cast<std::size_t>(r) * cols + c] = direct(r, c);
-    }
-}
-
-// Quality of the wrapped phase w: 1 / (1 + variance of the horizontal differences +
-// variance of the vertical differences). High values mean smooth, trustworthy phase.
-void computeQuality(const std::vector<float>& w, int rows, int cols, std::vector<float>& quality)
-{
-    const std::size_t n = static_cast<std::size_t>(rows) * cols;
-    std::vector<float> d(n, 100.0f), vx(n), vy(n);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c + 1 < cols; ++c) {
-            const std::size_t i = static_cast<std::size_t>(r) * cols + c;
-            d[i] = wrapPhaseDifference(w[i + 1] - w[i]);
-        }
-    localVariance(d, rows, cols, vx);
-    // The last row keeps its horizontal differences.
-    for (int r = 0; r + 1 < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            const std::size_t i = static_cast<std::size_t>(r) * cols + c;
-            d[i] = wrapPhaseDifference(w[i + cols] - w[i]);
-        }
-    localVariance(d, rows, cols, vy);
-    for (std::size_t i = 0; i < n; ++i)
-        quality[i] = 1.0f / (vx[i] + vy[i] + 1.0f);
-}
-
-// Frontier order in one integer: quality first (the bits of a non-negative float order
-// like the float), then earlier insertion first among equal qualities.
-struct FrontierEntry
-{
-    std::uint64_t key;
-    std::uint32_t index;
-    bool operator<(const FrontierEntry& other) const { return key < other.key; }
-};
-
-FrontierEntry makeFrontierEntry(float quality, std::uint32_t order, std::uint32_t index)
-{
-    // NaN and non-positive qualities (never produced for finite phase) go last.
-    std::uint32_t bits = 0;
-    if (quality > 0.0f)
-        std::memcpy(&bits, &quality, sizeof bits);
-    return {(static_cast<std::uint64_t>(bits) << 32) | (0xFFFFFFFFu - order), index};
 }
 
 }  // namespace
@@ -135,39 +46,22 @@ bool qelUnwrapPhase::qualityGuided(CvMat** phase, CvMat** unwrapMask, CvMat** co
     std::vector<unsigned char> m((*unwrapMask)->data, (*unwrapMask)->data + n);
     std::vector<unsigned char> m2((*companionMask)->data, (*companionMask)->data + n);
     std::vector<float> u(n, 0.0f), k(mark ? n : 0, 0.0f), q(n);
-    std::vector<unsigned char> visited(n, 0);
-    computeQuality(w, rows, cols, q);
-
-    std::priority_queue<FrontierEntry> frontier;
-    std::uint32_t order = 0;
-    auto push = [&](std::size_t i) {
-        frontier.push(makeFrontierEntry(q[i], order++, static_cast<std::uint32_t>(i)));
-        visited[i] = 1;
-    };
+    {
+        std::vector<float> differences(n), variance(n);
+        qelQualityPath::calculateQuality(w.data(), rows, cols, q.data(), differences.data(), variance.data());
+    }
 
     const std::size_t start = static_cast<std::size_t>(rows / 2) * cols + cols / 2;
     u[start] = w[start];
-    push(start);
-    while (!frontier.empty()) {
-        const std::size_t p = frontier.top().index;
-        frontier.pop();
-        const int row = static_cast<int>(p / cols), col = static_cast<int>(p % cols);
-        const bool inside[4] = {col > 0, col + 1 < cols, row > 0, row + 1 < rows};
-        const std::ptrdiff_t offset[4] = {-1, 1, -cols, cols};
-        for (int j = 0; j < 4; ++j) {
-            if (!inside[j])
-                continue;
-            const std::size_t nb = p + offset[j];
-            if (visited[nb] || m[nb] == 0)
-                continue;
-            u[nb] = u[p] + wrapPhaseDifference(w[nb] - w[p]);
-            m[nb] = 0;
-            m2[nb] = 0;
+    qelQualityPath::follow(
+        q.data(), rows, cols, start, [&](std::size_t n) { return m[n] != 0; },
+        [&](std::size_t from, std::size_t to) {
+            u[to] = u[from] + wrapPhaseDifference(w[to] - w[from]);
+            m[to] = 0;
+            m2[to] = 0;
             if (mark)
-                k[nb] = kUnwrappedMarker;
-            push(nb);
-        }
-    }
+                k[to] = kUnwrappedMarker;
+        });
 
     float* phaseOut = floats(phase);
     unsigned char* unwrapOut = (*unwrapMask)->data;

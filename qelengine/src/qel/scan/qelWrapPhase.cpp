@@ -13,10 +13,17 @@ constexpr float kTwoPi = 6.2831855f;
 
 struct PixelPhase
 {
-    float phase;  // cycles
-    float P;      // fringe amplitude measure, tested against the range threshold
-    float Q;      // relative modulation, tested against the residue threshold
+    float phase;      // cycles
+    float P;          // fringe amplitude measure, tested against the range threshold
+    float Q;          // relative modulation, tested against the residue threshold
+    float amplitude;  // of the fringes, in the frames' 0..1 units
 };
+
+// A fringe amplitude below one grey level of the 8-bit frames is their rounding, not a
+// fringe: such a pixel (black in every frame among them) carries no phase whatever the
+// thresholds say. Just under one level, so that an amplitude of exactly one survives the
+// float arithmetic.
+constexpr float kMinimumFringeAmplitude = 0.99f / 255.0f;
 
 float atanCycles(float y, float x)
 {
@@ -95,8 +102,8 @@ bool runStep(bool inclusiveResidue, float residueThreshold, float rangeThreshold
                 I[k] = rowOf[k][c] / 255.0f;
             const PixelPhase result = formula(I);
             phaseOut[p] = result.phase;
-            // Written so that a NaN measure gives unwrap mask 1 and companion mask 0.
-            unwrapOut[p] = rangeThreshold >= result.P ? 0 : 1;
+            // Written so that a NaN measure of a fringe gives unwrap mask 1 and companion mask 0.
+            unwrapOut[p] = rangeThreshold >= result.P || result.amplitude < kMinimumFringeAmplitude ? 0 : 1;
             const bool lowModulation =
                 inclusiveResidue ? residueThreshold >= result.Q : residueThreshold > result.Q;
             companionOut[p] = lowModulation ? 1 : 0;
@@ -150,15 +157,16 @@ bool qelWrapPhase::step3(float residueThreshold, float rangeThreshold, const std
                          CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, const cv::Mat& texture,
                          CvMat** textureMap)
 {
-    return runStep<3>(true, residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask,
-                      texture, textureMap, [](const float* I) {
-                          const float y = 1.7320508f * (I[0] - I[2]);
-                          const float x = 2 * I[1] - I[0] - I[2];
-                          const float M = std::sqrt((I[2] - I[1]) * (I[2] - I[1]) +
-                                                    (2 * I[0] - I[1] - I[2]) * (2 * I[0] - I[1] - I[2]));
-                          const float P = M / (I[1] + I[2]);
-                          return PixelPhase{atanCycles(y, x), P, P / (I[0] + I[1] + I[2])};
-                      });
+    return runStep<3>(
+        true, residueThreshold, rangeThreshold, images, phase, unwrapMask, companionMask, texture, textureMap,
+        [](const float* I) {
+            const float y = 1.7320508f * (I[0] - I[2]);
+            const float x = 2 * I[1] - I[0] - I[2];
+            const float M = std::sqrt((I[2] - I[1]) * (I[2] - I[1]) +
+                                      (2 * I[0] - I[1] - I[2]) * (2 * I[0] - I[1] - I[2]));
+            const float P = M / (I[1] + I[2]);
+            return PixelPhase{atanCycles(y, x), P, P / (I[0] + I[1] + I[2]), std::sqrt(x * x + y * y) / 3};
+        });
 }
 
 bool qelWrapPhase::step4(float residueThreshold, float rangeThreshold, const std::vector<cv::Mat>& images,
@@ -170,7 +178,7 @@ bool qelWrapPhase::step4(float residueThreshold, float rangeThreshold, const std
                           const float y = I[3] - I[1];
                           const float x = I[0] - I[2];
                           const float A = 0.5f * std::sqrt(x * x + y * y);
-                          return PixelPhase{atanCycles(y, x), A, A / (I[0] + I[1] + I[2] + I[3])};
+                          return PixelPhase{atanCycles(y, x), A, A / (I[0] + I[1] + I[2] + I[3]), A};
                       });
 }
 
@@ -185,7 +193,7 @@ bool qelWrapPhase::step5(float residueThreshold, float rangeThreshold, const std
                           const float S = std::sqrt(4 * (I[1] - I[3]) * (I[1] - I[3]) +
                                                     (I[0] + I[4] - 2 * I[2]) * (I[0] + I[4] - 2 * I[2]));
                           const float sum = I[0] + 2 * (I[1] + I[2] + I[3] + I[4]);
-                          return PixelPhase{atanCycles(y, x), 2 * S, 2 * S / sum};
+                          return PixelPhase{atanCycles(y, x), 2 * S, 2 * S / sum, S / 4};
                       });
 }
 
@@ -201,7 +209,7 @@ bool qelWrapPhase::step7(float residueThreshold, float rangeThreshold, const std
                           const float S = std::sqrt(16 * odd * odd + x * x);
                           const float sum =
                               I[0] + 4 * I[1] + 7 * I[2] + 8 * I[3] + 7 * I[4] + 4 * I[5] + I[6];
-                          return PixelPhase{atanCycles(y, x), 2 * S, 2 * S / sum};
+                          return PixelPhase{atanCycles(y, x), 2 * S, 2 * S / sum, S / 16};
                       });
 }
 
@@ -221,7 +229,7 @@ bool qelWrapPhase::step11(float residueThreshold, float rangeThreshold, const st
                            float sum = 0.0f;
                            for (int k = 0; k < 11; ++k)
                                sum += I[k];
-                           return PixelPhase{atanCycles(y, x), 2 * S, 2 * S / sum};
+                           return PixelPhase{atanCycles(y, x), 2 * S, 2 * S / sum, S / 16};
                        });
 }
 
@@ -240,7 +248,7 @@ bool qelWrapPhase::step4Carre(float residueThreshold, float rangeThreshold,
                               (v == 0.0f && x == 0.0f) ? 0.0f : std::atan2(std::sqrt(v), x) / kTwoPi;
                           if (d12 < 0)
                               phase = -phase;
-                          return PixelPhase{phase, A, A / (I[0] + I[1] + I[2] + I[3])};
+                          return PixelPhase{phase, A, A / (I[0] + I[1] + I[2] + I[3]), A};
                       });
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -15,6 +16,8 @@
 
 #include "qel/scan/PhaseCycles.h"
 #include "qel/scan/qelCosineTransform.h"
+#include "qel/scan/qelQualityPath.h"
+#include "qel/util/qelLargeArrayAllocator.h"
 
 namespace QVD {
 
@@ -36,10 +39,10 @@ constexpr float kWeakWeight = 0.05f;
 // Gradients (cycles per pixel) closer than this are equal: float rounding of the wrapped
 // phase must not turn a clean ramp into a spread of weights.
 constexpr double kEqualGradientTolerance = 1e-5;
-constexpr double kPi = 3.14159265358979323846;
 
-using Floats = std::vector<float>;
-using Bytes = std::vector<unsigned char>;
+// Working maps of whole images.
+using Floats = std::vector<float, qelLargeArrayAllocator<float>>;
+using Bytes = std::vector<unsigned char, qelLargeArrayAllocator<unsigned char>>;
 
 // A width x height region of a working array whose rows are `stride` elements long.
 struct Region
@@ -297,6 +300,31 @@ void applyQualityThreshold(Floats& w, const Bytes& flags, const Region& g)
     std::printf("%lg percent of the weights are now zero-weights\n", 100.0 * zeros / counted);
 }
 
+// Runs rowWork(row, sums) over the rows of a grid in parallel and adds up the N sums it
+// accumulates, in double. Blocks of rows are fixed and their sums added in order, so the
+// result does not depend on how the threads share the work.
+template <int N, class RowWork>
+std::array<double, N> overRows(int height, RowWork rowWork)
+{
+    constexpr int kRowsPerBlock = 16;
+    const int blocks = (height + kRowsPerBlock - 1) / kRowsPerBlock;
+    std::vector<std::array<double, N>> partial(static_cast<std::size_t>(blocks));
+    cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range& range) {
+        for (int block = range.start; block < range.end; ++block) {
+            std::array<double, N> sums{};
+            const int end = std::min(height, (block + 1) * kRowsPerBlock);
+            for (int row = block * kRowsPerBlock; row < end; ++row)
+                rowWork(row, sums);
+            partial[block] = sums;
+        }
+    });
+    std::array<double, N> total{};
+    for (const std::array<double, N>& sums : partial)
+        for (int i = 0; i < N; ++i)
+            total[i] += sums[i];
+    return total;
+}
+
 // The linear system on the padded W' x H' grid. Pixel k is linked to each 4-neighbour n
 // with the weight min(w_k^2, w_n^2); a missing neighbour at the grid border is replaced by
 // its mirror (the left neighbour of column 0 is column 1, and so on), so a border pixel
@@ -313,36 +341,53 @@ public:
     LinearSystem(const Floats& w, int width, int height) : width(width), height(height), w(w) {}
 
     // The right-hand side: r_k = sum over the links of weight * wrap(psi_k - psi_n).
-    void rightHandSide(const float* psi, float* r) const { apply<true>(psi, r); }
-    // out = A x: sum over the links of weight * (x_k - x_n).
-    void applyOperator(const float* x, float* out) const { apply<false>(x, out); }
+    void rightHandSide(const float* psi, float* r) const
+    {
+        overRows<1>(height, [&](int row, std::array<double, 1>&) { applyRow<true>(row, psi, r); });
+    }
+    // out = A x (the sum over the links of weight * (x_k - x_n)); answers the H-weighted
+    // inner product of x and out.
+    double applyOperator(const float* x, float* out) const
+    {
+        return overRows<1>(height, [&](int row, std::array<double, 1>& sums) {
+            applyRow<false>(row, x, out);
+            sums[0] += rowDot(row, x, out);
+        })[0];
+    }
 
-    // Sum over the pixels of H a b: the plain sum less half of the border rows and border
-    // columns, plus a quarter of the corners counted twice by those.
-    double weightedDot(const cv::Mat& a, const cv::Mat& b) const
+    // H weights: 1/2 on the first and last row and column, 1/4 at the corners.
+    double rowWeight(int row) const { return row == 0 || row == height - 1 ? 0.5 : 1.0; }
+    // Sum over row of H a b, without the row's own weight.
+    double rowDot(int row, const float* a, const float* b) const
     {
+        const std::size_t base = static_cast<std::size_t>(row) * width;
+        const float* ar = a + base;
+        const float* br = b + base;
         const int last = width - 1;
-        double borders = a.row(0).dot(b.row(0)) + a.row(height - 1).dot(b.row(height - 1));
-        borders += a.col(0).dot(b.col(0)) + a.col(last).dot(b.col(last));
-        double corners = 0.0;
-        for (int row : {0, height - 1})
-            for (int col : {0, last})
-                corners += static_cast<double>(a.at<float>(row, col)) * b.at<float>(row, col);
-        return a.dot(b) - 0.5 * borders + 0.25 * corners;
+        double sum = 0.5 * (static_cast<double>(ar[0]) * br[0] + static_cast<double>(ar[last]) * br[last]);
+        for (int col = 1; col < last; ++col)
+            sum += static_cast<double>(ar[col]) * br[col];
+        return rowWeight(row) * sum;
     }
-    // The H-weighted mean: subtracting it from the residual keeps H r summing to 0, as it
-    // must for the singular system to stay consistent.
-    double weightedMean(const cv::Mat& a) const
+    // Sum over row of H a, with the row's weight.
+    double rowSum(int row, const float* a) const
     {
+        const float* ar = a + static_cast<std::size_t>(row) * width;
         const int last = width - 1;
-        double borders = cv::sum(a.row(0))[0] + cv::sum(a.row(height - 1))[0];
-        borders += cv::sum(a.col(0))[0] + cv::sum(a.col(last))[0];
-        double corners = 0.0;
-        for (int row : {0, height - 1})
-            for (int col : {0, last})
-                corners += a.at<float>(row, col);
-        return (cv::sum(a)[0] - 0.5 * borders + 0.25 * corners) / ((height - 1.0) * (width - 1.0));
+        double sum = 0.5 * (static_cast<double>(ar[0]) + ar[last]);
+        for (int col = 1; col < last; ++col)
+            sum += ar[col];
+        return rowWeight(row) * sum;
     }
+    double weightedDot(const float* a, const float* b) const
+    {
+        return overRows<1>(height,
+                           [&](int row, std::array<double, 1>& sums) { sums[0] += rowDot(row, a, b); })[0];
+    }
+    // The sum of the H weights: the H-weighted mean is the H-weighted sum over it.
+    // Subtracting it from the residual keeps H r summing to 0, as it must for the singular
+    // system to stay consistent.
+    double weightTotal() const { return (height - 1.0) * (width - 1.0); }
 
 private:
     const Floats& w;
@@ -354,44 +399,39 @@ private:
     }
 
     template <bool Wrapped>
-    void apply(const float* x, float* out) const
+    void applyRow(int row, const float* x, float* out) const
     {
         const std::ptrdiff_t stride = width;
-        for (int row = 0; row < height; ++row) {
-            const std::size_t base = static_cast<std::size_t>(row) * width;
-            const float* xr = x + base;
-            const float* wr = w.data() + base;
-            // Rows above and below, mirrored at the border.
-            const std::ptrdiff_t upStep = row > 0 ? -stride : stride;
-            const std::ptrdiff_t downStep = row + 1 < height ? stride : -stride;
-            float* o = out + base;
-            // min(w_k^2, w_n^2) = min(w_k, w_n)^2 for weights of 0 or more.
-            auto link = [&](int col, std::ptrdiff_t step) {
-                const float weight = std::min(wr[col], wr[col + step]);
-                return weight * weight * difference<Wrapped>(xr[col], xr[col + step]);
-            };
-            // The border columns count their inner link twice; the inner ones run branch-free.
-            const int last = width - 1;
-            o[0] = 2.0f * link(0, 1) + link(0, upStep) + link(0, downStep);
-            for (int col = 1; col < last; ++col)
-                o[col] = link(col, -1) + link(col, 1) + link(col, upStep) + link(col, downStep);
-            o[last] = 2.0f * link(last, -1) + link(last, upStep) + link(last, downStep);
-        }
+        const std::size_t base = static_cast<std::size_t>(row) * width;
+        const float* xr = x + base;
+        const float* wr = w.data() + base;
+        // Rows above and below, mirrored at the border.
+        const std::ptrdiff_t upStep = row > 0 ? -stride : stride;
+        const std::ptrdiff_t downStep = row + 1 < height ? stride : -stride;
+        float* o = out + base;
+        // min(w_k^2, w_n^2) = min(w_k, w_n)^2 for weights of 0 or more.
+        auto link = [&](int col, std::ptrdiff_t step) {
+            const float weight = std::min(wr[col], wr[col + step]);
+            return weight * weight * difference<Wrapped>(xr[col], xr[col + step]);
+        };
+        // The border columns count their inner link twice; the inner ones run branch-free.
+        const int last = width - 1;
+        o[0] = 2.0f * link(0, 1) + link(0, upStep) + link(0, downStep);
+        for (int col = 1; col < last; ++col)
+            o[col] = link(col, -1) + link(col, 1) + link(col, upStep) + link(col, downStep);
+        o[last] = 2.0f * link(last, -1) + link(last, upStep) + link(last, downStep);
     }
 };
 
 // Solves the unweighted Poisson problem with mirrored borders in place: forward cosine
-// transform, division by the operator's eigenvalues (inverseEigenvalues holds their
-// inverses, 0 for the constant term), inverse transform.
-bool solvePoissonDCT(qelCosineTransform& transform, cv::Mat& z, const cv::Mat& inverseEigenvalues)
+// transform, division by the operator's eigenvalues (0 for the constant term), inverse
+// transform; the transform runs the three in one go.
+bool solvePoissonDCT(qelCosineTransform& transform, cv::Mat& z)
 {
     std::printf("Forward transform...\n");
-    if (!transform.cosineTransform2D(z.ptr<float>(), z.cols, z.rows, CosineTransformDirection::Forward))
-        return false;
     std::printf("Scaling...\n");
-    cv::multiply(z, inverseEigenvalues, z);
     std::printf("Inverse transform...\n");
-    return transform.cosineTransform2D(z.ptr<float>(), z.cols, z.rows, CosineTransformDirection::Inverse);
+    return transform.solvePoisson(z.ptr<float>(), z.cols, z.rows);
 }
 
 // At most kMaxIterations of conjugate gradients on A phi = r, preconditioned by the
@@ -402,60 +442,96 @@ bool solvePCG(Floats& residual, Floats& scratch, Floats& direction, Floats& solu
               const LinearSystem& system, double convergenceLimit)
 {
     const int width = system.width, height = system.height;
-    cv::Mat r(height, width, CV_32F, residual.data());
-    cv::Mat z(height, width, CV_32F, scratch.data());
-    cv::Mat p(height, width, CV_32F, direction.data());
-    cv::Mat phi(height, width, CV_32F, solution.data());
+    float* r = residual.data();
+    float* z = scratch.data();
+    float* p = direction.data();
+    float* phi = solution.data();
     const double n = static_cast<double>(residual.size());
+    auto rowOf = [&](float* a, int row) { return a + static_cast<std::size_t>(row) * width; };
 
-    const double r0 = std::sqrt(r.dot(r) / n);
-    cv::Mat inverseEigenvalues(height, width, CV_32F);
-    for (int l = 0; l < height; ++l) {
-        float* line = inverseEigenvalues.ptr<float>(l);
-        const double rowTerm = 4.0 - 2.0 * std::cos(kPi * l / (height - 1));
-        for (int k = 0; k < width; ++k)
-            line[k] = static_cast<float>(1.0 / (rowTerm - 2.0 * std::cos(kPi * k / (width - 1))));
-    }
-    inverseEigenvalues.at<float>(0, 0) = 0.0f;
+    // Each iteration makes five passes over the grid, each doing all it can of the
+    // iteration's steps on one row at a time.
+    const std::array<double, 2> start = overRows<2>(height, [&](int row, std::array<double, 2>& sums) {
+        const float* rr = rowOf(r, row);
+        for (int col = 0; col < width; ++col)
+            sums[0] += static_cast<double>(rr[col]) * rr[col];
+        sums[1] += system.rowSum(row, r);
+    });
+    const double r0 = std::sqrt(start[0] / n);
     // A zero right-hand side (consistent constant phase) is solved by phi = 0.
     if (!(r0 > 0.0) || !std::isfinite(r0))
         return true;
+    double rMean = start[1] / system.weightTotal();
 
     qelCosineTransform transform;
     double betaPrevious = 0.0;
     for (int t = 0; t < kMaxIterations; ++t) {
-        cv::subtract(r, system.weightedMean(r), r);
-        r.copyTo(z);
-        if (!solvePoissonDCT(transform, z, inverseEigenvalues))
+        const float shift = static_cast<float>(rMean);
+        overRows<1>(height, [&](int row, std::array<double, 1>&) {
+            float* rr = rowOf(r, row);
+            float* zr = rowOf(z, row);
+            for (int col = 0; col < width; ++col)
+                zr[col] = rr[col] -= shift;
+        });
+        cv::Mat zImage(height, width, CV_32F, z);
+        if (!solvePoissonDCT(transform, zImage))
             return false;
         const double beta = system.weightedDot(r, z);
         std::printf("beta = %lf\n", beta);
         // beta 0: the residual left nothing to correct.
         if (!(beta != 0.0) || !std::isfinite(beta))
             break;
-        if (t == 0)
-            z.copyTo(p);
-        else
-            cv::scaleAdd(p, beta / betaPrevious, z, p);
+        const float ratio = t == 0 ? 0.0f : static_cast<float>(beta / betaPrevious);
+        overRows<1>(height, [&](int row, std::array<double, 1>&) {
+            float* pr = rowOf(p, row);
+            const float* zr = rowOf(z, row);
+            for (int col = 0; col < width; ++col)
+                pr[col] = t == 0 ? zr[col] : zr[col] + ratio * pr[col];
+        });
         betaPrevious = beta;
-        system.applyOperator(p.ptr<float>(), z.ptr<float>());
-        const double pz = system.weightedDot(p, z);
+        const double pz = system.applyOperator(p, z);
         if (!(pz != 0.0) || !std::isfinite(beta / pz))
             break;
         const double alpha = beta / pz;
         std::printf("alpha = %lf\n", alpha);
-        cv::scaleAdd(z, -alpha, r, r);
-        cv::scaleAdd(p, alpha, phi, phi);
-        const double epsilon = std::sqrt(r.dot(r) / n) / r0;
-        const double pMean = cv::sum(p)[0] / n;
-        const double delta = std::fabs(alpha) * std::sqrt(std::max(p.dot(p) / n - pMean * pMean, 0.0));
+        const float step = static_cast<float>(alpha);
+        const std::array<double, 4> after = overRows<4>(height, [&](int row, std::array<double, 4>& sums) {
+            float* rr = rowOf(r, row);
+            float* phir = rowOf(phi, row);
+            const float* zr = rowOf(z, row);
+            const float* pr = rowOf(p, row);
+            for (int col = 0; col < width; ++col) {
+                rr[col] -= step * zr[col];
+                phir[col] += step * pr[col];
+                sums[0] += static_cast<double>(rr[col]) * rr[col];
+                sums[1] += pr[col];
+                sums[2] += static_cast<double>(pr[col]) * pr[col];
+            }
+            sums[3] += system.rowSum(row, r);
+        });
+        rMean = after[3] / system.weightTotal();
+        const double epsilon = std::sqrt(after[0] / n) / r0;
+        const double pMean = after[1] / n;
+        const double delta = std::fabs(alpha) * std::sqrt(std::max(after[2] / n - pMean * pMean, 0.0));
         std::printf("ITER %d: EPSI %lf DELTA %lf\n", t, epsilon, delta);
         if (convergenceLimit > epsilon) {
             std::printf("Breaking out of main loop (due to convergence)\n");
             break;
         }
     }
-    cv::subtract(phi, cv::sum(phi)[0] / n, phi);
+    const double phiMean = overRows<1>(height,
+                                       [&](int row, std::array<double, 1>& sums) {
+                                           const float* phir = rowOf(phi, row);
+                                           for (int col = 0; col < width; ++col)
+                                               sums[0] += phir[col];
+                                       })[0] /
+                           n;
+    const float phiShift = static_cast<float>(phiMean);
+    overRows<1>(height, [&](int row, std::array<double, 1>&) {
+        float* phir = rowOf(phi, row);
+        for (int col = 0; col < width; ++col)
+            phir[col] -= phiShift;
+    });
     return true;
 }
 
@@ -516,55 +592,6 @@ ResultRegion markResultRegion(const Bytes& usable, int width, int height, Bytes&
     return region;
 }
 
-// Pixels of weak modulation take their whole cycles from a measured neighbour, as a path
-// would: their small weights leave the solution least settled there after the solver's
-// few iterations (a weak strip along a dark edge hangs on the rest by nothing else),
-// while on measured pixels it is sound. Breadth-first from the measured pixels of the
-// result that border on weak ones; a weak patch that touches none keeps the solution's
-// cycles.
-void followWeakPixels(Floats& phi, const Floats& psi, const Bytes& flags, const Bytes& inResult,
-                      const Region& image)
-{
-    const int width = image.width, height = image.height;
-    const std::size_t pixels = flags.size();
-    auto weak = [&](std::size_t i) { return inResult[i] && (flags[i] & kExcluded); };
-    // The 4-neighbours of pixel i inside the image, as (row, col); a missing one repeats i.
-    auto neighbours = [&](std::size_t i) {
-        const int row = static_cast<int>(i / width), col = static_cast<int>(i % width);
-        return std::array<std::array<int, 2>, 4>{{{row, col > 0 ? col - 1 : col},
-                                                  {row, col + 1 < width ? col + 1 : col},
-                                                  {row > 0 ? row - 1 : row, col},
-                                                  {row + 1 < height ? row + 1 : row, col}}};
-    };
-    Bytes done(pixels, 0);
-    std::vector<std::uint32_t> queue;
-    for (std::size_t i = 0; i < pixels; ++i) {
-        if (!weak(i))
-            continue;
-        for (const auto& [r, c] : neighbours(i)) {
-            const std::size_t n = static_cast<std::size_t>(r) * width + c;
-            if (inResult[n] && !weak(n) && !done[n]) {
-                done[n] = 1;
-                queue.push_back(static_cast<std::uint32_t>(n));
-            }
-        }
-    }
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const std::size_t i = queue[head];
-        const std::size_t k = image.at(static_cast<int>(i / width), static_cast<int>(i % width));
-        for (const auto& [r, c] : neighbours(i)) {
-            const std::size_t n = static_cast<std::size_t>(r) * width + c;
-            if (!weak(n) || done[n])
-                continue;
-            const std::size_t kn = image.at(r, c);
-            const double followed = static_cast<double>(phi[k]) + wrapPhaseDifference(psi[kn] - psi[k]);
-            phi[kn] = static_cast<float>(psi[kn] + std::floor(followed - psi[kn] + 0.5));
-            done[n] = 1;
-            queue.push_back(static_cast<std::uint32_t>(n));
-        }
-    }
-}
-
 void reportAllocationFailure(const char* item)
 {
     std::fprintf(stderr, "%s\nItem: %s\n", "Cannot allocate memory", item);
@@ -609,7 +636,7 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
     unsigned char* unwrapData = (*unwrapMask)->data;
     unsigned char* companionData = (*companionMask)->data;
 
-    Floats psi, w, phi;
+    Floats psi, w, phi, cycles;
     Bytes inResult;
     const char* item = "working arrays";
     try {
@@ -676,24 +703,30 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
         if (region.islands > 0)
             std::printf("%zu valid pixels in %zu %s without a valid path to the anchor left out\n",
                         region.islandPixels, region.islands, region.islands == 1 ? "patch" : "patches");
+        // Whole cycles are settled along the quality-guided walk from the anchor, which
+        // keeps its wrapped value: each pixel takes the whole cycles that put it nearest to
+        // the pixel it is reached from plus the solution's step between the two. Rounding the
+        // solution pixel by pixel instead cut flat surfaces of real captures with seams: even
+        // converged it strays by more than half a cycle over wide smooth areas, spreading the
+        // inconsistency of shadows and object edges, while its steps between neighbours
+        // stay sound.
+        cycles.swap(r);
         if (anchor < pixels) {
-            // Congruence: every pixel keeps its wrapped value plus the whole number of
-            // cycles nearest to the solution, counted from the anchor's, which keeps its
-            // wrapped value; weak pixels then follow their measured neighbours.
-            auto cyclesAt = [&](std::size_t k) {
-                return std::floor(static_cast<double>(phi[k]) - psi[k] + 0.5);
-            };
-            const std::size_t a =
-                image.at(static_cast<int>(anchor / width), static_cast<int>(anchor % width));
-            auto anchorAt = [&](double anchorCycles) {
-                for (std::size_t k = 0; k < cells; ++k)
-                    phi[k] = static_cast<float>(psi[k] + (cyclesAt(k) - anchorCycles));
-            };
-            anchorAt(cyclesAt(a));
-            followWeakPixels(phi, psi, flags, inResult, image);
-            // A weak anchor may have taken other cycles from its neighbours.
-            if (const double moved = cyclesAt(a); moved != 0.0)
-                anchorAt(moved);
+            float* quality = z.data();
+            qelQualityPath::calculateQuality(phaseData, height, width, quality, p.data(), cycles.data());
+            // The solution re-laid in rows of the image's width, in place: each row moves to a
+            // lower address, where the rows before it have already moved out of its way.
+            for (int row = 1; row < height; ++row)
+                std::memmove(phi.data() + static_cast<std::size_t>(row) * width,
+                             phi.data() + image.at(row, 0), static_cast<std::size_t>(width) * sizeof(float));
+            cycles[anchor] = 0.0f;
+            qelQualityPath::follow(
+                quality, height, width, anchor, [&](std::size_t i) { return inResult[i] != 0; },
+                [&](std::size_t from, std::size_t to) {
+                    const double reached =
+                        static_cast<double>(phaseData[from]) + cycles[from] + (phi[to] - phi[from]);
+                    cycles[to] = static_cast<float>(std::floor(reached - phaseData[to] + 0.5));
+                });
         }
     } catch (const std::bad_alloc&) {
         reportAllocationFailure(item);
@@ -720,7 +753,7 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
                 companionData[i] = 0;
             if (weightData)
                 weightData[i] = w[k];
-            phaseData[i] = inResult[i] ? phi[k] : 0.0f;
+            phaseData[i] = inResult[i] ? phaseData[i] + cycles[i] : 0.0f;
             if (markerData)
                 markerData[i] = inResult[i] ? kUnwrappedMarker : 0.0f;
         }

@@ -11,12 +11,13 @@
 // Before the optional threshold, weights run from 1 (smoothest pixel) down to 0.1
 // (steepest) and are 1 throughout a clean ramp; pixels of weak modulation and their
 // neighbours get 0.05. No pixel that carries phase gets weight 0, so a dark rim never cuts
-// an object off the plane around it. The least-squares solution is then made congruent
-// with the wrapped phase (each pixel keeps its wrapped value plus a whole number of
-// cycles) and anchored like the quality-guided unwrapper: the centre pixel (or, when it is
-// not usable, the usable pixel nearest to it) keeps its wrapped value. Weak pixels take
-// their whole cycles from measured neighbours instead, path by path, where the few solver
-// iterations leave their low-weight solution unsettled.
+// an object off the plane around it. The result is congruent with the wrapped phase (each
+// pixel keeps its wrapped value plus a whole number of cycles) and anchored like the
+// quality-guided unwrapper: the centre pixel (or, when it is not usable, the usable pixel
+// nearest to it) keeps its wrapped value. The whole cycles are settled along the
+// quality-guided walk (qelQualityPath.h) from the anchor, each pixel from the one it is
+// reached from and the solution's step between the two, so that flat surfaces come out
+// without the whole-cycle seams that rounding the solution itself leaves.
 //
 // Maps (see CvMat.h; all rows x cols):
 //   phase          float, wrapped in (cycles), unwrapped out;

@@ -12,6 +12,7 @@
 
 #include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
+#include "qel/util/qelStopRequest.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 #include "qel/vtk/qelVtkChain.h"
 #include "qel/vtk/qelvtkContourFilter.h"
@@ -119,9 +120,10 @@ bool qelMeshVtkUtil::volumetricMeshMergerPipeline(vtkSmartPointer<vtkPolyData> i
         modeller->ScaleToMaximumDistanceOff();
         modeller->AdjustBoundsOff();
         modeller->CappingOff();
+        qelVtkChain::abortOnStopRequest(modeller);
         modeller->Update();
         vtkImageData* volume = modeller->GetOutput();
-        if (!volume->GetPointData()->GetScalars())
+        if (qelStopRequest::requested() || !volume->GetPointData()->GetScalars())
             return false;
         moveZerosOutside(volume);
 
@@ -129,7 +131,10 @@ bool qelMeshVtkUtil::volumetricMeshMergerPipeline(vtkSmartPointer<vtkPolyData> i
         contour->SetInputData(volume);
         contour->UseScalarTreeOn();
         contour->SetValue(0, 0.0);
+        qelVtkChain::abortOnStopRequest(contour);
         contour->Update();
+        if (qelStopRequest::requested())
+            return false;
 
         auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
         connectivity->SetExtractionModeToLargestRegion();

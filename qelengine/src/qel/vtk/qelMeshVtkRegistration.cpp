@@ -1,8 +1,14 @@
+#include <algorithm>
+#include <cmath>
 #include <vector>
+
+#include <vtkAppendPolyData.h>
+#include <vtkStaticCellLocator.h>
 
 #include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/render/GLModes.h"
+#include "qel/util/qelStopRequest.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 #include "qel/vtk/qelVtkChain.h"
 #include "qel/vtk/qelVtkRegistration.h"
@@ -75,11 +81,11 @@ bool qelMeshVtkUtil::registerMeshes(qelMeshList* list, int globalPasses, int fin
 
     std::vector<bool> movedEntries(entries.size(), false);
     bool result = true;
-    for (int pass = 0; pass < globalPasses; ++pass)
+    for (int pass = 0; pass < globalPasses && !qelStopRequest::requested(); ++pass)
         result = qelVtkRegistration::registrationPass(entries, fineIterations, overlapRadius,
                                                       curvatureThreshold, convergenceLimit,
                                                       minimumNormalAgreement, nullptr, &movedEntries);
-    if (!result)
+    if (!result || qelStopRequest::requested())
         return false;
     bool written = true;
     for (std::size_t i = 1; i < entries.size(); ++i) {
@@ -98,6 +104,50 @@ bool qelMeshVtkUtil::registerMeshes(qelMeshList* list, int globalPasses, int fin
         mesh->setEnabled(enabled);
     }
     return written;
+}
+
+double qelMeshVtkUtil::medianSurfaceDistance(qelMesh* mesh, const std::vector<qelMesh*>& references,
+                                             std::size_t samples)
+{
+    if (!mesh || mesh->getVertexData()->vertices.empty() || samples == 0)
+        return -1.0;
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    for (qelMesh* reference : references) {
+        vtkSmartPointer<vtkPolyData> data;
+        if (reference && reference->nbFaces() > 0 && toVTK(reference, data))
+            append->AddInputData(data);
+    }
+    if (append->GetNumberOfInputConnections(0) == 0)
+        return -1.0;
+    append->Update();
+    vtkPolyData* surface = append->GetOutput();
+    if (surface->GetNumberOfPolys() == 0)
+        return -1.0;
+    auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
+    locator->SetDataSet(surface);
+    locator->BuildLocator();
+
+    const auto& vertices = mesh->getVertexData()->vertices;
+    const std::size_t count = std::min(samples, vertices.size());
+    std::vector<double> distances;
+    distances.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (qelStopRequest::requested())
+            return -1.0;
+        const Vector3<float>& v = vertices[k * vertices.size() / count];
+        const double p[3] = {v.x, v.y, v.z};
+        double closest[3], dist2 = 0.0;
+        vtkIdType cell = -1;
+        int subId = 0;
+        locator->FindClosestPoint(p, closest, cell, subId, dist2);
+        if (cell >= 0)
+            distances.push_back(std::sqrt(dist2));
+    }
+    if (distances.empty())
+        return -1.0;
+    auto middle = distances.begin() + std::ptrdiff_t(distances.size() / 2);
+    std::nth_element(distances.begin(), middle, distances.end());
+    return *middle;
 }
 
 }  // namespace QVD

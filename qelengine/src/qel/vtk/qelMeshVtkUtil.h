@@ -4,6 +4,7 @@
 // attributes travel as the point-data arrays "Colors" (4 floats), "Normals"
 // (3) and "TCoords" (2) and the cell-data array "Normals". Every function
 // runs on the GUI thread; a filter that fails leaves the mesh as it was.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -84,8 +85,8 @@ public:
     // piece becomes a new mesh (owned by the caller) with the id above the
     // list's highest. Null for a null list, fewer than two meshes or two
     // vertices, nothing picked, a voxel size or distance that is not a
-    // positive finite number, a grid of more than kMaxMergeGridPoints, or no
-    // surface.
+    // positive finite number, a grid of more than kMaxMergeGridPoints, no
+    // surface, or a stop request (qelStopRequest) of the calling thread.
     static qelMesh* applyVolumetricMeshMerger(qelMeshList* list, double voxelSize, double maximumDistance);
     static bool volumetricMeshMergerPipeline(vtkSmartPointer<vtkPolyData> input,
                                              vtkSmartPointer<vtkPolyData>& output, double voxelSize,
@@ -120,11 +121,20 @@ public:
     // picked one (and those registered before it in the pass): curvature
     // feature points are paired with the reference surface along their
     // normals and a rigid transform fitted until the mean pair distance
-    // settles. True when every picked mesh with triangles was written back;
+    // settles. A stop request (qelStopRequest) of the calling thread ends it
+    // with false and nothing written back. True when every picked mesh with
+    // triangles was written back;
     // `moved` (when given) receives the ids of the meshes written back.
     static bool registerMeshes(qelMeshList* list, int globalPasses, int fineIterations, double overlapRadius,
                                double curvatureThreshold, double convergenceLimit,
                                double minimumNormalAgreement, std::vector<unsigned int>* moved = nullptr);
+    // How well a mesh lies on others: the median distance from its vertices
+    // (at most `samples`, picked evenly) to the nearest triangle of the
+    // references. The median keeps the parts of a scan that the references
+    // do not cover from deciding it. -1 when the mesh has no vertex or the
+    // references no triangle; a stop request also gives -1.
+    static double medianSurfaceDistance(qelMesh* mesh, const std::vector<qelMesh*>& references,
+                                        std::size_t samples = 4000);
 };
 
 }  // namespace QVD

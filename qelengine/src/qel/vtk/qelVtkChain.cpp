@@ -4,13 +4,46 @@
 #include <exception>
 #include <iostream>
 #include <limits>
+#include <utility>
 
+#include <vtkCommand.h>
 #include <vtkObject.h>
 
 #include "qel/mesh/qelMesh.h"
+#include "qel/util/qelStopRequest.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 
 namespace QVD {
+
+namespace {
+
+// Raises the filter's abort flag once the stop request it was given is raised; VTK's filters
+// test that flag in their loops and end with a partial output, which the chains then refuse.
+class StopObserver : public vtkCommand
+{
+public:
+    static StopObserver* New() { return new StopObserver; }
+    void Execute(vtkObject* caller, unsigned long, void*) override
+    {
+        if (qelStopRequest::raised(token))
+            if (auto* filter = vtkAlgorithm::SafeDownCast(caller))
+                filter->AbortExecuteOn();
+    }
+
+    qelStopRequest::Token token;
+};
+
+}  // namespace
+
+void qelVtkChain::abortOnStopRequest(vtkAlgorithm* filter)
+{
+    qelStopRequest::Token token = qelStopRequest::token();
+    if (!filter || !token)
+        return;
+    auto observer = vtkSmartPointer<StopObserver>::New();
+    observer->token = std::move(token);
+    filter->AddObserver(vtkCommand::ProgressEvent, observer);
+}
 
 void qelVtkChain::silenceWarnings()
 {
@@ -30,7 +63,7 @@ bool qelVtkChain::run(qelMesh* mesh, const Stages& stages, bool makesSurface)
             return false;
         silenceWarnings();
         vtkSmartPointer<vtkPolyData> result = stages(input);
-        if (!result || result->GetNumberOfPoints() == 0)
+        if (!result || qelStopRequest::requested() || result->GetNumberOfPoints() == 0)
             return false;
         const bool needsPolygons = makesSurface || input->GetNumberOfPolys() > 0;
         if (needsPolygons && result->GetNumberOfPolys() == 0)
@@ -56,8 +89,9 @@ int qelVtkChain::truncate(double x)
 vtkSmartPointer<vtkPolyData> qelVtkChain::update(vtkPolyDataAlgorithm* filter, vtkPolyData* input)
 {
     filter->SetInputData(input);
+    abortOnStopRequest(filter);
     filter->Update();
-    if (filter->GetErrorCode() != 0)
+    if (filter->GetErrorCode() != 0 || qelStopRequest::requested())
         return nullptr;
     return filter->GetOutput();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include <vtkAlgorithm.h>
 #include <vtkCleanPolyData.h>
 #include <vtkDecimatePro.h>
 #include <vtkPolyData.h>
@@ -41,8 +42,13 @@ public:
     static bool run(qelMesh* mesh, const Stages& stages, bool makesSurface = false);
 
     // SetInputData, Update and the output; null when the filter reports an
-    // error code or made no output.
+    // error code, made no output or was stopped by a stop request.
     static vtkSmartPointer<vtkPolyData> update(vtkPolyDataAlgorithm* filter, vtkPolyData* input);
+
+    // Lets a stop request of the calling thread (qelStopRequest) abort the
+    // filter at its next progress report, also when the filter reports from
+    // threads of its own. Nothing happens outside a stop-request scope.
+    static void abortOnStopRequest(vtkAlgorithm* filter);
 
     // Prints a caught exception's text and a line end on the standard output.
     static void report(const std::exception& e);

@@ -19,6 +19,7 @@
 #include <vtkTransformPolyDataFilter.h>
 #include <vtkVertexGlyphFilter.h>
 
+#include "qel/util/qelStopRequest.h"
 #include "qel/vtk/qelVtkChain.h"
 
 namespace QVD {
@@ -93,6 +94,7 @@ vtkSmartPointer<vtkCurvatures> curvature(vtkPolyData* data, int type)
     auto filter = vtkSmartPointer<vtkCurvatures>::New();
     filter->SetInputData(data);
     filter->SetCurvatureType(type);
+    qelVtkChain::abortOnStopRequest(filter);
     filter->Update();
     return filter;
 }
@@ -205,6 +207,9 @@ void qelVtkRegistration::findRegistrationCorrespondences(const RegistrationEntry
         return;
     auto cells = vtkSmartPointer<vtkIdList>::New();
     for (vtkIdType v : features) {
+        // A large radius makes each query slow: a stop request ends the search early.
+        if (qelStopRequest::requested())
+            return;
         double p[3], n[3], q[3];
         data->GetPoint(v, p);
         normals->GetTuple(v, n);
@@ -316,9 +321,14 @@ bool qelVtkRegistration::registrationPass(std::vector<RegistrationEntry>& entrie
             int j = 0;
             double change = 1.0;
             do {
+                // A stopped pass leaves the data half moved: the caller writes nothing back.
+                if (qelStopRequest::requested())
+                    return false;
                 double mean = 0.0;
                 findRegistrationCorrespondences(entry, reference.locator, features, radius,
                                                 minimumNormalAgreement, source, target, mean);
+                if (qelStopRequest::requested())
+                    return false;
                 // A rigid fit needs three pairs; with fewer the scan stays.
                 if (source->GetNumberOfPoints() < 3)
                     break;

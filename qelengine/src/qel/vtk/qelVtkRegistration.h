@@ -42,7 +42,8 @@ public:
     // made; an entry with fewer than three pairs is not moved and its loop
     // ends. fits (when given) receives the number of fits made per entry,
     // moved whether some fit moved it. False for fewer than two entries, an
-    // entry 0 without points, or an exception.
+    // entry 0 without points, an exception, or a stop request (qelStopRequest)
+    // of the calling thread, which is tested before every fit.
     static bool registrationPass(std::vector<RegistrationEntry>& entries, int fine, double radius,
                                  double curvatureThreshold, double limit, double minimumNormalAgreement,
                                  std::vector<int>* fits = nullptr, std::vector<bool>* moved = nullptr);

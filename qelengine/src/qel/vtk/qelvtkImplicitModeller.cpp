@@ -1,5 +1,7 @@
 #include "qel/vtk/qelvtkImplicitModeller.h"
 
+#include "qel/util/qelStopRequest.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -287,6 +289,11 @@ struct SweepJob
     ValueRule rule;
     vtkDataArray* scalars;
     qelvtkImplicitModeller* self;
+    // The stop request of the thread that runs the filter; the sweeps test it often, since one
+    // cell may cover millions of grid points.
+    QVD::qelStopRequest::Token stop;
+
+    bool stopped() const { return self->GetAbortExecute() || QVD::qelStopRequest::raised(stop); }
 };
 
 template <class T>
@@ -302,7 +309,8 @@ void perVoxelSweep(const SweepJob& job, int slabMin, int slabMax, bool reportPro
     const std::vector<CellRecord>& cells = *job.cells;
     const std::size_t n = cells.size();
     const std::size_t step = std::max<std::size_t>(1, n / 50);
-    for (std::size_t id = 0; id < n; ++id) {
+    // Every slab stops at its next cell, or slice of a cell, once it is asked to.
+    for (std::size_t id = 0; id < n && !job.stopped(); ++id) {
         if (reportProgress && id % step == 0)
             job.self->UpdateProgress(double(id) / double(n));
         const CellRecord& cell = cells[id];
@@ -311,7 +319,7 @@ void perVoxelSweep(const SweepJob& job, int slabMin, int slabMax, bool reportPro
             continue;
         lo[2] = std::max(lo[2], slabMin);
         hi[2] = std::min(hi[2], slabMax);
-        for (int k = lo[2]; k <= hi[2]; ++k) {
+        for (int k = lo[2]; k <= hi[2] && !job.stopped(); ++k) {
             for (int j = lo[1]; j <= hi[1]; ++j) {
                 for (int i = lo[0]; i <= hi[0]; ++i) {
                     double x[3], c[3], q;
@@ -340,11 +348,11 @@ void perCellPass(const SweepJob& job)
     const std::vector<CellRecord>& cells = *job.cells;
     const std::size_t n = cells.size();
     const std::size_t updateTime = std::max<std::size_t>(1, n / 50);
-    for (std::size_t id = 0; id < n; ++id) {
+    for (std::size_t id = 0; id < n && !job.stopped(); ++id) {
         const CellRecord& cell = cells[id];
         int lo[3], hi[3];
         if (g.ranges(cell, lo, hi)) {
-            for (int k = lo[2]; k <= hi[2]; ++k) {
+            for (int k = lo[2]; k <= hi[2] && !job.stopped(); ++k) {
                 for (int j = lo[1]; j <= hi[1]; ++j) {
                     for (int i = lo[0]; i <= hi[0]; ++i) {
                         const vtkIdType idx = i + j * vtkIdType(g.d[0]) + k * vtkIdType(g.d[0]) * g.d[1];
@@ -616,6 +624,7 @@ void qelvtkImplicitModeller::Append(vtkDataSet* input, vtkImageData* output)
     job.input = input;
     job.scalars = scalars;
     job.self = this;
+    job.stop = QVD::qelStopRequest::token();
     job.grid.radius = this->InternalMaxDistance;
     std::copy(this->SampleDimensions, this->SampleDimensions + 3, job.grid.d);
     output->GetOrigin(job.grid.origin);
@@ -627,6 +636,9 @@ void qelvtkImplicitModeller::Append(vtkDataSet* input, vtkImageData* output)
             job.rule.toDouble = job.grid.radius / this->CapValue;
         }
     }
+    // Each slab's nearest-distance record is as large as the grid: not made for a stopped run.
+    if (job.stopped())
+        return;
     const std::vector<CellRecord> cells = gatherCells(input);
     job.cells = &cells;
 

@@ -105,9 +105,14 @@ void qelWinBackgroundWidget::useImageTexture()
 
 bool qelWinBackgroundWidget::loadImage(const std::string& path)
 {
+    const bool hadTexture = m_texture != nullptr;
     qelTexture2D& t = texture();
-    if (!t.loadImage(path, true) || !t.createTexture2D())
+    if (!t.loadImage(path, true) || !t.createTexture2D()) {
+        // A texture made for this file only must not stay behind as an empty image.
+        if (!hadTexture)
+            m_texture.reset();
         return false;
+    }
     useImageTexture();
     m_imagePath = path;
     return true;
