@@ -464,9 +464,9 @@ TEST_F(qelMainWindowViewTest, OpenImportsEveryChosenFileWithProgressAndNamesTheU
         });
     QString warning;
     auto warned = answerBox(QMessageBox::Ok, &warning);
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == "Open...")
-            action->trigger();
+    QAction* open = apptest::findAction(window.get(), "Open...");
+    ASSERT_NE(open, nullptr);
+    open->trigger();
     EXPECT_TRUE(*chosen);
     EXPECT_EQ(title, "Import Files...");
     EXPECT_TRUE(QTest::qWaitFor([&] { return *warned; }, 5000));
@@ -845,9 +845,9 @@ TEST_F(qelMainWindowViewTest, PrintShowsAPreviewOfTheViewOnOneFullLandscapeA4Pag
         }
         dialog->close();
     });
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == "Print...")
-            action->trigger();
+    QAction* print = apptest::findAction(window.get(), "Print...");
+    ASSERT_NE(print, nullptr);
+    print->trigger();
     EXPECT_TRUE(*previewed);
     EXPECT_EQ(pages, 1);
 }

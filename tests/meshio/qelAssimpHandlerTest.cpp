@@ -215,6 +215,30 @@ TEST(qelAssimpHandlerTest, MaterialKeys)
              EXPECT_FLOAT_EQ(m.getMaterial()->getDiffuseColor()[3],
                              fresh.getMaterial()->getDiffuseColor()[3]);
          }},
+        {"ambient and emissive colours, alphas kept",
+         [](aiMaterial& m) {
+             aiColor4D ambient(0.3f, 0.2f, 0.1f, 0.5f), emissive(0.7f, 0.8f, 0.9f, 0.5f);
+             m.AddProperty(&ambient, 1, AI_MATKEY_COLOR_AMBIENT);
+             m.AddProperty(&emissive, 1, AI_MATKEY_COLOR_EMISSIVE);
+         },
+         [&fresh](const qelMesh& m) {
+             const float* ambient = m.getMaterial()->getAmbientColor();
+             const float* emission = m.getMaterial()->getEmissionColor();
+             const float expected[2][3] = {{0.3f, 0.2f, 0.1f}, {0.7f, 0.8f, 0.9f}};
+             for (int k = 0; k < 3; ++k) {
+                 EXPECT_FLOAT_EQ(ambient[k], expected[0][k]) << k;
+                 EXPECT_FLOAT_EQ(emission[k], expected[1][k]) << k;
+             }
+             EXPECT_FLOAT_EQ(ambient[3], fresh.getMaterial()->getAmbientColor()[3]);
+             EXPECT_FLOAT_EQ(emission[3], fresh.getMaterial()->getEmissionColor()[3]);
+             // The other colours stay as they were.
+             for (int k = 0; k < 4; ++k) {
+                 EXPECT_FLOAT_EQ(m.getMaterial()->getDiffuseColor()[k],
+                                 fresh.getMaterial()->getDiffuseColor()[k]);
+                 EXPECT_FLOAT_EQ(m.getMaterial()->getSpecularColor()[k],
+                                 fresh.getMaterial()->getSpecularColor()[k]);
+             }
+         }},
         {"flat shading",
          [](aiMaterial& m) {
              int v = aiShadingMode_Flat;
@@ -522,6 +546,70 @@ TEST_F(qelAssimpHandlerGLTest, EmbeddedTexturesExportWithTheirTexels)
         const cv::Mat& image = back.mesh(0)->getTexture2D()->getImage();
         ASSERT_EQ(image.size(), original.size());
         EXPECT_EQ(cv::norm(image, original, cv::NORM_INF), 0.0);
+    }
+}
+
+TEST(qelAssimpHandlerTest, ExportedMaterialsCarryTheMeshColoursSidesOpacityAndShininess)
+{
+    struct Case
+    {
+        const char* what;
+        bool twoSided;
+        QVD::qelGLProperty::RenderMode mode;
+        int wireframe;
+    };
+    const std::string dir = qeltest::makeTempDir();
+    for (const Case& c : {Case{"two-sided, filled", true, QVD::qelGLProperty::RenderTriangles, 0},
+                          Case{"one-sided, wire", false, QVD::qelGLProperty::RenderLineLoop, 1}}) {
+        SCOPED_TRACE(c.what);
+        qelMeshList list;
+        qelMesh* mesh = list.add(0, "painted");
+        mesh->getVertexData()->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        mesh->getFaceData()->triangles = {{0, 1, 2}};
+        QVD::qelMaterial& material = *mesh->getMaterial();
+        material.setDiffuseColor(0.1f, 0.2f, 0.3f, 0.4f);
+        material.setSpecularColor(0.5f, 0.6f, 0.7f, 0.9f);
+        material.setAmbientColor(0.2f, 0.3f, 0.4f, 0.8f);
+        material.setEmissionColor(0.05f, 0.1f, 0.15f, 0.7f);
+        material.setShininess(42.0f);
+        mesh->getGLProperty().setTwoSidedLightingEnabled(c.twoSided);
+        mesh->getGLProperty().setRenderMode(c.mode);
+        const std::string path = dir + "/painted.assbin";
+        ASSERT_TRUE(qelAssimpHandler::exportAs(&list, "assbin", path.c_str(), 0));
+
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, 0);
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        ASSERT_EQ(scene->mNumMaterials, 1u);
+        const aiMaterial& written = *scene->mMaterials[0];
+        const auto expectColour = [&written](const char* key, unsigned int type, unsigned int index,
+                                             const aiColor4D& expected) {
+            aiColor4D colour(-1, -1, -1, -1);
+            ASSERT_EQ(written.Get(key, type, index, colour), AI_SUCCESS) << key;
+            EXPECT_FLOAT_EQ(colour.r, expected.r) << key;
+            EXPECT_FLOAT_EQ(colour.g, expected.g) << key;
+            EXPECT_FLOAT_EQ(colour.b, expected.b) << key;
+            EXPECT_FLOAT_EQ(colour.a, expected.a) << key;
+        };
+        expectColour(AI_MATKEY_COLOR_DIFFUSE, aiColor4D(0.1f, 0.2f, 0.3f, 0.4f));
+        expectColour(AI_MATKEY_COLOR_SPECULAR, aiColor4D(0.5f, 0.6f, 0.7f, 0.9f));
+        expectColour(AI_MATKEY_COLOR_AMBIENT, aiColor4D(0.2f, 0.3f, 0.4f, 0.8f));
+        expectColour(AI_MATKEY_COLOR_EMISSIVE, aiColor4D(0.05f, 0.1f, 0.15f, 0.7f));
+        int twoSided = -1, wireframe = -1;
+        float opacity = -1, shininess = -1, strength = -1;
+        EXPECT_EQ(written.Get(AI_MATKEY_TWOSIDED, twoSided), AI_SUCCESS);
+        EXPECT_EQ(twoSided, c.twoSided ? 1 : 0);
+        EXPECT_EQ(written.Get(AI_MATKEY_ENABLE_WIREFRAME, wireframe), AI_SUCCESS);
+        EXPECT_EQ(wireframe, c.wireframe);
+        EXPECT_EQ(written.Get(AI_MATKEY_OPACITY, opacity), AI_SUCCESS);
+        EXPECT_FLOAT_EQ(opacity, 0.4f);
+        EXPECT_EQ(written.Get(AI_MATKEY_SHININESS, shininess), AI_SUCCESS);
+        EXPECT_FLOAT_EQ(shininess, 42.0f);
+        EXPECT_EQ(written.Get(AI_MATKEY_SHININESS_STRENGTH, strength), AI_SUCCESS);
+        EXPECT_FLOAT_EQ(strength, (0.5f + 0.6f + 0.7f) / 3.0f);
+        aiString name;
+        EXPECT_EQ(written.Get(AI_MATKEY_NAME, name), AI_SUCCESS);
+        EXPECT_STREQ(name.C_Str(), "painted");
     }
 }
 
