@@ -160,14 +160,14 @@ private:
     // The one 3D view "3D-View", maximised in the central area and deleted when closed.
     QMdiSubWindow* create3DView();
     // Reads one file into the view's document under the wait cursor, saying which file it reads
-    // in the status bar first. False when the file was not read.
-    bool importModelFile(qelQGLWidget* view, const QString& path);
+    // in the status bar first. False when the file was not read; what the document's readers said
+    // about the file (why it was refused, or what was left out of it) is added to `told`.
+    bool importModelFile(qelQGLWidget* view, const QString& path, QStringList& told);
     // What every road that added meshes ends with: buffers of every view, the active view
     // framed, the tree refreshed, the status text.
     void finishImport(qelQGLWidget* view, int timeout);
-    void warnUnreadable(const QStringList& files);
-    // Motion files refused because no skeleton was open to play them on.
-    void warnMotionsWithoutSkeleton(const QStringList& files);
+    // One warning with what was told about the files of one road; none when nothing was.
+    void warnAboutFiles(const QStringList& told);
     void placeCameraPreviewPanel();
     // Opens the address in the desktop's browser; says so in the status bar when it cannot.
     void openWebPage(const QString& address);

@@ -13,6 +13,7 @@
 #include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/skeleton/qelSkeletonRenderer.h"
+#include "qel/util/qelFileReport.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -54,6 +55,61 @@ std::vector<qelQGLWidget*> allViews()
         if (auto* view = qobject_cast<qelQGLWidget*>(area->getWidget(window)))
             views.push_back(view);
     return views;
+}
+
+// The names filters of the Open and Save As dialogs: the first ones, in their order, and then every
+// other format the document reads or writes.
+const char* const kOpenFilters[] = {"VRML v2.0 (VRML97) (*.wrl)", "Stanford Polygon Format (*.ply)",
+                                    "Stereolithography (*.stl)", "Wavefront (*.obj *.mtl)",
+                                    "PointCloud (*.xyz *.pts)"};
+const char* const kSaveFilters[] = {"VRML v2.0 (VRML97) (*.wrl)", "Stanford Polygon Format (*.ply)",
+                                    "Stereolithography (*.stl)", "Wavefront (*.obj)",
+                                    "XYZ triplets pointcloud (*.xyz)"};
+
+QString openFilter()
+{
+    QStringList patterns{"*.wrl", "*.ply", "*.stl", "*.obj", "*.xyz", "*.pts"};
+    for (const std::string& ext : qelMainDoc::getImportExtensions()) {
+        const QString pattern = "*." + QString::fromStdString(ext);
+        if (!patterns.contains(pattern))
+            patterns.append(pattern);
+    }
+    QStringList filters{QObject::tr("All Supported Formats (%1)").arg(patterns.join(' '))};
+    for (const char* filter : kOpenFilters)
+        filters.append(QObject::tr(filter));
+    filters.append(QObject::tr("All files (*)"));
+    return filters.join(";;");
+}
+
+QString saveFilter()
+{
+    QStringList filters;
+    QStringList listed{"wrl", "ply", "stl", "obj", "xyz"};
+    for (const char* filter : kSaveFilters)
+        filters.append(QObject::tr(filter));
+    for (const auto& [description, ext] : qelMainDoc::getExportFormats()) {
+        const QString suffix = QString::fromStdString(ext);
+        if (listed.contains(suffix))
+            continue;
+        listed.append(suffix);
+        filters.append(QString("%1 (*.%2)").arg(QString::fromStdString(description), suffix));
+    }
+    return filters.join(";;");
+}
+
+// What the readers or writers told about one file, as a paragraph of the warning.
+QString toldAbout(const QString& path, bool done, const qelFileReport& report, const char* failed)
+{
+    QStringList lines;
+    if (!done) {
+        lines.append(QObject::tr(failed).arg(path));
+        lines.append(QString::fromStdString(report.getReason()));
+    } else if (!report.getNotes().empty()) {
+        lines.append(QObject::tr("Read %1, but:").arg(path));
+        for (const std::string& note : report.getNotes())
+            lines.append(QString::fromStdString(note));
+    }
+    return lines.join('\n');
 }
 
 // The first extension of a name filter such as "Wavefront (*.obj *.mtl)".
@@ -134,14 +190,27 @@ void qelMainWindow::clearProjectTreeViews()
         host->getTree()->clearViews();
 }
 
-bool qelMainWindow::importModelFile(qelQGLWidget* view, const QString& path)
+bool qelMainWindow::importModelFile(qelQGLWidget* view, const QString& path, QStringList& told)
 {
     // Reading blocks the event loop: the text must be painted before it starts.
     mainStatusBar->showMessage(tr("Importing %1...").arg(QFileInfo(path).fileName()));
     mainStatusBar->repaint();
-    if (!view->prepareGL())
+    qelFileReport report;
+    bool read = false;
+    if (view->prepareGL())
+        read = view->getMainDoc()->importMesh(path.toUtf8().toStdString());
+    else
+        qelFileReport::refuse(tr("the 3D view has no OpenGL context to hold the model").toStdString());
+    if (!read && lacksSkeleton(view, path)) {
+        told.append(
+            tr("A motion needs its skeleton: open the skeleton (ASF) file first, then the motion.\n%1")
+                .arg(path));
         return false;
-    return view->getMainDoc()->importMesh(path.toUtf8().toStdString());
+    }
+    const QString paragraph = toldAbout(path, read, report, QT_TR_NOOP("Could not read %1:"));
+    if (!paragraph.isEmpty())
+        told.append(paragraph);
+    return read;
 }
 
 void qelMainWindow::finishImport(qelQGLWidget* view, int timeout)
@@ -154,19 +223,10 @@ void qelMainWindow::finishImport(qelQGLWidget* view, int timeout)
     view->update();
 }
 
-void qelMainWindow::warnUnreadable(const QStringList& files)
+void qelMainWindow::warnAboutFiles(const QStringList& told)
 {
-    QMessageBox::warning(this, tr("WARNING"), tr("Could not read:\n%1").arg(files.join(QLatin1Char('\n'))),
-                         QMessageBox::Ok);
-}
-
-void qelMainWindow::warnMotionsWithoutSkeleton(const QStringList& files)
-{
-    QMessageBox::warning(
-        this, tr("WARNING"),
-        tr("A motion needs its skeleton: open the skeleton (ASF) file first, then the motion.\n%1")
-            .arg(files.join(QLatin1Char('\n'))),
-        QMessageBox::Ok);
+    if (!told.isEmpty())
+        QMessageBox::warning(this, tr("WARNING"), told.join("\n\n"), QMessageBox::Ok);
 }
 
 void qelMainWindow::openModelFile(const std::string& path)
@@ -181,18 +241,13 @@ void qelMainWindow::openModelFile(const std::string& path)
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool read = importModelFile(view, file);
-    if (read)
+    QStringList told;
+    if (importModelFile(view, file, told))
         finishImport(view, 4000);
     else
         mainStatusBar->clearMessage();
     QApplication::restoreOverrideCursor();
-    if (read)
-        return;
-    if (lacksSkeleton(view, file))
-        warnMotionsWithoutSkeleton({file});
-    else
-        warnUnreadable({file});
+    warnAboutFiles(told);
 }
 
 void qelMainWindow::openCommandLine(const QStringList& arguments)
@@ -223,10 +278,7 @@ void qelMainWindow::p_import_action_cb()
     sizeFileDialog(dialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setWindowTitle(tr("Import Files..."));
-    dialog.setNameFilter(tr(
-        "All Supported Formats (*.wrl *.ply *.stl *.obj *.xyz *.pts);;VRML v2.0 (VRML97) (*.wrl);;Stanford "
-        "Polygon Format (*.ply);;Stereolithography (*.stl);;Wavefront (*.obj *.mtl);;PointCloud (*.xyz "
-        "*.pts)"));
+    dialog.setNameFilter(openFilter());
     qelQCenteralMdiArea* area = qelQCenteralMdiArea::getInstance();
     // Closed while the dialog is open, it is not brought back.
     const QPointer<QMdiSubWindow> current = area->getCurrentSubWin();
@@ -246,7 +298,7 @@ void qelMainWindow::p_import_action_cb()
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(0);
     }
-    QStringList unreadable, motions;
+    QStringList told;
     bool anyRead = false;
     for (int i = 0; i < files.size(); ++i) {
         if (progress) {
@@ -258,12 +310,8 @@ void qelMainWindow::p_import_action_cb()
                                        .arg(QFileInfo(files[i]).fileName()));
             progress->setValue(i);
         }
-        if (importModelFile(view, files[i]))
+        if (importModelFile(view, files[i], told))
             anyRead = true;
-        else if (lacksSkeleton(view, files[i]))
-            motions.append(files[i]);
-        else
-            unreadable.append(files[i]);
     }
     progress.reset();
     if (anyRead) {
@@ -278,10 +326,7 @@ void qelMainWindow::p_import_action_cb()
         mainStatusBar->clearMessage();
     }
     QApplication::restoreOverrideCursor();
-    if (!unreadable.isEmpty())
-        warnUnreadable(unreadable);
-    if (!motions.isEmpty())
-        warnMotionsWithoutSkeleton(motions);
+    warnAboutFiles(told);
 }
 
 void qelMainWindow::p_export_action_cb()
@@ -294,8 +339,7 @@ void qelMainWindow::p_export_action_cb()
     dialog.setWindowTitle(tr("Save File As"));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(tr("VRML v2.0 (VRML97) (*.wrl);;Stanford Polygon Format (*.ply);;Stereolithography "
-                            "(*.stl);;Wavefront (*.obj);;XYZ triplets pointcloud (*.xyz)"));
+    dialog.setNameFilter(saveFilter());
     dialog.setOption(QFileDialog::HideNameFilterDetails, false);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -332,6 +376,7 @@ void qelMainWindow::p_export_action_cb()
         return;
 
     std::vector<std::string> failures;
+    qelFileReport report;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool written = qelMainDoc::exportAs(list, path, true, "_", &failures);
     QApplication::restoreOverrideCursor();
@@ -344,7 +389,11 @@ void qelMainWindow::p_export_action_cb()
         names.append(QString::fromStdString(file));
     if (names.isEmpty())
         names.append(chosen);
-    QMessageBox::warning(this, tr("WARNING"), tr("Could not write:\n%1").arg(names.join(QLatin1Char('\n'))),
+    QStringList reasons;
+    for (const std::string& reason : report.getReasons())
+        reasons.append(QString::fromStdString(reason));
+    QMessageBox::warning(this, tr("WARNING"),
+                         tr("Could not write %1:\n%2").arg(names.join(", "), reasons.join('\n')),
                          QMessageBox::Ok);
 }
 

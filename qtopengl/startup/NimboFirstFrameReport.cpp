@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -27,10 +26,16 @@ NimboFirstFrameReport::NimboFirstFrameReport(QVD::qelQGLWidget* view, const QEla
 
 bool NimboFirstFrameReport::eventFilter(QObject* watched, QEvent* event)
 {
-    // The frame is on screen once the paint event, which swaps the buffers, is over.
-    if (watched == view && event->type() == QEvent::Paint && !reported)
-        QTimer::singleShot(0, this, &NimboFirstFrameReport::afterPaint);
-    return QObject::eventFilter(watched, event);
+    if (watched != view || event->type() != QEvent::Paint || reported || painting)
+        return QObject::eventFilter(watched, event);
+    // The frame is on screen once the paint event, which swaps the buffers, is over: the view
+    // paints it here and the frame is checked at once. A check queued for later would often run
+    // after the next frame, counting the first frame as late as the second.
+    painting = true;
+    QCoreApplication::sendEvent(view, event);
+    painting = false;
+    afterPaint();
+    return true;
 }
 
 void NimboFirstFrameReport::afterPaint()

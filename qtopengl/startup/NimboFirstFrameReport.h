@@ -17,9 +17,10 @@ namespace NIMBOWARE_NAMESPACE {
 // of a new mesh is over; an empty scene lands at once) it prints one line to the standard output
 //   first frame: start <ms> ms, open <ms> ms, shown <ms> ms, landed <ms> ms, view <w>x<h>,
 //   clock <ms> ms, meshes <n>, vertices <n>, triangles <n>
-// (start: from `started` to the open step; open: the open step; shown: to the first frame with a
-// mesh; landed: to the reported frame; clock: the monotonic clock at the report, so that the
-// caller can tell the time since it started the process) and ends the event loop with 0.
+// (start: from `started` to the open step; open: the open step; shown: to the end of the first
+// paint whose frame held a mesh; landed: to the reported frame; clock: the monotonic clock at the
+// report, so that the caller can tell the time since it started the process) and ends the event
+// loop with 0.
 class NimboFirstFrameReport : public QObject
 {
     Q_OBJECT
@@ -42,6 +43,8 @@ private:
     qint64 openMs;
     qint64 shownMs = -1;
     bool reported = false;
+    // While the view paints the event this filter holds back.
+    bool painting = false;
 };
 
 }  // namespace NIMBOWARE_NAMESPACE

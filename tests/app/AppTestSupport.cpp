@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -35,18 +36,36 @@ namespace apptest {
 
 namespace {
 
-std::shared_ptr<bool> whenPresent(std::function<QWidget*()> find, std::function<void(QWidget*)> action)
+std::shared_ptr<bool> whenPresent(std::function<QWidget*()> find, std::function<void(QWidget*)> action,
+                                  int limitMs = kWidgetWaitLimitMs)
 {
     auto done = std::make_shared<bool>(false);
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, done, find, action] {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    QElapsedTimer clock;
+    clock.start();
+    const auto finish = [timer] {
+        timer->stop();
+        timer->deleteLater();
+    };
+    QObject::connect(timer, &QTimer::timeout, [finish, done, find, action, test, clock, limitMs] {
+        // The test that started it is over: it must not act in a later one.
+        if (testing::UnitTest::GetInstance()->current_test_info() != test)
+            return finish();
         if (QWidget* widget = find()) {
-            timer->stop();
-            timer->deleteLater();
+            finish();
             action(widget);
             *done = true;
+            return;
         }
+        if (clock.elapsed() < limitMs)
+            return;
+        finish();
+        ADD_FAILURE() << "the awaited widget did not appear within " << limitMs << " ms";
+        // A modal dialog that was not the awaited one would hold the test for ever.
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
     });
     timer->start();
     return done;
@@ -60,9 +79,10 @@ QWindow* windowOf(QWidget* widget, QPoint& pos)
 
 }  // namespace
 
-std::shared_ptr<bool> onWidget(std::function<QWidget*()> find, std::function<void(QWidget*)> action)
+std::shared_ptr<bool> onWidget(std::function<QWidget*()> find, std::function<void(QWidget*)> action,
+                               int limitMs)
 {
-    return whenPresent(std::move(find), std::move(action));
+    return whenPresent(std::move(find), std::move(action), limitMs);
 }
 
 std::shared_ptr<bool> answerMessageBox(int button, QString* title, QString* text)
@@ -150,6 +170,15 @@ QWidget* rowWidget(QWidget* form, const QString& label)
         if (button->text() == label)
             return button;
     }
+    return nullptr;
+}
+
+QAction* findAction(const QWidget* root, const QString& text)
+{
+    for (QAction* action : root->findChildren<QAction*>())
+        if (action->text() == text)
+            return action;
+    ADD_FAILURE() << "no action " << text.toStdString();
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 // Helpers of the application tests: driving modal dialogs and real mouse drags, and reading
 // what went to the standard error stream.
 #include <QAbstractButton>
+#include <QAction>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -29,13 +30,20 @@ void PrintTo(const QRect& rect, std::ostream* out);
 
 namespace apptest {
 
+// How long the helpers below look for their widget: longer than any wait of the tests, so a helper
+// that gives up has met a fault.
+constexpr int kWidgetWaitLimitMs = 20000;
+
 // Runs `action` on the first modal widget that appears (polled from a timer, so that it runs
-// inside the modal loop). Returns a flag that becomes true once the action has run.
+// inside the modal loop). Returns a flag that becomes true once the action has run. The polling
+// stops when the test that started it ends, and fails that test when nothing has appeared within
+// the limit, closing the modal dialog that may hold the test.
 std::shared_ptr<bool> onModal(std::function<void(QWidget*)> action);
 // The same for the first popup (menus).
 std::shared_ptr<bool> onPopup(std::function<void(QWidget*)> action);
 // The same for the first widget that `find` returns.
-std::shared_ptr<bool> onWidget(std::function<QWidget*()> find, std::function<void(QWidget*)> action);
+std::shared_ptr<bool> onWidget(std::function<QWidget*()> find, std::function<void(QWidget*)> action,
+                               int limitMs = kWidgetWaitLimitMs);
 // Answers the first modal message box with `button`; its title and text go to `title` and `text`
 // when given.
 std::shared_ptr<bool> answerMessageBox(int button, QString* title = nullptr, QString* text = nullptr);
@@ -63,6 +71,10 @@ T* rowInput(QWidget* form, const QString& label)
         ADD_FAILURE() << "the row " << label.toStdString() << " holds no " << T::staticMetaObject.className();
     return input;
 }
+
+// The first action with that text among the widget's children; null, failing the test, when there
+// is none. Trigger it after the search: an action may change or free the others.
+QAction* findAction(const QWidget* root, const QString& text);
 
 // Shows the widget and waits until it is on screen.
 bool showAndWait(QWidget* widget);

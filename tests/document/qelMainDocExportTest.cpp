@@ -6,6 +6,7 @@
 #include "qel/io/qelSTLFileHandler.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/meshio/qelVRMLFileHandler.h"
+#include "qel/util/qelFileReport.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 #include "support/AssimpMesh.h"
 #include "support/TestData.h"
@@ -225,31 +226,97 @@ TEST(MainDocExport, EveryWriterOfTheTableWritesTheBunny)
     }
 }
 
-TEST(MainDocExport, TrueOnlyWhenEveryPickedMeshWasWritten)
+TEST(MainDocExport, TrueOnlyWhenEveryPickedMeshWasWrittenAndEveryFailureSaysWhy)
 {
     const std::string dir = qeltest::makeTempDir();
     qelMeshList list;
     list.add(triangle(0, "a"));
     list.add(new qelMesh(1, "empty"));
     std::vector<std::string> failures;
-    EXPECT_FALSE(qelMainDoc::exportAs(&list, dir + "/m.stl", true, "_", &failures));
+    {
+        qelFileReport report;
+        EXPECT_FALSE(qelMainDoc::exportAs(&list, dir + "/m.stl", true, "_", &failures));
+        EXPECT_EQ(report.getReasons(),
+                  std::vector<std::string>{"the mesh \"empty\" has no vertices to write"});
+    }
     EXPECT_TRUE(fs::exists(dir + "/m_0.stl"));
     EXPECT_EQ(failures, std::vector<std::string>{dir + "/m_1.stl"});
 
     list.get(1)->setPicked(false);
     const std::string missing = dir + "/no/such/folder/";
-    for (const char* name : {"m.ply", "m.vtk", "m.obj", "m.dae", "m.wrl", "m.xyz"}) {
+    const struct
+    {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"m.ply", "cannot write '"},
+        {"m.vtk", "VTK's writer cannot write '"},
+        {"m.obj", "Assimp's obj writer failed"},
+        {"m.dae", "cannot write '"},
+        {"m.wrl", "cannot write '"},
+        {"m.xyz", "cannot write '"},
+    };
+    for (const auto& c : cases) {
         failures.clear();
+        qelFileReport report;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(qelMainDoc::exportAs(&list, missing + name, true, "_", &failures)) << name;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(qelMainDoc::exportAs(&list, missing + c.name, true, "_", &failures)) << c.name;
+        testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(failures, std::vector<std::string>{missing + name}) << name;
+        EXPECT_EQ(failures, std::vector<std::string>{missing + c.name}) << c.name;
+        EXPECT_EQ(report.getReason().find(c.reason), 0u) << c.name << ": " << report.getReason();
+        if (c.reason == std::string("cannot write '")) {
+            EXPECT_NE(report.getReason().find("No such file or directory"), std::string::npos)
+                << report.getReason();
+        }
     }
     EXPECT_FALSE(qelMainDoc::exportAs(nullptr, dir + "/m.ply", true, "_"));
     EXPECT_FALSE(qelMainDoc::exportAs(&list, "", true, "_"));
     list.get(0)->setPicked(false);
+    qelFileReport report;
     EXPECT_FALSE(qelMainDoc::exportAs(&list, dir + "/none.ply", true, "_")) << "nothing picked";
+    EXPECT_EQ(report.getReason(), "no mesh is selected");
     EXPECT_FALSE(fs::exists(dir + "/none.ply"));
+}
+
+// Files of a format with no writer of our own hold the meshes, or are not
+// left behind and say why.
+TEST(MainDocExport, AssimpsFormatsHoldTheMeshesOrAreRefusedWithTheReason)
+{
+    const std::string dir = qeltest::makeTempDir();
+    qelMeshList list;
+    list.add(triangle(0, "a"));
+    list.add(triangle(1, "b", 2.0f));
+    ASSERT_TRUE(qelMainDoc::exportAs(&list, dir + "/both.3mf", true, "_"));
+    EXPECT_EQ(assimpTriangles(dir + "/both.3mf"), 2u) << "an object for each mesh";
+    const struct
+    {
+        const char* name;
+        const char* reason;
+    } refusals[] = {
+        {"m.abc", "no writer knows the extension \".abc\""},
+        {"m", "the file name has no extension to tell the format by"},
+        // Assimp takes ".stp" for IFC when it reads.
+        {"m.stp", "Assimp's stp writer wrote a file that Assimp cannot read back"},
+        {"m.assxml", "Assimp cannot read back what it writes as \".assxml\""},
+    };
+    for (const auto& r : refusals) {
+        qelFileReport report;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(qelMainDoc::exportAs(&list, dir + "/" + r.name, true, "_")) << r.name;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(report.getReason().find(r.reason), 0u) << r.name << ": " << report.getReason();
+        EXPECT_FALSE(fs::exists(dir + "/" + r.name)) << r.name;
+    }
+    // Every format the document offers writes both triangles where a reader finds them.
+    for (const auto& [description, ext] : qelMainDoc::getExportFormats()) {
+        EXPECT_FALSE(description.empty()) << ext;
+        const std::string path = dir + "/all." + ext;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(qelMainDoc::exportAs(&list, path, true, "_")) << ext;
+        testing::internal::GetCapturedStderr();
+    }
 }
 
 TEST(MainDocExport, ExportMeshWritesThePickedMeshesBackToTheirFiles)

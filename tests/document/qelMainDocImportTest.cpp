@@ -1,10 +1,13 @@
 #include "DocTestSupport.h"
 #include "qel/document/qelMainDoc.h"
+#include "qel/io/qelSTLFileHandler.h"
 #include "qel/mesh/qelMeshList.h"
+#include "qel/meshdata/qelMeshData.h"
 #include "qel/meshio/qelAssimpHandler.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/render/qelTexture2D.h"
 #include "qel/skeleton/qelSkeletonRenderer.h"
+#include "qel/util/qelFileReport.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"
 #include "qel/widgets/qelLineWidgetList.h"
 #include "support/AssimpMesh.h"
@@ -341,66 +344,265 @@ TEST_F(MainDocImport, RealFilesThroughTheDispatch)
     }
 }
 
-// A broken file is refused whole: false, and the document as it was. (Assimp's
-// malformed2.obj only names a missing material: a mesh that reads.)
-TEST_F(MainDocImport, BrokenFilesChangeNothing)
+// A broken file is refused whole: false, the document as it was, and a
+// reason for the caller. (Assimp's malformed2.obj only names a missing
+// material: a mesh that reads.)
+TEST_F(MainDocImport, BrokenFilesChangeNothingAndSayWhy)
 {
     const std::string dir = qeltest::makeTempDir();
     const std::string stl = qeltest::npmTestDataDir() + "/stl-models/broken/";
-    std::vector<std::string> paths = {
-        doctest::assimpModel("invalid/OutOfMemory.off"),
-        doctest::assimpModel("invalid/empty.off"),
-        doctest::assimpModel("invalid/empty.ply"),
-        doctest::assimpModel("invalid/empty.obj"),
-        doctest::assimpModel("invalid/malformed.obj"),
-        doctest::assimpModel("invalid/empty.3ds"),
-        doctest::assimpModel("invalid/empty.ase"),
-        doctest::assimpModel("invalid/empty.lwo"),
-        doctest::assimpModel("invalid/empty.md5mesh"),
-        doctest::assimpModel("invalid/empty.raw"),
-        doctest::assimpModel("invalid/empty.smd"),
-        doctest::assimpModel("invalid/empty.x"),
-        doctest::assimpModel("invalid/emptyIrrMesh.xml"),
-        doctest::assimpModel("OFF/invalid.off"),
-        stl + "empty.stl",
-        stl + "fourVertices.ascii.stl",
-        stl + "incorrectFaceCounter.bin.stl",
-        stl + "missingNormal.ascii.stl",
-        stl + "quad.ascii.stl",
-        stl + "twoVertices.ascii.stl",
-        qeltest::writeFile(dir, "bad.ply",
-                           "ply\nformat ascii 1.0\nelement vertex 99999999999\nend_header\n1 2"),
-        qeltest::writeFile(dir, "bad.vtk",
-                           "# vtk DataFile Version 2.0\nx\nASCII\nDATASET POLYDATA\nPOINTS 9 float\n"),
-        qeltest::writeFile(dir, "bad.wrl", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord"),
-        qeltest::writeFile(dir, "empty.wrl", "#VRML V2.0 utf8\nGroup { }\n"),
-        qeltest::writeFile(dir, "bad.xyz", "not numbers\n"),
-        qeltest::writeFile(dir, "bad.png", "\x89PNG\r\n\x1a\nbroken"),
-        qeltest::writeFile(dir, "bad.jpg", "\xff\xd8\xff\xe0 broken"),
-        qeltest::writeFile(dir, "bad.asf", ":bonedata\n begin\n name a\n"),
-        qeltest::writeFile(dir, "bad.bvh", "HIERARCHY\nROOT Hips\n{\n OFFSET 0 0\n"),
-        qeltest::writeFile(dir, "bad.amc", ":FULLY-SPECIFIED\n1\nroot 0 0\n"),
-        qeltest::writeFile(dir, "bad.glb", "glTF\x02"),
-        qeltest::writeFile(dir, "nomesh.gltf",
-                           "{\"asset\": {\"version\": \"2.0\"}, \"scene\": 0, "
-                           "\"scenes\": [{\"nodes\": [0]}], \"nodes\": [{\"name\": \"n\"}]}"),
-        qeltest::writeFile(dir, "noextension", "solid x\n"),
-        dir + "/missing.obj",
-        dir,
+    const struct
+    {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {doctest::assimpModel("invalid/OutOfMemory.off"), "vertex or polygon count too large"},
+        {doctest::assimpModel("invalid/empty.off"), "OFF header format error: the file is empty"},
+        {doctest::assimpModel("invalid/empty.ply"), "the file does not start with \"ply\""},
+        {doctest::assimpModel("invalid/empty.obj"), "OBJ-file is too small."},
+        {doctest::assimpModel("invalid/malformed.obj"), "OBJ: Invalid face index."},
+        {doctest::assimpModel("invalid/empty.3ds"), "File is empty"},
+        {doctest::assimpModel("invalid/empty.ase"), "File is empty"},
+        {doctest::assimpModel("invalid/empty.lwo"), "too small to contain the IFF header"},
+        {doctest::assimpModel("invalid/empty.md5mesh"), "Failed to read valid contents"},
+        {doctest::assimpModel("invalid/empty.raw"), "File is empty"},
+        {doctest::assimpModel("invalid/empty.smd"), "File is empty"},
+        {doctest::assimpModel("invalid/empty.x"), "XFile is too small."},
+        {doctest::assimpModel("invalid/emptyIrrMesh.xml"), "Unable to read a mesh"},
+        // Assimp's own steps would crash on the scene its RAW importer makes of these.
+        {doctest::assimpModel("RAW/WithColor.raw"),
+         "Validation failed: A node of the scene-graph is nullptr"},
+        {doctest::assimpModel("RAW/WithTexture.raw"), "Validation failed"},
+        // Assimp's MDL importer itself crashes on this one; its child process takes the fall.
+        {qeltest::repoTestDataDir() + "/fuzzed/submodels-segv.mdl",
+         "Assimp's importer crashed on the file (Segmentation fault)"},
+        {doctest::assimpModel("OFF/invalid.off"),
+         "polygon 2 of 4 lists fewer vertices than its count (line 7)"},
+        {stl + "empty.stl", "holds no facet."},
+        {stl + "fourVertices.ascii.stl", "(line 7) has more than three vertices."},
+        {stl + "incorrectFaceCounter.bin.stl", "claims 66 facets but holds only 4."},
+        {stl + "missingNormal.ascii.stl", "(line 24) has a normal without three numbers."},
+        {stl + "quad.ascii.stl", "(line 7) has more than three vertices."},
+        {stl + "twoVertices.ascii.stl", "(line 6) has fewer than three vertices."},
+        {qeltest::writeFile(dir, "bad.ply",
+                            "ply\nformat ascii 1.0\nelement vertex 99999999999\nend_header\n1 2"),
+         "an element's instance count is too large"},
+        {qeltest::writeFile(dir, "bad.vtk",
+                            "# vtk DataFile Version 2.0\nx\nASCII\nDATASET POLYDATA\nPOINTS 9 float\n"),
+         "line 5: the file is too short for the 27 values announced"},
+        {qeltest::writeFile(dir, "bad.wrl", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord"),
+         "the file ends in field 'coord'"},
+        {qeltest::writeFile(dir, "empty.wrl", "#VRML V2.0 utf8\nGroup { }\n"),
+         "VRML file holds no Shape with an IndexedFaceSet"},
+        {qeltest::writeFile(dir, "bad.xyz", "not numbers\n"), "bad.xyz' holds no point"},
+        {qeltest::writeFile(dir, "bad.png", "\x89PNG\r\n\x1a\nbroken"), "OpenCV cannot read the image"},
+        {qeltest::writeFile(dir, "bad.jpg", "\xff\xd8\xff\xe0 broken"), "OpenCV cannot read the image"},
+        {qeltest::writeFile(dir, "bad.asf", ":bonedata\n begin\n name a\n"),
+         "line 3: the file ends inside the bone data"},
+        {qeltest::writeFile(dir, "bad.bvh", "HIERARCHY\nROOT Hips\n{\n OFFSET 0 0\n"),
+         "line 4: an OFFSET needs three numbers"},
+        {qeltest::writeFile(dir, "bad.amc", ":FULLY-SPECIFIED\n1\nroot 0 0\n"),
+         "line 3: the file ends before"},
+        {qeltest::writeFile(dir, "bad.glb", "glTF\x02"), "No suitable reader found"},
+        {qeltest::writeFile(dir, "nomesh.gltf",
+                            "{\"asset\": {\"version\": \"2.0\"}, \"scene\": 0, "
+                            "\"scenes\": [{\"nodes\": [0]}], \"nodes\": [{\"name\": \"n\"}]}"),
+         "the scene Assimp read is incomplete"},
+        {qeltest::writeFile(dir, "noextension", "solid x\n"),
+         "the file name has no extension to tell its format by"},
+        {qeltest::writeFile(dir, "model.ply.gz", "\x1f\x8b\x08"),
+         "the file is packed (.gz): unpack it and open the model inside"},
+        {qeltest::writeFile(dir, "notes.abc", "text"), "no reader knows the extension \".abc\""},
+        {dir + "/missing.obj", "Unable to open file"},
+        {dir, "is a folder, not a file"},
     };
     qelMainDoc doc;
     ASSERT_TRUE(doc.importMesh(cube()));
     testing::internal::CaptureStdout();
     ASSERT_TRUE(doc.importMesh(qeltest::repoTestDataDir() + "/mocap/backflip.asf"));
     testing::internal::GetCapturedStdout();
-    for (const std::string& path : paths) {
+    for (const auto& c : cases) {
         const DocState before = DocState::of(doc);
+        qelFileReport report;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const bool ok = doc.importMesh(path);
+        const bool ok = doc.importMesh(c.path);
         testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(ok) << path;
-        EXPECT_TRUE(DocState::of(doc) == before) << path;
+        EXPECT_FALSE(ok) << c.path;
+        EXPECT_TRUE(DocState::of(doc) == before) << c.path;
+        EXPECT_NE(report.getReason().find(c.reason), std::string::npos)
+            << c.path << ": " << report.getReason();
     }
+}
+
+namespace {
+
+// An STL cube of side 1 from the origin, twelve facets with their normals.
+std::string writeCubeStl(const std::string& dir)
+{
+    const V p[8] = {V(0, 0, 0), V(1, 0, 0), V(1, 1, 0), V(0, 1, 0),
+                    V(0, 0, 1), V(1, 0, 1), V(1, 1, 1), V(0, 1, 1)};
+    const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                             {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    const V normals[6] = {V(0, 0, -1), V(0, 0, 1), V(0, -1, 0), V(0, 1, 0), V(1, 0, 0), V(-1, 0, 0)};
+    std::vector<V> corners, facetNormals;
+    std::vector<qelFaceIndices3<unsigned int>> facets;
+    for (int f = 0; f < 6; ++f) {
+        static const int halves[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (const int* tri : halves) {
+            const auto first = static_cast<unsigned int>(corners.size());
+            for (int k = 0; k < 3; ++k)
+                corners.push_back(p[quads[f][tri[k]]]);
+            facets.emplace_back(first, first + 1, first + 2);
+            facetNormals.push_back(normals[f]);
+        }
+    }
+    const std::string path = dir + "/cube.stl";
+    EXPECT_TRUE(qelSTLFileHandler::exportAs(path.c_str(), corners, facetNormals, facets, true));
+    return path;
+}
+
+class MainDocImportLit : public qeltest::GLContextFixture
+{
+protected:
+    MainDocImportLit() { width = height = 128; }
+};
+
+// The grey levels of the lit grey pixels (the mesh's coloured markers left
+// aside), grouped where they lie within 4 of each other.
+std::vector<int> greyLevels(int width, int height)
+{
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(4 * width * height));
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<int> levels;
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        if (rgba[i] > 0 && std::abs(rgba[i] - rgba[i + 1]) < 8 && std::abs(rgba[i] - rgba[i + 2]) < 8)
+            levels.push_back(rgba[i] + rgba[i + 1] + rgba[i + 2]);
+    std::sort(levels.begin(), levels.end());
+    std::vector<int> groups;
+    for (const int level : levels)
+        if (groups.empty() || level - groups.back() > 4)
+            groups.push_back(level);
+    return groups;
+}
+
+}  // namespace
+
+TEST_F(MainDocImportLit, AnStlCubeKeepsSixFlatFacesAndACurvedSurfaceIsOnePiece)
+{
+    qelMainDoc doc;
+    ASSERT_TRUE(doc.importMesh(writeCubeStl(qeltest::makeTempDir())));
+    qelMesh& cube = *doc.getMeshes()->get(0);
+    EXPECT_EQ(cube.nbFaces(), 12u);
+    EXPECT_EQ(cube.nbVertices(), 24u) << "four corners of each face, not shared across its edges";
+    ASSERT_EQ(cube.getVertexData()->normals.size(), 24u);
+    for (std::size_t t = 0; t < 12; ++t)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(cube.getVertexData()->normals[cube.getFaceData()->triangles[t][k]],
+                      cube.getFaceData()->faceNormals[t]);
+
+    // Lit from the viewer and turned to show three faces: three even shades, as
+    // three flat faces give; averaged corner normals would shade each face in a ramp.
+    resetView();
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(-1.2, 1.2, -1.2, 1.2, -5, 5);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_LIGHT0);
+    glRotatef(35, 1, 0, 0);
+    glRotatef(-50, 0, 1, 0);
+    glTranslatef(-0.5f, -0.5f, -0.5f);
+    cube.getAnimation().setTranslationEnabled(false);
+    cube.render();
+    EXPECT_EQ(greyLevels(width, height).size(), 3u) << "distinct shades of the lit cube";
+
+    // The same cube with its corners shared across the edges shades each face in a ramp.
+    qelMeshData::weldSmoothCorners(*cube.getVertexData(), *cube.getFaceData(), 91.0f);
+    ASSERT_EQ(cube.nbVertices(), 8u);
+    cube.computeVerticesNormals(true);
+    cube.meshChanged();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    cube.render();
+    EXPECT_GT(greyLevels(width, height).size(), 10u);
+
+    // The bunny's facets join into one surface: a closed mesh has about half as
+    // many vertices as facets, a soup three times as many.
+    ASSERT_TRUE(qeltest::requireFile(doctest::bunnyStl()));
+    ASSERT_TRUE(doc.importMesh(doctest::bunnyStl()));
+    const qelMesh& bunny = *doc.getMeshes()->get(1);
+    EXPECT_LT(bunny.nbVertices(), bunny.nbFaces());
+    EXPECT_GT(bunny.nbVertices(), bunny.nbFaces() / 3);
+}
+
+TEST_F(MainDocImport, VerticesThatAreNotFiniteAreLeftOutAndNoted)
+{
+    const std::string dir = qeltest::makeTempDir();
+    const struct
+    {
+        std::string path;
+        std::size_t vertices, triangles;
+        std::string note;
+    } cases[] = {
+        // A point at infinity: w = 0.
+        {qeltest::writeFile(dir, "w0.off",
+                            "4OFF\n4 2 0\n0 0 0 1\n1 0 0 1\n1 1 0 0\n0 1 0 1\n3 0 1 2\n3 0 1 3\n"),
+         3, 1, "vertex 3 of 4 was not finite; it and the 1 triangle using it were left out"},
+        {qeltest::writeFile(
+             dir, "nan.ply",
+             "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+             "property float z\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n"
+             "0 0 0\nnan 0 0\n1 1 0\ninf 1 0\n3 0 1 2\n3 0 2 3\n"),
+         2, 0,
+         "2 of 4 vertices were not finite (the first is vertex 2); they and the 2 triangles using them were "
+         "left out"},
+        {qeltest::writeFile(
+             dir, "inf.stl",
+             "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+             "endloop\nendfacet\nfacet normal 0 0 1\nouter loop\nvertex 5 5 5\nvertex 1e39 0 0\n"
+             "vertex 0 1 0\nendloop\nendfacet\nendsolid s\n"),
+         3, 1, "vertex 5 of 6 was not finite; it and the 1 triangle using it were left out"},
+        {qeltest::writeFile(dir, "nan.xyz", "1 2 3\nnan 0 0\n4 5 6\n"), 2, 0,
+         "vertex 2 of 3 was not finite; it was left out"},
+    };
+    for (const auto& c : cases) {
+        qelMainDoc doc;
+        qelFileReport report;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const bool ok = doc.importMesh(c.path);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << c.path << ": " << report.getReason();
+        const qelMesh& mesh = meshAt(doc, 0);
+        EXPECT_EQ(mesh.nbVertices(), c.vertices) << c.path;
+        EXPECT_EQ(mesh.nbFaces(), c.triangles) << c.path;
+        for (const V& p : mesh.getVertexData()->vertices)
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.path;
+        EXPECT_TRUE(std::isfinite(mesh.getBBox()->getDiagonalLength())) << c.path;
+        EXPECT_EQ(report.getNotes(), std::vector<std::string>{c.note}) << c.path;
+    }
+    // Nothing finite: nothing to show.
+    qelMainDoc doc;
+    qelFileReport report;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(doc.importMesh(qeltest::writeFile(dir, "all.xyz", "nan 0 0\n1 inf 0\n")));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(report.getReason(), "none of the 2 vertices is finite");
+    EXPECT_EQ(doc.getMeshes()->getSize(), 0u);
+}
+
+TEST_F(MainDocImport, WhatAReaderPassedOverReachesTheCaller)
+{
+    const std::string dir = qeltest::makeTempDir();
+    qelMainDoc doc;
+    qelFileReport report;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(doc.importMesh(qeltest::writeFile(dir, "cut.xyz", "1 2 3\n4 5 6\n7 8")));
+    ASSERT_TRUE(doc.importMesh(qeltest::writeFile(dir, "lying.pts", "Number of Vertices : 9\n1 2 3\n")));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(report.isRefused());
+    ASSERT_EQ(report.getNotes().size(), 2u);
+    EXPECT_NE(report.getNotes()[0].find("the file was cut short there"), std::string::npos);
+    EXPECT_EQ(report.getNotes()[1], "line 1 claims 9 points, but the file holds 1");
 }

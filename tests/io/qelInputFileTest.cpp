@@ -6,9 +6,11 @@
 #include "qel/io/qelPLYFileHandler.h"
 #include "qel/io/qelPTSFileHandler.h"
 #include "qel/io/qelSTLFileHandler.h"
+#include "qel/util/qelFileReport.h"
 #include "support/TestData.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -18,6 +20,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 using namespace QVD;
 
@@ -186,6 +189,7 @@ TEST(InputFile, EveryReaderRefusesEndlessAndSpecialFiles)
             fs::remove(path);
             fs::create_symlink(input.target, path);
             const std::int64_t before = peakRssKiB();
+            qelFileReport report;
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
             const bool ok = reader.read(path);
@@ -195,8 +199,87 @@ TEST(InputFile, EveryReaderRefusesEndlessAndSpecialFiles)
             EXPECT_NE(said.find(input.message), std::string::npos)
                 << ext << " " << input.target << ": " << said;
             EXPECT_NE(said.find(path), std::string::npos) << ext << " " << input.target << ": " << said;
+            // The caller is told why, too.
+            EXPECT_NE(report.getReason().find(input.message), std::string::npos)
+                << ext << " " << input.target << ": " << report.getReason();
             // Reading past the bound would have taken gigabytes.
             EXPECT_LT(peakRssKiB() - before, 64 * 1024) << ext << " " << input.target;
         }
     }
+}
+
+namespace {
+
+// What ReadUnderLimit said of the file and how it ended.
+struct LimitedRead
+{
+    std::string output;
+    bool exited = false;
+    int status = -1;
+};
+
+LimitedRead readUnderLimit(const std::string& reader, const std::string& path, int mebibytes)
+{
+    LimitedRead r;
+    const std::string command = std::string(QEL_READ_UNDER_LIMIT) + " " + reader + " '" + path + "' " +
+                                std::to_string(mebibytes) + " 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    char buffer[512];
+    std::string all;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        all += buffer;
+    const std::size_t result = all.rfind("\n=> ");
+    r.output = result == std::string::npos ? all : all.substr(result + 4);
+    const int status = pclose(pipe);
+    r.exited = WIFEXITED(status);
+    r.status = r.exited ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+}  // namespace
+
+// Headers that claim as much as a 2 GB file could hold, over 2 GB of NUL bytes
+// (sparse, so they cost no disk), read by a process that may map 2 GB: each
+// reader refuses the file with a reason, none aborts on an allocation the
+// limit refuses.
+TEST(InputFile, HeadersThatClaimWhatTheLimitCannotHoldAreRefusedNotAborted)
+{
+    const std::string vertices =
+        "element vertex 300000000\nproperty float x\nproperty float y\nproperty float z\n";
+    std::string stlHeader(80, ' ');
+    const std::uint32_t facets = 42000000;  // 42e6 x 50 bytes fit in 2 GB
+    stlHeader.append(reinterpret_cast<const char*>(&facets), 4);
+    const struct
+    {
+        const char* reader;
+        std::string header;
+        const char* reason;
+    } cases[] = {
+        {"off", "OFF\n300000000 0 0\n", "line 3 holds more than 4194304 bytes without a line end"},
+        {"off", "OFF\n3 300000000 0\n0 0 0\n1 0 0\n0 1 0\n", "line 6 holds more than 4194304 bytes"},
+        {"fcs", "Number of Vertices : 300000000\nNumber of Faces : 0\n", "holds more than 4194304 bytes"},
+        {"ply", "ply\nformat ascii 1.0\n" + vertices + "end_header\n",
+         "there is not enough memory to read the file"},
+        {"stl", stlHeader, "There is not enough memory to read"},
+        {"pts", "Number of Vertices : 300000000\n", "holds more than 4194304 bytes"},
+        {"xyz", "", "holds more than 4194304 bytes"},
+    };
+    namespace fs = std::filesystem;
+    const std::string dir = qeltest::makeTempDir();
+    for (const auto& c : cases) {
+        const std::string path = iotest::writeFile(dir, std::string("big.") + c.reader, c.header);
+        fs::resize_file(path, std::uintmax_t(2) << 30);
+        const LimitedRead r = readUnderLimit(c.reader, path, 2048);
+        fs::remove(path);
+        EXPECT_TRUE(r.exited) << c.reader << " ended by a signal: " << c.header.substr(0, 40);
+        EXPECT_EQ(r.status, 0) << c.reader;
+        EXPECT_EQ(r.output.find("refused: "), 0u) << c.reader << ": " << r.output;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << c.reader << ": " << r.output;
+    }
+    // The same program reads a small file whole under the limit.
+    const LimitedRead small = readUnderLimit(
+        "off", iotest::writeFile(dir, "small.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"), 2048);
+    EXPECT_EQ(small.output, "read\n");
 }

@@ -2,6 +2,7 @@
 
 #include "IoTestSupport.h"
 #include "qel/io/qelOFFFileHandler.h"
+#include "qel/util/qelFileReport.h"
 #include "support/TestData.h"
 
 #include <cmath>
@@ -16,14 +17,20 @@ struct Read
     bool ok = false;
     qelOFFFileHandler off;
     std::string err;
+    // What the reader's caller is told.
+    std::string reason;
+    std::vector<std::string> notes;
 };
 
 Read readFile(const std::string& path)
 {
     Read r;
+    qelFileReport report;
     testing::internal::CaptureStderr();
     r.ok = r.off.execute(path.c_str());
     r.err = testing::internal::GetCapturedStderr();
+    r.reason = report.getReason();
+    r.notes = report.getNotes();
     return r;
 }
 
@@ -127,16 +134,33 @@ TEST(OFFFileHandler, MalformedFilesAreRefused)
         {"negative index", std::string("OFF\n4 1 0\n") + kSquare + "3 0 -1 2\n", "vertex index out of range"},
         {"too few indices", std::string("OFF\n4 1 0\n") + kSquare + "4 0 1 2\n",
          "fewer vertices than its count"},
-        {"letter polygon", std::string("OFF\n4 1 0\n") + kSquare + "x 0 1 2\n", "vertex count"},
+        {"negative corner count", std::string("OFF\n4 1 0\n") + kSquare + "-3 0 1 2\n", "vertex count"},
         {"fewer polygons", std::string("OFF\n4 3 0\n") + kSquare + "3 0 1 2\n", "ends after 1 of 3 polygons"},
     };
     for (const auto& c : cases) {
         Read r = readOff(c.text);
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_NE(r.reason.find(c.message), std::string::npos) << c.name << ": " << r.reason;
         for (const auto& t : r.off.getTriangles())
             EXPECT_LT(t.getMax(), r.off.getPositions().size()) << c.name;
     }
+}
+
+TEST(OFFFileHandler, TextAmongThePolygonsIsPassedOverAndNoted)
+{
+    Read r = readOff(std::string("OFF\n4 2 0\n") + kSquare + "front\n3 0 1 2\nback face\n3 0 2 3\n");
+    ASSERT_TRUE(r.ok) << r.err;
+    ASSERT_EQ(r.off.getTriangles().size(), 2u);
+    expectTriangle(r.off.getTriangles()[0], 0, 2, 3);
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.notes[0], "2 lines of text among the polygons, the first on line 7, were passed over");
+
+    // Numbers that are not a polygon stay an error.
+    Read wrong = readOff(std::string("OFF\n4 1 0\n") + kSquare + "3.5 0 1 2\n");
+    EXPECT_FALSE(wrong.ok);
+    EXPECT_NE(wrong.reason.find("polygon 1 of 1 does not start with its vertex count"), std::string::npos)
+        << wrong.reason;
 }
 
 TEST(OFFFileHandler, KeywordPrefixesShapeTheVertexLines)

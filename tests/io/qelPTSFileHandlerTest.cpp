@@ -2,6 +2,7 @@
 
 #include "IoTestSupport.h"
 #include "qel/io/qelPTSFileHandler.h"
+#include "qel/util/qelFileReport.h"
 #include "support/TestData.h"
 
 #include <cmath>
@@ -21,26 +22,32 @@ struct Read
     bool ok = false;
     qelPTSFileHandler pts;
     std::string err;
+    // What the reader's caller is told.
+    std::vector<std::string> notes;
 };
+
+template <class Import>
+Read read(const std::string& name, const std::string& text, Import import)
+{
+    Read r;
+    const std::string path = write(name, text);
+    qelFileReport report;
+    testing::internal::CaptureStderr();
+    r.ok = import(r.pts, path.c_str());
+    r.err = testing::internal::GetCapturedStderr();
+    r.notes = report.getNotes();
+    return r;
+}
 
 Read readXyz(const std::string& text, bool commas)
 {
-    Read r;
-    const std::string path = write(commas ? "in.asc" : "in.xyz", text);
-    testing::internal::CaptureStderr();
-    r.ok = r.pts.importXYZ(path.c_str(), commas);
-    r.err = testing::internal::GetCapturedStderr();
-    return r;
+    return read(commas ? "in.asc" : "in.xyz", text,
+                [commas](qelPTSFileHandler& pts, const char* path) { return pts.importXYZ(path, commas); });
 }
 
 Read readPts(const std::string& text)
 {
-    Read r;
-    const std::string path = write("in.pts", text);
-    testing::internal::CaptureStderr();
-    r.ok = r.pts.importPTS(path.c_str());
-    r.err = testing::internal::GetCapturedStderr();
-    return r;
+    return read("in.pts", text, [](qelPTSFileHandler& pts, const char* path) { return pts.importPTS(path); });
 }
 
 void expectPoint(const Vector3<float>& p, float x, float y, float z)
@@ -94,6 +101,14 @@ TEST(PTSFileHandler, AscNeedsCommas)
     expectPoint(asc.pts.getPositions()[0], 1.5f, 2, 3);
     EXPECT_EQ(asc.pts.getColors().size(), 2u);
 
+    // A comma after the last number too, as a scanf pattern takes it.
+    Read trailing = readXyz("1, 2, 3,\n4, 5, 6, 0.5, 0.5, 0.5, 1,\n", true);
+    ASSERT_TRUE(trailing.ok);
+    ASSERT_EQ(trailing.pts.getPositions().size(), 2u);
+    expectPoint(trailing.pts.getPositions()[0], 1, 2, 3);
+    EXPECT_FLOAT_EQ(trailing.pts.getColors()[1].a, 1.0f);
+    EXPECT_TRUE(trailing.notes.empty());
+
     Read blanks = readXyz("1 2 3\n", true);
     EXPECT_FALSE(blanks.ok);
     EXPECT_TRUE(readXyz("1 2 3\n", false).ok);
@@ -128,6 +143,41 @@ TEST(PTSFileHandler, PointsThatAreNotFiniteAreKeptAndCounted)
     ASSERT_TRUE(pts.ok);
     EXPECT_NE(pts.err.find("1 of 2 vertices is not finite"), std::string::npos) << pts.err;
     EXPECT_EQ(readXyz("1 2 3\n", false).err, "");
+}
+
+TEST(PTSFileHandler, CutShortLyingAndForeignLinesAreNoted)
+{
+    const struct
+    {
+        const char* what;
+        Read read;
+        std::size_t points;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"cut inside the last line",
+         readXyz("1 2 3\n4 5 6\n7 8", false),
+         2,
+         {"the last line (line 3) holds fewer numbers than the line before it and no line end: the file was "
+          "cut short there; the line was passed over"}},
+        {"a last line of its own without a line end", readXyz("1 2 3\n4 5 6", false), 2, {}},
+        {"lines that are not points",
+         readXyz("x y z\n1 2 3\nno point\n4 5 6\n", false),
+         2,
+         {"2 lines that are not points, the first on line 1, were passed over"}},
+        {"a count that lies",
+         readPts("Number of Vertices : 5\n1 2 3\n4 5 6\n"),
+         2,
+         {"line 1 claims 5 points, but the file holds 2"}},
+        {"a count that holds",
+         readPts("#Version 1.0\nShell type : MEASURED\nNumber of Vertices : 1\n1 2 3\n"),
+         1,
+         {}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.read.ok) << c.what << c.read.err;
+        EXPECT_EQ(c.read.pts.getPositions().size(), c.points) << c.what;
+        EXPECT_EQ(c.read.notes, c.notes) << c.what;
+    }
 }
 
 TEST(PTSFileHandler, XyzExportReadsBack)

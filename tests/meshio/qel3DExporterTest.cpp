@@ -15,6 +15,7 @@
 #include <clocale>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -327,6 +328,67 @@ TEST_F(Exporter, DaeLeavesEmptyEntriesOutAndRepeatsNoId)
     const std::string none = file("none.dae");
     EXPECT_FALSE(qel3DExporter::exportMeshAsDAE(none.c_str(), &empty));
     EXPECT_FALSE(std::filesystem::exists(none));
+}
+
+TEST_F(Exporter, DaeEffectsCarryTheMaterialOfEachMeshInTheirOrder)
+{
+    struct Paint
+    {
+        float emission[4], ambient[4], diffuse[4], specular[4];
+        float shininess;
+    };
+    // The second entry of the list is empty: the meshes are materials 1 and 3.
+    const Paint paints[2] = {
+        {{0.01f, 0.02f, 0.03f, 1.0f},
+         {0.1f, 0.2f, 0.3f, 1.0f},
+         {0.4f, 0.5f, 0.6f, 0.75f},
+         {0.7f, 0.8f, 0.9f, 1.0f},
+         12.5f},
+        {{0.9f, 0.8f, 0.7f, 0.5f},
+         {0.6f, 0.5f, 0.4f, 1.0f},
+         {0.3f, 0.2f, 0.1f, 1.0f},
+         {0.25f, 0.5f, 0.75f, 1.0f},
+         64.0f},
+    };
+    qelMeshList list;
+    qelMesh* first = list.add(0, "first");
+    list.getList().push_back(nullptr);
+    qelMesh* third = list.add(2, "third");
+    third->setPicked(false);
+    for (int i = 0; i < 2; ++i) {
+        qelMesh* mesh = i == 0 ? first : third;
+        mesh->getVertexData()->vertices = kTriangleVertices;
+        mesh->getFaceData()->triangles = kOneTriangle;
+        qelMaterial& m = *mesh->getMaterial();
+        m.setEmissionColor(paints[i].emission);
+        m.setAmbientColor(paints[i].ambient);
+        m.setDiffuseColor(paints[i].diffuse);
+        m.setSpecularColor(paints[i].specular);
+        m.setShininess(paints[i].shininess);
+    }
+    const std::string path = file("painted.dae");
+    ASSERT_TRUE(qel3DExporter::exportMeshAsDAE(path.c_str(), &list));
+    const std::string text = readFile(path);
+
+    const auto colour = [](const char* name, const float* c) {
+        char values[128];
+        std::snprintf(values, sizeof values, "%f %f %f %f", c[0], c[1], c[2], c[3]);
+        return std::string("\t\t\t\t\t\t<") + name + ">\n\t\t\t\t\t\t\t<color>" + values +
+               "</color>\n\t\t\t\t\t\t</" + name + ">\n";
+    };
+    for (int i = 0; i < 2; ++i) {
+        const std::string id = "Material_00" + std::to_string(i == 0 ? 1 : 3) + "-fx";
+        char shininess[64];
+        std::snprintf(shininess, sizeof shininess, "%f", paints[i].shininess);
+        const std::string effect =
+            "\t\t<effect id=\"" + id + "\" name=\"" + id +
+            "\">\n\t\t\t<profile_COMMON>\n\t\t\t\t<technique sid=\"common\">\n\t\t\t\t\t<phong>\n" +
+            colour("emission", paints[i].emission) + colour("ambient", paints[i].ambient) +
+            colour("diffuse", paints[i].diffuse) + colour("specular", paints[i].specular) +
+            "\t\t\t\t\t\t<shininess>\n\t\t\t\t\t\t\t<color>" + shininess +
+            "</color>\n\t\t\t\t\t\t</shininess>\n\t\t\t\t\t\t<reflective>\n";
+        EXPECT_NE(text.find(effect), std::string::npos) << "expected:\n" << effect << "\nin:\n" << text;
+    }
 }
 
 TEST_F(Exporter, IdtfWritesEachFaceNormalThreeTimesAsGiven)

@@ -2,8 +2,10 @@
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,12 +22,14 @@
 #include "qel/meshio/qelAssimpHandler.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/render/qelTexture2D.h"
+#include "qel/util/qelFileReport.h"
 #include "support/AssimpMesh.h"
 #include "support/GLContextFixture.h"
 #include "support/TestData.h"
 
 namespace fs = std::filesystem;
 using QVD::qelAssimpHandler;
+using QVD::qelFileReport;
 using QVD::qelMesh;
 using QVD::qelMeshList;
 
@@ -210,6 +214,30 @@ TEST(qelAssimpHandlerTest, MaterialKeys)
              EXPECT_FLOAT_EQ(m.getMaterial()->getDiffuseColor()[2], 0.3f);
              EXPECT_FLOAT_EQ(m.getMaterial()->getDiffuseColor()[3],
                              fresh.getMaterial()->getDiffuseColor()[3]);
+         }},
+        {"ambient and emissive colours, alphas kept",
+         [](aiMaterial& m) {
+             aiColor4D ambient(0.3f, 0.2f, 0.1f, 0.5f), emissive(0.7f, 0.8f, 0.9f, 0.5f);
+             m.AddProperty(&ambient, 1, AI_MATKEY_COLOR_AMBIENT);
+             m.AddProperty(&emissive, 1, AI_MATKEY_COLOR_EMISSIVE);
+         },
+         [&fresh](const qelMesh& m) {
+             const float* ambient = m.getMaterial()->getAmbientColor();
+             const float* emission = m.getMaterial()->getEmissionColor();
+             const float expected[2][3] = {{0.3f, 0.2f, 0.1f}, {0.7f, 0.8f, 0.9f}};
+             for (int k = 0; k < 3; ++k) {
+                 EXPECT_FLOAT_EQ(ambient[k], expected[0][k]) << k;
+                 EXPECT_FLOAT_EQ(emission[k], expected[1][k]) << k;
+             }
+             EXPECT_FLOAT_EQ(ambient[3], fresh.getMaterial()->getAmbientColor()[3]);
+             EXPECT_FLOAT_EQ(emission[3], fresh.getMaterial()->getEmissionColor()[3]);
+             // The other colours stay as they were.
+             for (int k = 0; k < 4; ++k) {
+                 EXPECT_FLOAT_EQ(m.getMaterial()->getDiffuseColor()[k],
+                                 fresh.getMaterial()->getDiffuseColor()[k]);
+                 EXPECT_FLOAT_EQ(m.getMaterial()->getSpecularColor()[k],
+                                 fresh.getMaterial()->getSpecularColor()[k]);
+             }
          }},
         {"flat shading",
          [](aiMaterial& m) {
@@ -446,9 +474,9 @@ TEST_F(qelAssimpHandlerGLTest, ExportsReadBackWithTheSameCounts)
         const char* extension;
         bool sameVertices;  // false where the format keeps positions only
         bool textured;      // Assimp's X3D reader refuses the texture urls its writer writes
-    } cases[] = {{"obj", true, true},  {"ply", true, true},   {"stl", false, true}, {"dae", true, true},
-                 {"gltf", true, true}, {"glb", true, true},   {"x", true, true},    {"x3d", true, false},
-                 {"3ds", false, true}, {"assbin", true, true}};
+    } cases[] = {{"obj", true, true},  {"ply", true, true},    {"stl", false, true}, {"dae", true, true},
+                 {"gltf", true, true}, {"glb", true, true},    {"x", true, true},    {"x3d", true, false},
+                 {"3ds", false, true}, {"assbin", true, true}, {"3mf", false, true}, {"fbx", true, true}};
     const std::string dir = qeltest::makeTempDir();
     for (const std::string& sourcePath : {model("OBJ/spider.obj"), model("Collada/duck.dae")}) {
         const Imported source = importFile(sourcePath);
@@ -491,13 +519,14 @@ TEST_F(qelAssimpHandlerGLTest, ExportsReadBackWithTheSameCounts)
         textured += m->getTexture2D()->isEnabled();
     EXPECT_EQ(textured, 4u);
     // By extension, not by id: "gltf" is glTF 2.0 (the exporter listed
-    // first), "json" is assjson.
+    // first); "fbx" is the ASCII FBX, as Assimp does not read its binary FBX back.
     std::ifstream gltf(dir + "/copy.gltf");
     const std::string gltfText((std::istreambuf_iterator<char>(gltf)), std::istreambuf_iterator<char>());
     EXPECT_NE(gltfText.find("\"version\": \"2.0\""), std::string::npos);
-    EXPECT_TRUE(
-        qelAssimpHandler::exportAs(spider.handler->getMeshes(), "json", (dir + "/spider.json").c_str(), 0));
-    EXPECT_GT(fs::file_size(dir + "/spider.json"), 0u);
+    std::ifstream fbx(dir + "/copy.fbx");
+    std::string fbxStart(20, '\0');
+    fbx.read(fbxStart.data(), 20);
+    EXPECT_EQ(fbxStart.find("Kaydara FBX Binary"), std::string::npos) << fbxStart;
 }
 
 TEST_F(qelAssimpHandlerGLTest, EmbeddedTexturesExportWithTheirTexels)
@@ -520,17 +549,99 @@ TEST_F(qelAssimpHandlerGLTest, EmbeddedTexturesExportWithTheirTexels)
     }
 }
 
-TEST(qelAssimpHandlerTest, ExportRefusals)
+TEST(qelAssimpHandlerTest, ExportedMaterialsCarryTheMeshColoursSidesOpacityAndShininess)
+{
+    struct Case
+    {
+        const char* what;
+        bool twoSided;
+        QVD::qelGLProperty::RenderMode mode;
+        int wireframe;
+    };
+    const std::string dir = qeltest::makeTempDir();
+    for (const Case& c : {Case{"two-sided, filled", true, QVD::qelGLProperty::RenderTriangles, 0},
+                          Case{"one-sided, wire", false, QVD::qelGLProperty::RenderLineLoop, 1}}) {
+        SCOPED_TRACE(c.what);
+        qelMeshList list;
+        qelMesh* mesh = list.add(0, "painted");
+        mesh->getVertexData()->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        mesh->getFaceData()->triangles = {{0, 1, 2}};
+        QVD::qelMaterial& material = *mesh->getMaterial();
+        material.setDiffuseColor(0.1f, 0.2f, 0.3f, 0.4f);
+        material.setSpecularColor(0.5f, 0.6f, 0.7f, 0.9f);
+        material.setAmbientColor(0.2f, 0.3f, 0.4f, 0.8f);
+        material.setEmissionColor(0.05f, 0.1f, 0.15f, 0.7f);
+        material.setShininess(42.0f);
+        mesh->getGLProperty().setTwoSidedLightingEnabled(c.twoSided);
+        mesh->getGLProperty().setRenderMode(c.mode);
+        const std::string path = dir + "/painted.assbin";
+        ASSERT_TRUE(qelAssimpHandler::exportAs(&list, "assbin", path.c_str(), 0));
+
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, 0);
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        ASSERT_EQ(scene->mNumMaterials, 1u);
+        const aiMaterial& written = *scene->mMaterials[0];
+        const auto expectColour = [&written](const char* key, unsigned int type, unsigned int index,
+                                             const aiColor4D& expected) {
+            aiColor4D colour(-1, -1, -1, -1);
+            ASSERT_EQ(written.Get(key, type, index, colour), AI_SUCCESS) << key;
+            EXPECT_FLOAT_EQ(colour.r, expected.r) << key;
+            EXPECT_FLOAT_EQ(colour.g, expected.g) << key;
+            EXPECT_FLOAT_EQ(colour.b, expected.b) << key;
+            EXPECT_FLOAT_EQ(colour.a, expected.a) << key;
+        };
+        expectColour(AI_MATKEY_COLOR_DIFFUSE, aiColor4D(0.1f, 0.2f, 0.3f, 0.4f));
+        expectColour(AI_MATKEY_COLOR_SPECULAR, aiColor4D(0.5f, 0.6f, 0.7f, 0.9f));
+        expectColour(AI_MATKEY_COLOR_AMBIENT, aiColor4D(0.2f, 0.3f, 0.4f, 0.8f));
+        expectColour(AI_MATKEY_COLOR_EMISSIVE, aiColor4D(0.05f, 0.1f, 0.15f, 0.7f));
+        int twoSided = -1, wireframe = -1;
+        float opacity = -1, shininess = -1, strength = -1;
+        EXPECT_EQ(written.Get(AI_MATKEY_TWOSIDED, twoSided), AI_SUCCESS);
+        EXPECT_EQ(twoSided, c.twoSided ? 1 : 0);
+        EXPECT_EQ(written.Get(AI_MATKEY_ENABLE_WIREFRAME, wireframe), AI_SUCCESS);
+        EXPECT_EQ(wireframe, c.wireframe);
+        EXPECT_EQ(written.Get(AI_MATKEY_OPACITY, opacity), AI_SUCCESS);
+        EXPECT_FLOAT_EQ(opacity, 0.4f);
+        EXPECT_EQ(written.Get(AI_MATKEY_SHININESS, shininess), AI_SUCCESS);
+        EXPECT_FLOAT_EQ(shininess, 42.0f);
+        EXPECT_EQ(written.Get(AI_MATKEY_SHININESS_STRENGTH, strength), AI_SUCCESS);
+        EXPECT_FLOAT_EQ(strength, (0.5f + 0.6f + 0.7f) / 3.0f);
+        aiString name;
+        EXPECT_EQ(written.Get(AI_MATKEY_NAME, name), AI_SUCCESS);
+        EXPECT_STREQ(name.C_Str(), "painted");
+    }
+}
+
+TEST(qelAssimpHandlerTest, ExportRefusalsSayWhyAndLeaveNoFile)
 {
     const std::string dir = qeltest::makeTempDir();
     qelMeshList list;
     qelMesh* m = list.add(0, "tri");
     m->getVertexData()->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     m->getFaceData()->triangles = {{0, 1, 2}};
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(qelAssimpHandler::exportAs(&list, "pbrt", (dir + "/a.pbrt").c_str(), 0));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("pbrt"), std::string::npos);
-    EXPECT_FALSE(qelAssimpHandler::exportAs(&list, "xyz", (dir + "/a.xyz").c_str(), 0));
+    const struct
+    {
+        const char* extension;
+        const char* reason;
+    } refusals[] = {
+        {"pbrt", "Assimp's pbrt writer is not used: it needs a camera and crashes without one"},
+        {"xyz", "no writer knows the extension \".xyz\""},
+        {"json",
+         "Assimp cannot read back what it writes as \".json\", so nothing could tell whether the file "
+         "holds the meshes"},
+        {"assxml", "Assimp cannot read back what it writes as \".assxml\", so nothing could tell whether the "
+                   "file holds the meshes"},
+    };
+    for (const auto& r : refusals) {
+        const std::string path = dir + "/a." + r.extension;
+        qelFileReport report;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(qelAssimpHandler::exportAs(&list, r.extension, path.c_str(), 0)) << r.extension;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(r.reason), std::string::npos) << r.extension;
+        EXPECT_EQ(report.getReason(), r.reason);
+        EXPECT_FALSE(fs::exists(path)) << r.extension;
+    }
     EXPECT_FALSE(qelAssimpHandler::exportAs(nullptr, "obj", (dir + "/a.obj").c_str(), 0));
     // A triangle past the vertices never reaches the exporter.
     m->getFaceData()->triangles.push_back({0, 1, 7});
@@ -545,6 +656,42 @@ TEST(qelAssimpHandlerTest, ExportRefusals)
     ASSERT_TRUE(named.ok);
     EXPECT_EQ(named.mesh(0)->getMaterial()->getLabel(), "tri");
     m->setPicked(false);
+    qelFileReport report;
     EXPECT_FALSE(qelAssimpHandler::exportAs(&list, "obj", (dir + "/b.obj").c_str(), 0));
+    EXPECT_EQ(report.getReason(), "none of the selected meshes holds a triangle to write");
     EXPECT_FALSE(fs::exists(dir + "/b.obj"));
+}
+
+TEST(qelAssimpHandlerTest, ThreeMfHoldsAnObjectPerMeshAndEveryListedFormatReadsBack)
+{
+    const std::string dir = qeltest::makeTempDir();
+    qelMeshList list;
+    for (unsigned int k = 0; k < 2; ++k) {
+        qelMesh* m = list.add(k, "part" + std::to_string(k));
+        m->getVertexData()->vertices = {
+            {0, 0, float(k)}, {1, 0, float(k)}, {0, 1, float(k)}, {1, 1, float(k)}};
+        m->getFaceData()->triangles = {{0, 1, 2}, {1, 3, 2}};
+    }
+    const std::string path = dir + "/parts.3mf";
+    ASSERT_TRUE(qelAssimpHandler::exportAs(&list, "3mf", path.c_str(), 0));
+    const qeltest::AssimpCounts back = qeltest::countWithAssimp(path, 0);
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_EQ(back.meshes.size(), 2u);
+    EXPECT_EQ(back.totalFaces(), 4u);
+
+    // Every format offered writes the four triangles so that Assimp reads them back.
+    const auto formats = qelAssimpHandler::getAssimpExportedFormats();
+    std::vector<std::string> extensions;
+    for (const auto& format : formats) {
+        EXPECT_FALSE(format.first.empty()) << format.second;
+        extensions.push_back(format.second);
+        const std::string file = dir + "/all." + format.second;
+        ASSERT_TRUE(qelAssimpHandler::exportAs(&list, format.second.c_str(), file.c_str(), 0))
+            << format.second;
+        EXPECT_EQ(qeltest::countWithAssimp(file, aiProcess_Triangulate).totalFaces(), 4u) << format.second;
+    }
+    for (const char* expected : {"3mf", "obj", "fbx", "glb", "gltf", "3ds", "x3d"})
+        EXPECT_NE(std::find(extensions.begin(), extensions.end(), expected), extensions.end()) << expected;
+    for (const char* left : {"pbrt", "assxml", "json", "stp"})
+        EXPECT_EQ(std::find(extensions.begin(), extensions.end(), left), extensions.end()) << left;
 }

@@ -106,14 +106,20 @@ TEST(qelVRMLFileHandlerTest, HeaderVersionByTheFirstTwoWords)
         int version;
         bool message;
     } cases[] = {
-        {"#VRML V1.0 ascii\n", 0, false},         {"#Inventor V2.1 ascii\n", 1, false},
-        {"#VRML V2.0 utf8\n", 2, false},          {"#vrml V2.0 utf8\n", -1, false},
-        {"#VRML V3.0 utf8\n", -1, false},         {"#VRML\n", 2, true},
+        {"#VRML V1.0 ascii\n", 0, false},
+        {"#Inventor V2.1 ascii\n", 1, false},
+        {"#VRML V2.0 utf8\n", 2, false},
+        {"#vrml V2.0 utf8\n", -1, false},
+        {"#VRML V3.0 utf8\n", -1, false},
+        {"#VRML\n", 2, true},
         {"\n\n  #VRML\n V1.0 ascii\n", 0, false},
+        // Blank lines before the header, as many as a generated file may carry.
+        {"", 2, false},
     };
     const std::string dir = qeltest::makeTempDir();
     for (const auto& c : cases) {
-        const std::string path = qeltest::writeFile(dir, "h.wrl", c.text);
+        const std::string text = *c.text ? c.text : std::string(80000, '\n') + "  \t\n#VRML V2.0 utf8\n";
+        const std::string path = qeltest::writeFile(dir, "h.wrl", text);
         testing::internal::CaptureStderr();
         EXPECT_EQ(qelVRMLFileHandler::readVRMLHeaderVersion(path.c_str()), c.version) << c.text;
         EXPECT_EQ(reported(testing::internal::GetCapturedStderr(), "VRML header format error"), c.message)

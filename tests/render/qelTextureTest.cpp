@@ -378,12 +378,6 @@ TEST(qelCubeMapTexture, FewerThanSixImagesMakeNoCubeMap)
     EXPECT_EQ(sky.getTextureId(), 0u);
 }
 
-TEST(qelTexture3D, DeleteTexturesOfANullArrayDoesNothing)
-{
-    qelTexture3D::deleteTextures(4, nullptr);
-    SUCCEED() << "no GL call and no crash without a context";
-}
-
 TEST(qelTextureList, OwnsItsTexturesAndFindsThemByLabel)
 {
     qelTextureList list;
@@ -1043,6 +1037,24 @@ TEST_F(TextureGL, DeleteTexturesOf3DTexturesFreesTheNames)
     qelTexture3D::deleteTextures(3, names);  // frees the array too (checked by the sanitizer)
     for (GLuint n : kept)
         EXPECT_FALSE(glIsTexture(n));
+}
+
+TEST_F(TextureGL, DeleteTexturesOfANullArrayMakesNoGLCall)
+{
+    GLuint names[2] = {};
+    glGenTextures(2, names);
+    for (GLuint n : names)
+        glBindTexture(GL_TEXTURE_3D, n);
+    glBindTexture(GL_TEXTURE_3D, 0);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // A count beyond GLsizei would make glDeleteTextures raise GL_INVALID_VALUE: no call, no error.
+    for (unsigned int count : {1u, 2u, 0xFFFFFFFFu}) {
+        qelTexture3D::deleteTextures(count, nullptr);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << count;
+        for (GLuint n : names)
+            EXPECT_TRUE(glIsTexture(n)) << count;
+    }
+    glDeleteTextures(2, names);
 }
 
 }  // namespace

@@ -560,3 +560,38 @@ TEST(PhaseToCoordPly, RefusesTooFewVerticesAndUnopenablePaths)
     EXPECT_FALSE(std::ifstream(dir + "/three.ply").good()) << "no half-written file";
     EXPECT_FALSE(qelPhaseToCoord::saveToDiskCCW(dir, cell.vertices, mask, cell.marker, 1, nullptr, true));
 }
+
+TEST(PhaseToCoordPly, MapsThatDoNotFitTheMarkerWriteNothing)
+{
+    Cell cell("1111");
+    ScanMap mask(2, 2), wideMask(2, 3), texture(2, 2, CV_32FC3), smallTexture(1, 2, CV_32FC3),
+        greyTexture(2, 2, CV_32FC1);
+    mask.fillByte(0);
+    wideMask.fillByte(0);
+    const struct
+    {
+        const char* what;
+        CvMat** mask;
+        CvMat** texture;
+        int step;
+    } cases[] = {
+        {"a mask wider than the marker", wideMask, nullptr, 1},
+        {"no mask", nullptr, texture, 1},
+        {"a texture of one row", mask, smallTexture, 1},
+        {"a texture of one channel", mask, greyTexture, 1},
+        {"a step of 0", mask, texture, 0},
+    };
+    const std::string dir = qeltest::makeTempDir();
+    for (const auto& c : cases) {
+        const std::string path = dir + "/" + c.what + ".ply";
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(
+            qelPhaseToCoord::saveToDiskCCW(path, cell.vertices, c.mask, cell.marker, c.step, c.texture, true))
+            << c.what;
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(std::ifstream(path).good()) << c.what << ": nothing written";
+    }
+    // The same maps in their right sizes write the file.
+    EXPECT_TRUE(qelPhaseToCoord::saveToDiskCCW(dir + "/scan.ply", cell.vertices, mask, cell.marker, 1,
+                                               texture, true));
+}

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "qel/math/Vector3.h"
@@ -48,6 +49,17 @@ inline MeshFixture makeGrid(unsigned int cols, unsigned int rows)
             m.fd->triangles.emplace_back(a, a + w + 1, a + w);
         }
     }
+    return m;
+}
+
+// makeGrid with every height drawn evenly from [-amplitude, amplitude], repeatably for a seed.
+inline MeshFixture makeNoisyGrid(unsigned int cols, unsigned int rows, float amplitude, unsigned int seed)
+{
+    MeshFixture m = makeGrid(cols, rows);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> noise(-amplitude, amplitude);
+    for (V3& p : m.vd->vertices)
+        p.z = noise(rng);
     return m;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "qel/widgets/qelAnnotateList.h"
 #include "support/GLContextFixture.h"
@@ -45,10 +46,7 @@ TEST_F(AnnotateListGL, ClicksAddNumberedNotesWhoseBoxStartsAtTheClick)
     EXPECT_EQ(first.getTextWidget().getFontype(), qelTextWidget::PixmapFont);
     const Color4<float> defaultBox(0.776f, 0.576f, 0.8f, 0.3f);
     EXPECT_EQ(first.getRectWidget().getColor(), defaultBox);
-    const Color4<float> second = notes.get(1)->getRectWidget().getColor();
-    EXPECT_FLOAT_EQ(second.a, 0.3f);
-    EXPECT_GE(std::min({second.r, second.g, second.b}), 0.5f) << "a random colour";
-    EXPECT_EQ(notes.get(1)->getRectWidget().getOriginalColor(), second);
+    EXPECT_FALSE(notes.get(1)->getRectWidget().getColor() == defaultBox) << "a random colour";
 
     notes.render();
     const qelRectWidget& box = first.getRectWidget();
@@ -63,6 +61,29 @@ TEST_F(AnnotateListGL, ClicksAddNumberedNotesWhoseBoxStartsAtTheClick)
     EXPECT_NEAR(drawn.right - 40, box.width, 1);
     EXPECT_NEAR(drawn.top - 30, box.height, 1);
     EXPECT_TRUE(qeltest::pixelNear(readPixel(41, 31), {59, 44, 61}));
+}
+
+TEST(qelAnnotateList, NotesAfterTheFirstTakeRandomLightColoursOfTheirOwn)
+{
+    qelAnnotateList notes;
+    notes.setAddOnClickEnabled(true);
+    for (int x = 10; x < 90; x += 10)
+        ASSERT_TRUE(notes.addOnClick(x, 20));
+    const Color4<float> defaultBox = notes.get(0)->getRectWidget().getColor();
+    std::vector<Color4<float>> later;
+    for (std::size_t i = 1; i < notes.getSize(); ++i) {
+        const qelRectWidget& box = notes.get(i)->getRectWidget();
+        const Color4<float> colour = box.getColor();
+        EXPECT_FLOAT_EQ(colour.a, 0.3f) << i;
+        EXPECT_GE(std::min({colour.r, colour.g, colour.b}), 0.5f) << i;
+        EXPECT_LE(std::max({colour.r, colour.g, colour.b}), 1.0f) << i;
+        EXPECT_FALSE(colour == defaultBox) << i;
+        EXPECT_EQ(box.getOriginalColor(), colour) << i;
+        later.push_back(colour);
+    }
+    EXPECT_TRUE(std::any_of(later.begin(), later.end(), [&](const Color4<float>& c) {
+        return !(c == later[0]);
+    })) << "the boxes share one colour";
 }
 
 TEST_F(AnnotateListGL, PickingByTheLastBoxAndDraggingCentresIt)

@@ -340,7 +340,10 @@ TEST(qelQInputDialogTest, buttonsAreFoundByTextAndExtraButtonsReachTheirReceiver
                                                        SIGNAL(clicked()), &receiver, SLOT(toggle()));
     ASSERT_NE(connect, nullptr);
     EXPECT_EQ(parameters.dialog.getButtonBox()->buttonRole(connect), QDialogButtonBox::ActionRole);
+    ASSERT_TRUE(apptest::showAndWait(&parameters.dialog));
     connect->click();
     EXPECT_TRUE(receiver.isChecked());
-    EXPECT_FALSE(parameters.dialog.isVisible());
+    // An action button leaves the dialog open, unlike Ok and Cancel.
+    EXPECT_TRUE(parameters.dialog.isVisible());
+    EXPECT_EQ(parameters.dialog.oks + parameters.dialog.cancels + parameters.dialog.closes, 0);
 }

@@ -583,10 +583,7 @@ TEST_F(qelMainWindowMeshCommandsTest, theEditEntriesToolBarAndDockButtonsRunThei
     QTest::mouseClick(align, Qt::LeftButton);
     EXPECT_TRUE(statusMatches("Couldn't perform Global Alignment! There must be at least two shells!"));
 
-    QAction* smooth = nullptr;
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == "SMOOTH")
-            smooth = action;
+    QAction* smooth = apptest::findAction(window.get(), "SMOOTH");
     ASSERT_NE(smooth, nullptr);
     ASSERT_TRUE(smooth->isEnabled());
     mesh->meshChanged(0);

@@ -392,20 +392,39 @@ TEST_F(qelMainWindowViewTest, AMotionWithoutItsSkeletonIsRefusedSayingWhy)
     }
 }
 
-TEST_F(qelMainWindowViewTest, AnUnreadableOrMissingFileIsNamedInAWarningAndChangesNothing)
+TEST_F(qelMainWindowViewTest, AnUnreadableOrMissingFileIsNamedInAWarningWithTheReasonAndChangesNothing)
 {
+    const std::string dir = qeltest::makeTempDir();
+    std::string png;
+    {
+        const std::string text = qeltest::readFile(qeltest::assimpModelsDir() + "/OBJ/SpiderTex.jpg");
+        png = qeltest::writeFile(dir, "photo.ply", text);
+    }
     struct Case
     {
         QString path;
-        bool exists;
+        QString reason;
     };
-    for (const Case& c : {Case{unreadableFile("broken.stl"), true},
-                          Case{QString::fromStdString(qeltest::makeTempDir() + "/missing.ply"), false}}) {
+    const Case cases[] = {
+        {unreadableFile("broken.stl"), "holds no facet"},
+        {QString::fromStdString(dir + "/missing.ply"), "The file does not exist"},
+        {QString::fromStdString(png), "the file does not start with \"ply\""},
+        {QString::fromStdString(qeltest::writeFile(dir, "empty.off", "")),
+         "OFF header format error: the file is empty"},
+        {QString::fromStdString(qeltest::writeFile(dir, "model.ply.gz", "\x1f\x8b\x08")),
+         "the file is packed (.gz): unpack it and open the model inside"},
+        {QString::fromStdString(dir), "is a folder, not a file"},
+        {QString::fromStdString(qeltest::npmTestDataDir() +
+                                "/stl-models/broken/incorrectFaceCounter.bin.stl"),
+         "claims 66 facets but holds only 4."},
+    };
+    for (const Case& c : cases) {
         QString text;
         auto answered = answerBox(QMessageBox::Ok, &text);
         window->openModelFile(c.path.toStdString());
         EXPECT_TRUE(QTest::qWaitFor([&] { return *answered; }, 5000)) << c.path.toStdString();
         EXPECT_TRUE(text.contains(c.path)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
         EXPECT_TRUE(meshes().empty());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_NE(statusText(), QString("Done importing!"));
@@ -445,9 +464,9 @@ TEST_F(qelMainWindowViewTest, OpenImportsEveryChosenFileWithProgressAndNamesTheU
         });
     QString warning;
     auto warned = answerBox(QMessageBox::Ok, &warning);
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == "Open...")
-            action->trigger();
+    QAction* open = apptest::findAction(window.get(), "Open...");
+    ASSERT_NE(open, nullptr);
+    open->trigger();
     EXPECT_TRUE(*chosen);
     EXPECT_EQ(title, "Import Files...");
     EXPECT_TRUE(QTest::qWaitFor([&] { return *warned; }, 5000));
@@ -476,6 +495,71 @@ TEST_F(qelMainWindowViewTest, OpenImportsEveryChosenFileWithProgressAndNamesTheU
     EXPECT_LT(texts.indexOf(reading[1]), texts.indexOf(reading[2]));
     EXPECT_SOON_EQ(statusText(), QString("Done importing!"));
     EXPECT_EQ(statusTimeout(), 3000);
+}
+
+TEST_F(qelMainWindowViewTest, AFileReadWithRemarksStaysAndTheRemarksAreShown)
+{
+    const QString path = QString::fromStdString(
+        qeltest::writeFile(qeltest::makeTempDir(), "scan.xyz", "1 2 3\nnan 0 0\n4 5 6\n7 8"));
+    QString text;
+    auto answered = answerBox(QMessageBox::Ok, &text);
+    window->openModelFile(path.toStdString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *answered; }, 5000));
+    ASSERT_EQ(meshes().size(), 1u);
+    EXPECT_EQ(meshes().front()->nbVertices(), 2u);
+    EXPECT_TRUE(text.startsWith("Read " + path + ", but:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("the file was cut short there")) << text.toStdString();
+    EXPECT_TRUE(text.contains("vertex 2 of 3 was not finite; it was left out")) << text.toStdString();
+    EXPECT_SOON_EQ(statusText(), QString("Done importing!"));
+}
+
+TEST_F(qelMainWindowViewTest, TheFileDialogsListEveryFormatTheProgramReadsAndWrites)
+{
+    // The name filters of the file dialog a road opens, which is then closed.
+    const auto filtersShownBy = [](const std::function<void()>& road) {
+        QStringList filters;
+        auto shown = apptest::onModal([&](QWidget* dialog) {
+            filters = qobject_cast<QFileDialog*>(dialog)->nameFilters();
+            dialog->close();
+        });
+        road();
+        EXPECT_TRUE(*shown);
+        return filters;
+    };
+    const QStringList opened = filtersShownBy([&] { window->p_import_action_cb(); });
+    ASSERT_EQ(opened.size(), 7);
+    EXPECT_EQ(opened.mid(1, 5), QStringList({"VRML v2.0 (VRML97) (*.wrl)", "Stanford Polygon Format (*.ply)",
+                                             "Stereolithography (*.stl)", "Wavefront (*.obj *.mtl)",
+                                             "PointCloud (*.xyz *.pts)"}));
+    EXPECT_EQ(opened.back(), "All files (*)");
+    EXPECT_TRUE(opened.front().startsWith("All Supported Formats (*.wrl *.ply *.stl *.obj *.xyz *.pts *."))
+        << opened.front().toStdString();
+    for (const char* ext : {"off", "coff", "fcs", "asc", "vtk", "dae", "3ds", "x", "gltf", "glb", "bvh",
+                            "asf", "amc", "iv", "png"})
+        EXPECT_TRUE(opened.front().contains(QString(" *.%1 ").arg(ext)) ||
+                    opened.front().endsWith(QString(" *.%1)").arg(ext)))
+            << ext;
+
+    window->openModelFile(cubePly().toStdString());
+    const QStringList saved = filtersShownBy([&] { window->p_export_action_cb(); });
+    ASSERT_GE(saved.size(), 5);
+    EXPECT_EQ(saved.mid(0, 5), QStringList({"VRML v2.0 (VRML97) (*.wrl)", "Stanford Polygon Format (*.ply)",
+                                            "Stereolithography (*.stl)", "Wavefront (*.obj)",
+                                            "XYZ triplets pointcloud (*.xyz)"}));
+    // Every format the document writes, each once, with its extension.
+    const auto formats = qelMainDoc::getExportFormats();
+    EXPECT_EQ(saved.size(), static_cast<int>(formats.size()));
+    for (const auto& format : formats) {
+        const QString pattern = "(*." + QString::fromStdString(format.second) + ")";
+        EXPECT_EQ(
+            std::count_if(saved.begin(), saved.end(), [&](const QString& f) { return f.endsWith(pattern); }),
+            1)
+            << format.second;
+    }
+    for (const char* ext : {"off", "3mf", "fbx", "glb", "dae", "vtk", "lwo", "mesh.xml"})
+        EXPECT_TRUE(std::any_of(saved.begin(), saved.end(), [&](const QString& f) {
+            return f.endsWith(QString("(*.%1)").arg(ext));
+        })) << ext;
 }
 
 TEST_F(qelMainWindowViewTest, ImportingOnlyUnreadableFilesAddsNothingAndSaysSo)
@@ -574,8 +658,39 @@ TEST_F(qelMainWindowViewTest, ExportAsksBeforeReplacingPerMeshFilesAndReportsAFa
     exportThroughDialog(QString::fromStdString(dir + "/no/such/folder/out.stl"), filter);
     EXPECT_TRUE(QTest::qWaitFor([&] { return *warned; }, 5000));
     EXPECT_TRUE(warning.contains("no/such/folder/out")) << warning.toStdString();
+    EXPECT_TRUE(warning.contains("No such file or directory")) << warning.toStdString();
     QTest::qWait(50);
     EXPECT_NE(statusText(), QString("Done Exporting!"));
+}
+
+TEST_F(qelMainWindowViewTest, ExportToAFormatOfAssimpHoldsTheMeshOrSaysWhyNot)
+{
+    window->openModelFile(cubePly().toStdString());
+    ASSERT_EQ(meshes().size(), 1u);
+    const std::string dir = qeltest::makeTempDir();
+    const QString threeMf = QString::fromStdString(dir + "/cube.3mf");
+    exportThroughDialog(threeMf, "3MF File Format (*.3mf)");
+    EXPECT_SOON_EQ(statusText(), QString("Done Exporting!"));
+    qelMainDoc reread;
+    view->makeCurrent();
+    ASSERT_TRUE(reread.importMesh(threeMf.toStdString()));
+    EXPECT_EQ(reread.getMeshes()->get(0)->nbFaces(), meshes().front()->nbFaces());
+    statusBar()->clearMessage();
+
+    for (const char* name : {"cube.abc", "cube.stp"}) {
+        QString warning;
+        auto warned = answerBox(QMessageBox::Ok, &warning);
+        exportThroughDialog(QString::fromStdString(dir + "/" + name), QString());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *warned; }, 5000)) << name;
+        EXPECT_TRUE(warning.startsWith("Could not write " + QString::fromStdString(dir + "/" + name) + ":\n"))
+            << warning.toStdString();
+        EXPECT_TRUE(warning.contains(
+            name == std::string("cube.abc") ? "no writer knows the extension \".abc\"" : "cannot read back"))
+            << warning.toStdString();
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(dir + "/" + name))) << name;
+        QTest::qWait(50);
+        EXPECT_NE(statusText(), QString("Done Exporting!")) << name;
+    }
 }
 
 TEST_F(qelMainWindowViewTest, ExportWithAnEmptyDocumentShowsNoDialog)
@@ -730,9 +845,9 @@ TEST_F(qelMainWindowViewTest, PrintShowsAPreviewOfTheViewOnOneFullLandscapeA4Pag
         }
         dialog->close();
     });
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == "Print...")
-            action->trigger();
+    QAction* print = apptest::findAction(window.get(), "Print...");
+    ASSERT_NE(print, nullptr);
+    print->trigger();
     EXPECT_TRUE(*previewed);
     EXPECT_EQ(pages, 1);
 }

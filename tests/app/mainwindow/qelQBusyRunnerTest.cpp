@@ -53,7 +53,9 @@ TEST_F(qelQBusyRunnerTest, aWindowModalDialogShowsTheCommandAndSecondsWhileTheEv
     QString label;
     bool modal = false;
     bool visible = false;
-    QTimer::singleShot(1300, [&] {
+    // Well inside the second second, so that a label tick or this timer coming late on a busy machine
+    // still reads 1.
+    QTimer::singleShot(1600, [&] {
         QProgressDialog* dialog = runner.getBusyDialog();
         ASSERT_NE(dialog, nullptr);
         label = dialog->labelText();

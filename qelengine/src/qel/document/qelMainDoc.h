@@ -5,6 +5,7 @@
 // factories (getPLY, getSTL, ...) come from qelFileMeshFactory.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qel/math/AABB.h"
@@ -39,7 +40,10 @@ public:
 
     // Imports. Each appends what it read to the mesh list, each mesh with the
     // next id and an entry slide along z from twice the list's box diagonal,
-    // and is false, with the document unchanged, when it added nothing.
+    // and is false, with the document unchanged, when it added nothing. Why a
+    // file was not read, and what was left out of one that was, go to the
+    // qelFileReport the caller opened: importMesh gives a reason for every
+    // false.
     // importMesh reads a file by its extension (any letter case) with the own
     // reader of it (VRML, PLY, VTK, OFF, STL, XYZ, ASC, PTS, images), hands
     // "asf" (with the AMC file of the same name), "amc" (for skeleton 0) and
@@ -70,6 +74,13 @@ public:
     // everything was written; the files that were not are added to failures.
     static bool exportAs(qelMeshList* list, const std::string& path, bool binary, const std::string& suffix,
                          std::vector<std::string>* failures = nullptr);
+    // The formats exportAs writes, as (description, extension), each
+    // extension once: the own writers', then COLLADA and VRML 2.0, then those
+    // of Assimp that the own ones leave.
+    static std::vector<std::pair<std::string, std::string>> getExportFormats();
+    // The extensions importMesh reads, in lower case, each once: the own
+    // readers', the images', the skeletons' and Assimp's.
+    static std::vector<std::string> getImportExtensions();
     // The files exportAs writes for the same arguments: one per picked mesh
     // for the formats with an own writer, else the path itself.
     static std::vector<std::string> getExportFiles(const qelMeshList* list, const std::string& path,
@@ -117,6 +128,8 @@ public:
     static qelMesh* getRandomVertices(const std::string& label, int id, const AABB<float>& box, int count);
 
 private:
+    // importMesh without its guard and its last reason.
+    bool importByExtension(const std::string& path);
     // Appends the mesh, moves the running id past it and starts its entry slide.
     void append(qelMesh* mesh);
     // append for a mesh of a factory; false for null.

@@ -1,4 +1,5 @@
 // The export dispatch of qelMainDoc.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "qel/meshio/qel3DExporter.h"
 #include "qel/meshio/qelAssimpHandler.h"
 #include "qel/meshio/qelVRMLFileHandler.h"
+#include "qel/util/qelFileReport.h"
 #include "qel/util/qelStringUtil.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 
@@ -42,61 +44,68 @@ bool plain(const char* path, qelMesh& m, bool)
 struct Row
 {
     const char* ext;
+    const char* description;
     Writer write;
 };
 
 // The writers of one mesh per file, by lower-cased extension.
 const Row kWriters[] = {
-    {"ply",
+    {"ply", "Stanford Polygon Format",
      [](const char* f, qelMesh& m, bool) {
          const VertexData& v = *m.getVertexData();
          return qelPLYFileHandler::Export(f, v.vertices, v.normals, v.colors, v.texCoords, triangles(m),
                                           kExportedBy);
      }},
-    {"stl",
+    {"stl", "Stereolithography",
      [](const char* f, qelMesh& m, bool binary) {
          return qelSTLFileHandler::exportAs(f, positions(m), m.getFaceData()->faceNormals, triangles(m),
                                             binary);
      }},
-    {"iv", [](const char* f, qelMesh& m, bool) { return qelVRMLFileHandler::export_v1(&m, f, kExportedBy); }},
-    {"pts",
+    {"iv", "Open Inventor 2.1 (VRML 1.0)",
+     [](const char* f, qelMesh& m, bool) { return qelVRMLFileHandler::export_v1(&m, f, kExportedBy); }},
+    {"pts", "PTS point cloud",
      [](const char* f, qelMesh& m, bool) {
          return qelPTSFileHandler::exportPTSAs(f, positions(m), m.getLocalMatrix(), Matrix4x4<float>());
      }},
-    {"xyz", [](const char* f, qelMesh& m,
-               bool) { return qelPTSFileHandler::exportXYZAs(f, positions(m), m.getVertexData()->colors); }},
-    {"asc", [](const char* f, qelMesh& m,
-               bool) { return qelPTSFileHandler::exportASCAs(f, positions(m), m.getVertexData()->colors); }},
-    {"fcs", plain<qel3DExporter::exportMeshAsFCS>},
-    {"pmesh", plain<qel3DExporter::exportMeshAsPMesh>},
-    {"m", plain<qel3DExporter::exportMeshAsM>},
-    {"x3d", plain<qel3DExporter::exportMeshAsX3D>},
-    {"x", plain<qel3DExporter::exportMeshAsDirectX>},
-    {"rwx", plain<qel3DExporter::exportMeshAsRWX>},
-    {"xgl", plain<qel3DExporter::exportMeshAsXGL>},
-    {"gts", plain<qel3DExporter::exportMeshAsGTS>},
-    {"json", plain<qel3DExporter::exportMeshAsJSON>},
-    {"idtf",
+    {"xyz", "XYZ triplets pointcloud",
+     [](const char* f, qelMesh& m, bool) {
+         return qelPTSFileHandler::exportXYZAs(f, positions(m), m.getVertexData()->colors);
+     }},
+    {"asc", "ASC point cloud",
+     [](const char* f, qelMesh& m, bool) {
+         return qelPTSFileHandler::exportASCAs(f, positions(m), m.getVertexData()->colors);
+     }},
+    {"fcs", "FCS mesh", plain<qel3DExporter::exportMeshAsFCS>},
+    {"pmesh", "PMesh", plain<qel3DExporter::exportMeshAsPMesh>},
+    {"m", "Mathematica Graphics3D", plain<qel3DExporter::exportMeshAsM>},
+    {"x3d", "X3D", plain<qel3DExporter::exportMeshAsX3D>},
+    {"x", "DirectX text", plain<qel3DExporter::exportMeshAsDirectX>},
+    {"rwx", "RenderWare", plain<qel3DExporter::exportMeshAsRWX>},
+    {"xgl", "XGL", plain<qel3DExporter::exportMeshAsXGL>},
+    {"gts", "GNU Triangulated Surface", plain<qel3DExporter::exportMeshAsGTS>},
+    {"json", "JSON mesh", plain<qel3DExporter::exportMeshAsJSON>},
+    {"idtf", "U3D text (IDTF)",
      [](const char* f, qelMesh& m, bool) {
          return qel3DExporter::exportMeshAsIDTF(f, positions(m), m.getFaceData()->faceNormals, triangles(m));
      }},
-    {"dxf", plain<qel3DExporter::exportMeshAsDXF>},
-    {"amf", plain<qel3DExporter::exportMeshAsAMF>},
-    {"off",
+    {"dxf", "AutoCAD DXF", plain<qel3DExporter::exportMeshAsDXF>},
+    {"amf", "Additive Manufacturing File", plain<qel3DExporter::exportMeshAsAMF>},
+    {"off", "Geomview OFF",
      [](const char* f, qelMesh& m, bool) {
          return qel3DExporter::exportMeshAsOFF(f, positions(m), m.getVertexData()->colors, triangles(m));
      }},
-    {"coff",
+    {"coff", "Geomview COFF",
      [](const char* f, qelMesh& m, bool) {
          return qel3DExporter::exportMeshAsOFF(f, positions(m), m.getVertexData()->colors, triangles(m));
      }},
-    {"lwo",
+    {"lwo", "LightWave object",
      [](const char* f, qelMesh& m, bool) {
          const VertexData& v = *m.getVertexData();
          return qel3DExporter::exportMeshAsLWO(f, v.vertices, v.texCoords, v.colors, triangles(m));
      }},
-    {"vtk", [](const char* f, qelMesh& m, bool) { return qelMeshVtkUtil::exportMeshAsVTK(f, &m); }},
-    {kOgreXml,
+    {"vtk", "VTK legacy poly data",
+     [](const char* f, qelMesh& m, bool) { return qelMeshVtkUtil::exportMeshAsVTK(f, &m); }},
+    {kOgreXml, "OGRE XML mesh",
      [](const char* f, qelMesh& m, bool) {
          return qel3DExporter::exportMeshAsOGREXML(f, positions(m), m.getVertexData()->normals, triangles(m));
      }},
@@ -108,6 +117,17 @@ Writer findWriter(const std::string& ext)
         if (ext == r.ext)
             return r.write;
     return nullptr;
+}
+
+// Why a writer wrote nothing, when it did not say.
+std::string unwritten(const qelMesh& mesh, const std::string& ext, const std::string& file)
+{
+    const std::string name = "the mesh \"" + mesh.getLabel() + "\"";
+    if (mesh.nbVertices() == 0)
+        return name + " has no vertices to write";
+    if (mesh.nbFaces() == 0)
+        return name + " has no triangles, which the ." + ext + " writer needs";
+    return "the ." + ext + " writer could not write '" + file + "'";
 }
 
 // A path taken apart: its folder with the separator that ends it (empty for
@@ -159,6 +179,22 @@ std::vector<std::string> perMeshFiles(const qelMeshList* list, const PathParts& 
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> qelMainDoc::getExportFormats()
+{
+    std::vector<std::pair<std::string, std::string>> formats;
+    for (const Row& r : kWriters)
+        formats.emplace_back(r.description, r.ext);
+    formats.emplace_back("COLLADA", "dae");
+    formats.emplace_back("VRML v2.0 (VRML97)", "wrl");
+    for (const auto& format : qelAssimpHandler::getAssimpExportedFormats()) {
+        const bool own = std::any_of(formats.begin(), formats.end(),
+                                     [&format](const auto& f) { return f.second == format.second; });
+        if (!own)
+            formats.push_back(format);
+    }
+    return formats;
+}
+
 std::vector<std::string> qelMainDoc::getExportFiles(const qelMeshList* list, const std::string& path,
                                                     const std::string& suffix)
 {
@@ -181,16 +217,29 @@ bool qelMainDoc::exportAs(qelMeshList* list, const std::string& path, bool binar
             failures->push_back(file);
         return false;
     };
+    if (parts.ext.empty()) {
+        qelFileReport::refuse("the file name has no extension to tell the format by");
+        return failed(path);
+    }
     if (const Writer write = findWriter(parts.ext)) {
         const std::vector<std::string> files = perMeshFiles(list, parts, suffix);
+        if (files.empty())
+            qelFileReport::refuse("no mesh is selected");
         bool all = !files.empty();
         std::size_t n = 0;
         for (qelMesh* mesh : list->getList()) {
             if (!mesh || !mesh->isPicked())
                 continue;
             const std::string& file = files[n++];
-            if (!write(file.c_str(), *mesh, binary))
-                all = failed(file);
+            qelFileReport one;
+            if (write(file.c_str(), *mesh, binary)) {
+                one.passOn();
+                continue;
+            }
+            if (!one.isRefused())
+                qelFileReport::refuse(unwritten(*mesh, parts.ext, file));
+            one.passOn();
+            all = failed(file);
         }
         return all;
     }

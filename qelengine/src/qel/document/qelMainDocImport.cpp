@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <opencv2/imgcodecs.hpp>
 
 #include "qel/document/qelMainDoc.h"
@@ -17,6 +20,7 @@
 #include "qel/render/qelVertexArray.h"
 #include "qel/scan/qelImageUtil.h"
 #include "qel/skeleton/qelSkeletonRenderer.h"
+#include "qel/util/qelFileReport.h"
 #include "qel/util/qelStringUtil.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 #include "qel/widgets/qelBoudingBoxWidget.h"
@@ -40,6 +44,19 @@ void finishReadMesh(qelMesh& mesh, bool faceNormalsIfMissing)
     mesh.setEnabled(true);
 }
 
+// Why a file that no reader took was not read.
+std::string unknownFormat(const std::string& path)
+{
+    const std::string name = qelStringUtil::extractFileNameWithoutPath(path);
+    if (name.find('.') == std::string::npos)
+        return "the file name has no extension to tell its format by";
+    const std::string ext = qelFileMeshFactory::lowerExt(path);
+    for (const char* packed : {"gz", "zip", "bz2", "xz", "7z", "rar", "tgz"})
+        if (ext == packed)
+            return "the file is packed (." + ext + "): unpack it and open the model inside";
+    return "no reader knows the extension \"." + ext + "\"";
+}
+
 }  // namespace
 
 int qelMainDoc::getNextId() const
@@ -61,10 +78,47 @@ void qelMainDoc::append(qelMesh* mesh)
     slide.setTranslationSpeed(Vector3<float>(d, d, d) * -0.1f);
 }
 
+std::vector<std::string> qelMainDoc::getImportExtensions()
+{
+    std::vector<std::string> extensions{"wrl", "iv",  "ply", "vtk", "off", "coff",
+                                        "fcs", "stl", "xyz", "asc", "pts"};
+    for (const std::string& image : qelImageUtil::getSupportedImageExtensions())
+        extensions.push_back(image);
+    for (const char* skeleton : {"asf", "amc", "bvh"})
+        extensions.emplace_back(skeleton);
+    for (const std::string& ext : qelAssimpHandler::getAssimpImportedExtensions()) {
+        const std::string lower = qelStringUtil::convertToLower(ext);
+        if (std::find(extensions.begin(), extensions.end(), lower) == extensions.end())
+            extensions.push_back(lower);
+    }
+    return extensions;
+}
+
 bool qelMainDoc::importMesh(const std::string& path)
 {
     if (m_meshes->getSize() == 0)
         m_runningId = 0;
+    qelFileReport report;
+    bool read = false;
+    try {
+        read = importByExtension(path);
+    } catch (const std::bad_alloc&) {
+        qelFileReport::refuse("there is not enough memory to read the file");
+    }
+    // Every refusal carries a reason, also where no reader gave one.
+    if (!read && !report.isRefused())
+        qelFileReport::refuse(unknownFormat(path));
+    report.passOn();
+    return read;
+}
+
+bool qelMainDoc::importByExtension(const std::string& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        qelFileReport::refuse("'" + path + "' is a folder, not a file");
+        return false;
+    }
     // A file that an own reader takes by its extension is read by that reader
     // alone: a broken file is refused, not handed on to Assimp's laxer readers.
     switch (formatOf(path)) {
@@ -108,19 +162,34 @@ bool qelMainDoc::appendNew(qelMesh* mesh)
 
 bool qelMainDoc::appendReaderMeshes(qelMeshList* meshes)
 {
-    // The meshes leave the reader's list, which deletes what it still holds.
-    std::vector<qelMesh*> taken;
-    taken.swap(meshes->getList());
-    bool added = false;
-    for (qelMesh* mesh : taken) {
-        if (!mesh)
+    // The meshes leave the reader's list; those left without vertices are deleted.
+    std::vector<std::unique_ptr<qelMesh>> taken;
+    for (qelMesh* mesh : meshes->getList())
+        if (mesh)
+            taken.emplace_back(mesh);
+    meshes->getList().clear();
+    std::size_t added = 0;
+    std::vector<std::string> dropped;
+    for (std::unique_ptr<qelMesh>& mesh : taken) {
+        qelFileReport one;
+        if (!leaveOutNonFinite(*mesh)) {
+            dropped.push_back(one.getReason());
             continue;
+        }
+        one.passOn();
         finishReadMesh(*mesh, false);
         mesh->setId(static_cast<unsigned int>(getNextId()));
-        append(mesh);
-        added = true;
+        append(mesh.release());
+        ++added;
     }
-    return added;
+    if (taken.empty())
+        qelFileReport::refuse("the file holds no mesh");
+    else if (added == 0)
+        qelFileReport::refuse(dropped.front());
+    else if (!dropped.empty())
+        qelFileReport::note(std::to_string(dropped.size()) + " of the " + std::to_string(taken.size()) +
+                            " meshes of the file were left out: " + dropped.front());
+    return added > 0;
 }
 
 bool qelMainDoc::importVRML(const std::string& path)
@@ -167,9 +236,10 @@ bool qelMainDoc::importPTS(const std::string& path)
 
 bool qelMainDoc::importVTK(const std::string& path)
 {
-    qelMesh* mesh = qelMeshVtkUtil::getVTK(path);
-    if (!mesh)
+    std::unique_ptr<qelMesh> read(qelMeshVtkUtil::getVTK(path));
+    if (!read || !leaveOutNonFinite(*read))
         return false;
+    qelMesh* mesh = read.release();
     mesh->setId(static_cast<unsigned int>(getNextId()));
     mesh->setLabel(fileLabel(path));
     mesh->setFilePath(path);
@@ -182,18 +252,32 @@ bool qelMainDoc::importImage(const std::string& path)
 {
     if (!qelImageUtil::isOpenCVSupportedImage(path))
         return false;
-    const cv::Mat image = cv::imread(path, cv::IMREAD_UNCHANGED);
-    if (image.empty() || image.cols <= 0 || image.rows <= 0)
+    cv::Mat image;
+    try {
+        image = cv::imread(path, cv::IMREAD_UNCHANGED);
+    } catch (const cv::Exception& e) {
+        qelFileReport::refuse(std::string("OpenCV cannot read the image: ") + e.what());
         return false;
+    }
+    if (image.empty() || image.cols <= 0 || image.rows <= 0) {
+        qelFileReport::refuse("OpenCV cannot read the image");
+        return false;
+    }
     const int step = static_cast<int>(image.cols / 20.0);
     std::unique_ptr<qelMesh> mesh(get2DGrid(fileLabel(path), getNextId(), image.cols, image.rows,
                                             static_cast<float>(image.cols) / static_cast<float>(image.rows),
                                             step));
-    if (!mesh)
+    if (!mesh) {
+        qelFileReport::refuse("an image of " + std::to_string(image.cols) + " by " +
+                              std::to_string(image.rows) +
+                              " pixels makes no plane: it takes 20 pixels across at least");
         return false;
+    }
     qelTexture2D* texture = mesh->getTexture2D();
-    if (!texture || !texture->loadImage(path, true) || !texture->createTexture2D())
+    if (!texture || !texture->loadImage(path, true) || !texture->createTexture2D()) {
+        qelFileReport::refuse("the image cannot be made a texture");
         return false;
+    }
     mesh->setFilePath(path);
     VertexData& v = *mesh->getVertexData();
     v.texCoords.resize(v.vertices.size());

@@ -2,10 +2,12 @@
 
 #include "qel/io/qelInputFile.h"
 #include "qel/io/qelTextScan.h"
+#include "qel/util/qelFileReport.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <new>
 
@@ -28,9 +30,25 @@ constexpr bool hostIsLittleEndian()
     return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 }
 
+// Why the reading stops: on the standard error stream after the name of the
+// step that stopped, and to the caller's report without it.
+bool refuse(const char* where, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool refuse(const char* where, const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s: %s\n", where, text);
+    qelFileReport::refuse(text);
+    return false;
+}
+
 void reportMemory(int line)
 {
     std::fprintf(stderr, "Memory allocation bombed on line %d in %s\n", line, __FILE__);
+    qelFileReport::refuse("there is not enough memory to read the file");
 }
 
 // Truncation toward zero without the undefined conversions of NaN and of
@@ -122,12 +140,10 @@ bool get_ascii_item(std::string_view word, int type, PlyValue& v)
         fromDouble(v, d);
         return true;
     default:
-        std::fprintf(stderr, "get_ascii_item: bad type = %d\n", type);
-        return false;
+        return refuse("get_ascii_item", "bad type = %d", type);
     }
-    std::fprintf(stderr, "get_ascii_item: '%.*s' is not a number\n", static_cast<int>(word.size()),
-                 word.data());
-    return false;
+    return refuse("get_ascii_item", "'%.*s' is not a number",
+                  static_cast<int>(std::min<std::size_t>(word.size(), 40)), word.data());
 }
 
 // The raw bits of a value of `size` bytes in the file's byte order.
@@ -178,8 +194,7 @@ bool get_binary_item(const unsigned char* p, int type, bool bigEndian, PlyValue&
         return true;
     }
     default:
-        std::fprintf(stderr, "get_binary_item: bad type = %d\n", type);
-        return false;
+        return refuse("get_binary_item", "bad type = %d", type);
     }
 }
 
@@ -217,8 +232,7 @@ bool store_item(unsigned char* field, int type, const PlyValue& v)
         storeAs(field, v.d);
         return true;
     default:
-        std::fprintf(stderr, "store_item: bad type = %d\n", type);
-        return false;
+        return refuse("store_item", "bad type = %d", type);
     }
 }
 
@@ -260,8 +274,7 @@ bool split_line_words(PlyReaderState& state, std::string_view& line)
 
 bool headerError(const char* message)
 {
-    std::fprintf(stderr, "ply_read_header: %s\n", message);
-    return false;
+    return refuse("ply_read_header", "%s", message);
 }
 
 // The text after the first `skip` characters of a header line, tabs as blanks
@@ -374,19 +387,17 @@ bool checkCounts(const PlyReaderState& state)
             continue;
         const std::uint64_t per = minInstanceBytes(e, state.format);
         if (per == 0) {
-            std::fprintf(stderr, "ply_read_header: element '%s' declares %d instances that hold no data\n",
-                         e.name.c_str(), e.instanceCount);
-            return false;
+            return refuse("ply_read_header", "element '%s' declares %d instances that hold no data",
+                          e.name.c_str(), e.instanceCount);
         }
         need += per * static_cast<std::uint64_t>(e.instanceCount);
         // The last ASCII line may lack its line end.
         const std::uint64_t slack = state.format == PLY_ASCII ? 1 : 0;
         if (need > left + slack) {
-            std::fprintf(stderr,
-                         "ply_read_header: element '%s' claims %d instances, more than the %llu bytes "
-                         "after the header can hold\n",
-                         e.name.c_str(), e.instanceCount, static_cast<unsigned long long>(left));
-            return false;
+            return refuse("ply_read_header",
+                          "element '%s' claims %d instances, more than the %llu bytes after the header can "
+                          "hold",
+                          e.name.c_str(), e.instanceCount, static_cast<unsigned long long>(left));
         }
     }
     return true;
@@ -394,38 +405,30 @@ bool checkCounts(const PlyReaderState& state)
 
 bool unexpectedEnd()
 {
-    std::fprintf(stderr, "ply_get_element: unexpected end of file\n");
-    return false;
+    return refuse("ply_get_element", "unexpected end of file");
 }
 
 bool tooFewWords(const PlyElementDesc& element)
 {
-    std::fprintf(stderr,
-                 "ply_get_element: a line of element '%s' holds fewer values than its properties need\n",
-                 element.name.c_str());
-    return false;
+    return refuse("ply_get_element", "a line of element '%s' holds fewer values than its properties need",
+                  element.name.c_str());
 }
 
 bool negativeCount(const PlyElementDesc& element)
 {
-    std::fprintf(stderr, "ply_get_element: negative list or string length in element '%s'\n",
-                 element.name.c_str());
-    return false;
+    return refuse("ply_get_element", "negative list or string length in element '%s'", element.name.c_str());
 }
 
 bool pastEnd(const PlyElementDesc& element, long long count)
 {
-    std::fprintf(stderr,
-                 "ply_get_element: a list or string of %lld items in element '%s' runs past the end "
-                 "of the file\n",
-                 count, element.name.c_str());
-    return false;
+    return refuse("ply_get_element",
+                  "a list or string of %lld items in element '%s' runs past the end of the file", count,
+                  element.name.c_str());
 }
 
 bool badType(int type)
 {
-    std::fprintf(stderr, "get_binary_item: bad type = %d\n", type);
-    return false;
+    return refuse("get_binary_item", "bad type = %d", type);
 }
 
 // A list's item array in the arena, its pointer at the offset and its count
@@ -438,8 +441,7 @@ bool prepareList(unsigned char* dest, const PlyPropertyDesc& p, const PlyValue& 
         return false;
     const int itemSize = ply_type_size(p.storedType);
     if (itemSize == 0) {
-        std::fprintf(stderr, "store_item: bad type = %d\n", p.storedType);
-        return false;
+        return refuse("store_item", "bad type = %d", p.storedType);
     }
     if (n > 0)
         items = static_cast<unsigned char*>(arena.allocate(static_cast<std::size_t>(n) * itemSize));
@@ -464,8 +466,7 @@ bool readAsciiInstance(PlyReaderState& state, const PlyElementDesc& el, unsigned
     std::string_view line;
     if (!split_line_words(state, line)) {
         if (!state.input->error().empty()) {
-            std::fprintf(stderr, "ply_get_element: %s\n", state.input->error().c_str());
-            return false;
+            return refuse("ply_get_element", "%s", state.input->error().c_str());
         }
         return unexpectedEnd();
     }

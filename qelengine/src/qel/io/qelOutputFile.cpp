@@ -1,5 +1,9 @@
 #include "qel/io/qelOutputFile.h"
 
+#include "qel/util/qelFileReport.h"
+
+#include <cerrno>
+
 #include <charconv>
 
 namespace QVD {
@@ -12,17 +16,27 @@ qelOutputFile::~qelOutputFile()
 bool qelOutputFile::open(const std::string& path)
 {
     close();
+    path_ = path;
     file_ = std::fopen(path.c_str(), "wb");
     failed_ = file_ == nullptr;
     used_ = 0;
+    if (!file_)
+        qelFileReport::refuse("cannot write '" + path + "': " + std::strerror(errno));
     return file_ != nullptr;
 }
 
 void qelOutputFile::flush()
 {
     if (file_ && !failed_ && used_ > 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_)
-        failed_ = true;
+        fail();
     used_ = 0;
+}
+
+void qelOutputFile::fail()
+{
+    if (!failed_)
+        error_ = errno;
+    failed_ = true;
 }
 
 qelOutputFile& qelOutputFile::longText(std::string_view s)
@@ -31,7 +45,7 @@ qelOutputFile& qelOutputFile::longText(std::string_view s)
     if (s.size() <= kCapacity)
         return text(s);
     if (file_ && !failed_ && std::fwrite(s.data(), 1, s.size(), file_) != s.size())
-        failed_ = true;
+        fail();
     return *this;
 }
 
@@ -88,10 +102,12 @@ bool qelOutputFile::close()
         return false;
     flush();
     if (std::fflush(file_) != 0 || std::ferror(file_))
-        failed_ = true;
+        fail();
     if (std::fclose(file_) != 0)
-        failed_ = true;
+        fail();
     file_ = nullptr;
+    if (failed_)
+        qelFileReport::refuse("writing '" + path_ + "' failed: " + std::strerror(error_));
     return !failed_;
 }
 

@@ -21,7 +21,8 @@ public:
     qelOutputFile(const qelOutputFile&) = delete;
     qelOutputFile& operator=(const qelOutputFile&) = delete;
 
-    // Creates or replaces the file; false when it cannot be opened.
+    // Creates or replaces the file; false when it cannot be opened (the
+    // reason goes to the caller's qelFileReport).
     bool open(const std::string& path);
 
     qelOutputFile& text(std::string_view s)
@@ -51,13 +52,16 @@ public:
     qelOutputFile& integer(long long v);
     qelOutputFile& bytes(const void* data, std::size_t size);
 
-    // Flushes and closes; false when a write, the flush or the close failed.
+    // Flushes and closes; false when a write, the flush or the close failed
+    // (the reason goes to the caller's qelFileReport).
     bool close();
 
 private:
     static constexpr std::size_t kCapacity = std::size_t(1) << 16;
 
     void flush();
+    // Marks the file failed, keeping the first error.
+    void fail();
     qelOutputFile& longText(std::string_view s);
     // Room for n more bytes (n well below the capacity).
     char* room(std::size_t n)
@@ -71,6 +75,8 @@ private:
     std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kCapacity);
     std::size_t used_ = 0;
     bool failed_ = false;
+    int error_ = 0;
+    std::string path_;
 };
 
 }  // namespace QVD

@@ -4,12 +4,14 @@
 #include "qel/io/qelFiniteCheck.h"
 #include "qel/io/qelInputFile.h"
 #include "qel/io/qelOutputFile.h"
+#include "qel/util/qelFileReport.h"
 #include "qel/util/qelStringUtil.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace QVD {
@@ -75,10 +77,18 @@ int colorByte(float c)
     return v > 255.0 ? 255 : static_cast<int>(v);
 }
 
+// The reason has been given by ply_io or by the caller.
 bool refused(const char* path)
 {
     std::fprintf(stderr, "qelPLYFileHandler: '%s' was not read\n", path);
     return false;
+}
+
+bool refused(const char* path, const std::string& reason)
+{
+    std::fprintf(stderr, "qelPLYFileHandler: %s\n", reason.c_str());
+    qelFileReport::refuse(reason);
+    return refused(path);
 }
 
 }  // namespace
@@ -86,7 +96,13 @@ bool refused(const char* path)
 bool qelPLYFileHandler::execute(const char* path)
 {
     clear();
-    return import(path);
+    try {
+        return import(path);
+    } catch (const std::bad_alloc&) {
+        // ply_io answers its own allocations; these are the arrays the header's counts size.
+        clear();
+        return refused(path, "there is not enough memory to read the file");
+    }
 }
 
 void qelPLYFileHandler::clear()
@@ -106,10 +122,8 @@ bool qelPLYFileHandler::import(const char* path)
     // header's line feed byte for byte.
     std::string error;
     std::unique_ptr<std::FILE, FileCloser> file(qelInputFile::openRegularFile(path, error));
-    if (!file) {
-        std::fprintf(stderr, "qelPLYFileHandler: %s\n", error.c_str());
-        return false;
-    }
+    if (!file)
+        return refused(path, error);
     int elementCount = 0;
     std::vector<std::string> names;
     std::unique_ptr<PlyReaderState> state = ply_read_header(file.get(), elementCount, names);
@@ -136,7 +150,7 @@ bool qelPLYFileHandler::import(const char* path)
             if (!ply_find_property_setup(*state, floatField("x", offsetof(VertexRecord, x))) ||
                 !ply_find_property_setup(*state, floatField("y", offsetof(VertexRecord, y))) ||
                 !ply_find_property_setup(*state, floatField("z", offsetof(VertexRecord, z))))
-                return refused(path);
+                return refused(path, "the vertex element lacks one of the properties x, y and z");
             bool hasColor = false;
             bool integerColor = false;
             bool hasNormal = false;
@@ -216,13 +230,10 @@ bool qelPLYFileHandler::import(const char* path)
                 if (r.count < 3)
                     continue;
                 for (int k = 0; k < r.count; ++k) {
-                    if (r.corners[k] < 0 || r.corners[k] >= vertexLimit) {
-                        std::fprintf(stderr,
-                                     "qelPLYFileHandler: face %d refers to vertex %d, but the file has %lld "
-                                     "vertices\n",
-                                     i, r.corners[k], vertexLimit);
-                        return refused(path);
-                    }
+                    if (r.corners[k] < 0 || r.corners[k] >= vertexLimit)
+                        return refused(path, "face " + std::to_string(i) + " refers to vertex " +
+                                                 std::to_string(r.corners[k]) + ", but the file has " +
+                                                 std::to_string(vertexLimit) + " vertices");
                 }
                 // Polygons become a fan around their first corner.
                 const auto c0 = static_cast<unsigned int>(r.corners[0]);

@@ -4,9 +4,12 @@
 #include "qel/io/qelInputFile.h"
 #include "qel/io/qelOutputFile.h"
 #include "qel/io/qelTextScan.h"
+#include "qel/util/qelFileReport.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -16,43 +19,81 @@ namespace {
 
 using Words = std::vector<std::string_view>;
 
-bool noPoint(const char* path)
+bool refuse(const std::string& reason)
 {
-    std::fprintf(stderr, "qelPTSFileHandler: '%s' holds no point\n", path);
+    std::fprintf(stderr, "qelPTSFileHandler: %s\n", reason.c_str());
+    qelFileReport::refuse(reason);
     return false;
+}
+
+void note(const char* path, const std::string& text)
+{
+    std::fprintf(stderr, "qelPTSFileHandler: '%s': %s\n", path, text.c_str());
+    qelFileReport::note(text);
 }
 
 bool openInput(qelInputFile& in, const char* path)
 {
     if (!path)
         return false;
-    if (in.open(path))
-        return true;
-    std::fprintf(stderr, "qelPTSFileHandler: %s\n", in.error().c_str());
-    return false;
+    return in.open(path) || refuse(in.error());
 }
 
-// A reading that ran through every line: refused when it stopped short, else
-// true with a note on points that are not finite, false without any point.
+std::string lines(std::uint64_t n)
+{
+    return std::to_string(n) + (n == 1 ? " line" : " lines");
+}
+
+// Lines that hold no point, counted with the first of them.
+struct Passed
+{
+    std::uint64_t count = 0;
+    std::uint64_t first = 0;
+
+    void add(std::uint64_t line)
+    {
+        if (count++ == 0)
+            first = line;
+    }
+    void report(const char* path, const char* what) const
+    {
+        if (count > 0)
+            note(path, lines(count) + " " + what + ", the first on line " + std::to_string(first) + ", " +
+                           (count == 1 ? "was" : "were") + " passed over");
+    }
+};
+
+// A reading that ran through every line: refused when it stopped short or
+// found no point; points that are not finite are counted on the console (the
+// document leaves them out and says so).
 bool finish(const qelInputFile& in, const char* path, const std::vector<Vector3<float>>& positions)
 {
-    if (!in.error().empty()) {
-        std::fprintf(stderr, "qelPTSFileHandler: '%s': %s\n", path, in.error().c_str());
-        return false;
-    }
+    if (!in.error().empty())
+        return refuse("'" + std::string(path) + "': " + in.error());
     const std::string notFinite = qelFiniteCheck::describeNotFinite(positions);
     if (!notFinite.empty())
         std::fprintf(stderr, "qelPTSFileHandler: '%s': %s\n", path, notFinite.c_str());
-    return positions.empty() ? noPoint(path) : true;
+    return !positions.empty() || refuse("'" + std::string(path) + "' holds no point");
+}
+
+// Reads the next line and tells whether a line feed ended it.
+bool readLine(qelInputFile& in, std::string_view& line, bool& ended)
+{
+    const std::uint64_t before = in.remaining();
+    if (!in.readLine(line))
+        return false;
+    ended = before - in.remaining() > line.size();
+    return true;
 }
 
 // The numbers of an XYZ or ASC line; false when a word is not one. With
-// commas, every number but the last carries one directly behind it.
+// commas, every number but the last carries one directly behind it, and the
+// last may carry one too ("1, 2, 3," is a point).
 bool parseNumbers(const Words& words, bool commaSeparated, float* values)
 {
     for (std::size_t i = 0; i < words.size(); ++i) {
         std::string_view w = words[i];
-        if (commaSeparated && i + 1 < words.size()) {
+        if (commaSeparated && (i + 1 < words.size() || (!w.empty() && w.back() == ','))) {
             if (w.empty() || w.back() != ',')
                 return false;
             w.remove_suffix(1);
@@ -139,11 +180,26 @@ bool qelPTSFileHandler::importXYZ(const char* path, bool commaSeparated)
     // whether all of them are integers (0..255) or not (0..1).
     std::vector<std::size_t> sixNumberColors;
     bool integerColors = true;
-    while (in.readLine(line)) {
+    Passed passed;
+    std::size_t previous = 0;
+    bool ended = true;
+    while (readLine(in, line, ended)) {
         qelTextScan::splitWords(line, words);
         const std::size_t n = words.size();
-        if ((n < 2 || n > 7 || n == 5) || !parseNumbers(words, commaSeparated, v))
+        if (n == 0)
             continue;
+        if ((n < 2 || n > 7 || n == 5) || !parseNumbers(words, commaSeparated, v)) {
+            passed.add(in.lineNumber());
+            continue;
+        }
+        // A file cut inside its last line leaves a shorter line without its line feed.
+        if (!ended && n < previous) {
+            note(path, "the last line (line " + std::to_string(in.lineNumber()) +
+                           ") holds fewer numbers than the line before it and no line end: the file was "
+                           "cut short there; the line was passed over");
+            continue;
+        }
+        previous = n;
         m_positions.emplace_back(v[0], v[1], n == 2 ? 0.0f : v[2]);
         if (n == 6 || n == 7) {
             if (m_colors.size() + 1 < m_positions.size())
@@ -165,6 +221,7 @@ bool qelPTSFileHandler::importXYZ(const char* path, bool commaSeparated)
             m_colors[i].b /= 255.0f;
         }
     }
+    passed.report(path, "that are not points");
     return finish(in, path, m_positions);
 }
 
@@ -180,16 +237,28 @@ bool qelPTSFileHandler::importPTS(const char* path)
     Matrix4x4<float>* matrix = nullptr;
     int row = 0;
     float v[4];
+    long long claimed = -1;
+    std::uint64_t claimedOn = 0;
+    Passed passed;
     while (in.readLine(line)) {
         if (qelTextScan::matchLabel(line, "#Version", rest))
             continue;
         if (qelTextScan::matchLabel(line, "Number of Vertices :", rest)) {
             qelTextScan::splitWords(rest, words);
             long long count = 0;
-            // Only a hint for reserving; bounded by what the file can still hold.
-            if (!words.empty() && qelTextScan::parseIntegerPrefix(words[0], count) && count > 0)
+            if (words.empty() || !qelTextScan::parseIntegerPrefix(words[0], count) || count < 0) {
+                passed.add(in.lineNumber());
+                continue;
+            }
+            claimed = count;
+            claimedOn = in.lineNumber();
+            // Only a hint for reserving, bounded by what the file can still hold
+            // (and by the memory there is: the hint is not needed).
+            try {
                 m_positions.reserve(static_cast<std::size_t>(std::min<unsigned long long>(
                     static_cast<unsigned long long>(count), in.remaining() / 6)));
+            } catch (const std::bad_alloc&) {
+            }
             continue;
         }
         if (qelTextScan::matchLabel(line, "Transform Matrix", rest)) {
@@ -211,8 +280,15 @@ bool qelPTSFileHandler::importPTS(const char* path)
                 matrix = nullptr;
         } else if (numbers >= 3) {
             m_positions.emplace_back(v[0], v[1], v[2]);
+        } else if (!words.empty() && !qelTextScan::matchLabel(line, "Shell type :", rest) &&
+                   !qelTextScan::matchLabel(line, "Image File :", rest)) {
+            passed.add(in.lineNumber());
         }
     }
+    passed.report(path, "that are not points");
+    if (claimed >= 0 && static_cast<unsigned long long>(claimed) != m_positions.size() && in.error().empty())
+        note(path, "line " + std::to_string(claimedOn) + " claims " + std::to_string(claimed) +
+                       " points, but the file holds " + std::to_string(m_positions.size()));
     return finish(in, path, m_positions);
 }
 

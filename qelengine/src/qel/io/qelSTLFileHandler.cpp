@@ -4,6 +4,7 @@
 #include "qel/io/qelInputFile.h"
 #include "qel/io/qelOutputFile.h"
 #include "qel/io/qelTextScan.h"
+#include "qel/util/qelFileReport.h"
 #include "qel/util/qelLogger.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,21 @@ void logWarning(const std::string& message)
 {
     qelLogger logger;
     logger.warn("STL") << message;
+}
+
+// Logged, and the reason of the caller's report.
+bool refuse(const std::string& message)
+{
+    logError(message);
+    qelFileReport::refuse(message);
+    return false;
+}
+
+// Logged, and a note of the caller's report.
+void warn(const std::string& message)
+{
+    logWarning(message);
+    qelFileReport::note(message);
 }
 
 std::uint32_t loadU32(const unsigned char* p)
@@ -226,18 +243,22 @@ bool qelSTLFileHandler::execute(const char* path)
         reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
         logError("Error encountered while importing *.stl file. " + reason + ".");
         logError("Error encountered while importing ascii *.stl file. " + reason + ".");
+        qelFileReport::refuse(in.error());
         return false;
     }
-    const bool ok = isBinary(in) ? importBinary(in, path) : importAscii(in, path);
-    if (!ok)
-        return false;
-    if (m_triangles.empty()) {
-        logError("The file '" + std::string(path) + "' holds no facet.");
-        return false;
+    try {
+        const bool ok = isBinary(in) ? importBinary(in, path) : importAscii(in, path);
+        if (!ok)
+            return false;
+        if (m_triangles.empty())
+            return refuse("The file '" + std::string(path) + "' holds no facet.");
+        if (m_removeDuplicates)
+            assignCorrectIndices();
+        return true;
+    } catch (const std::bad_alloc&) {
+        clear();
+        return refuse("There is not enough memory to read '" + std::string(path) + "'.");
     }
-    if (m_removeDuplicates)
-        assignCorrectIndices();
-    return true;
 }
 
 void qelSTLFileHandler::clear()
@@ -291,9 +312,9 @@ bool qelSTLFileHandler::appendFacet(const Vector3<float>& normal, const Vector3<
 void qelSTLFileHandler::reportRepairs(const std::string& path, std::size_t recomputedNormals) const
 {
     if (recomputedNormals > 0)
-        logWarning("'" + path + "': " + std::to_string(recomputedNormals) + " of " +
-                   std::to_string(m_normals.size()) +
-                   " facet normals were not finite and were recomputed from their corners.");
+        warn("'" + path + "': " + std::to_string(recomputedNormals) + " of " +
+             std::to_string(m_normals.size()) +
+             " facet normals were not finite and were recomputed from their corners.");
     const std::string notFinite = qelFiniteCheck::describeNotFinite(m_positions);
     if (!notFinite.empty())
         logWarning("'" + path + "': " + notFinite + ".");
@@ -303,19 +324,16 @@ bool qelSTLFileHandler::importBinary(qelInputFile& in, const std::string& path)
 {
     const unsigned char* header = in.read(kHeaderBytes);
     if (!header) {
-        logError("The binary STL file '" + path + "' is shorter than its 84-byte header.");
-        return false;
+        return refuse("The binary STL file '" + path + "' is shorter than its 84-byte header.");
     }
     const std::uint64_t count = loadU32(header + 80);
     // A count the file cannot hold is refused before anything is reserved.
     if (count * kFacetBytes > in.remaining()) {
-        logError("The binary STL file '" + path + "' claims " + std::to_string(count) +
-                 " facets but holds only " + std::to_string(in.remaining() / kFacetBytes) + ".");
-        return false;
+        return refuse("The binary STL file '" + path + "' claims " + std::to_string(count) +
+                      " facets but holds only " + std::to_string(in.remaining() / kFacetBytes) + ".");
     }
     if (3 * count > std::numeric_limits<unsigned int>::max()) {
-        logError("The binary STL file '" + path + "' has more facets than a mesh can index.");
-        return false;
+        return refuse("The binary STL file '" + path + "' has more facets than a mesh can index.");
     }
     m_positions.reserve(static_cast<std::size_t>(3 * count));
     m_normals.reserve(static_cast<std::size_t>(count));
@@ -324,9 +342,8 @@ bool qelSTLFileHandler::importBinary(qelInputFile& in, const std::string& path)
     for (std::uint64_t k = 0; k < count; ++k) {
         const unsigned char* facet = in.read(kFacetBytes);
         if (!facet) {
-            logError("The binary STL file '" + path + "' ends inside " +
-                     facetText(static_cast<std::size_t>(k)) + ".");
-            return false;
+            return refuse("The binary STL file '" + path + "' ends inside " +
+                          facetText(static_cast<std::size_t>(k)) + ".");
         }
         const Vector3<float> normal(loadF32(facet), loadF32(facet + 4), loadF32(facet + 8));
         Vector3<float> corners[3];
@@ -337,8 +354,8 @@ bool qelSTLFileHandler::importBinary(qelInputFile& in, const std::string& path)
             ++recomputed;
     }
     if (in.remaining() > 0)
-        logWarning("The binary STL file '" + path + "' holds " + std::to_string(in.remaining()) +
-                   " bytes after its " + std::to_string(count) + " facets; they were ignored.");
+        warn("The binary STL file '" + path + "' holds " + std::to_string(in.remaining()) +
+             " bytes after its " + std::to_string(count) + " facets; they were ignored.");
     reportRepairs(path, recomputed);
     return true;
 }
@@ -346,8 +363,8 @@ bool qelSTLFileHandler::importBinary(qelInputFile& in, const std::string& path)
 bool qelSTLFileHandler::importAscii(qelInputFile& in, const std::string& path)
 {
     const auto inputError = [&]() {
-        logError("Error encountered while importing ascii *.stl file '" + path + "' (" + in.error() + ").");
-        return false;
+        return refuse("Error encountered while importing ascii *.stl file '" + path + "' (" + in.error() +
+                      ").");
     };
     WordStream words(in);
     // The first line is the "solid" line with the solid's name, if any.
@@ -375,13 +392,11 @@ bool qelSTLFileHandler::importAscii(qelInputFile& in, const std::string& path)
             if (!readFacet(words, normal, corners, error)) {
                 if (!in.error().empty())
                     return inputError();
-                logError(facetText(m_triangles.size()) + " of '" + path + "' (line " +
-                         std::to_string(words.lineNumber()) + ") " + error);
-                return false;
+                return refuse(facetText(m_triangles.size()) + " of '" + path + "' (line " +
+                              std::to_string(words.lineNumber()) + ") " + error);
             }
             if (m_positions.size() + 3 > std::numeric_limits<unsigned int>::max()) {
-                logError("The ASCII STL file '" + path + "' has more facets than a mesh can index.");
-                return false;
+                return refuse("The ASCII STL file '" + path + "' has more facets than a mesh can index.");
             }
             if (!appendFacet(normal, corners))
                 ++recomputed;
@@ -389,10 +404,9 @@ bool qelSTLFileHandler::importAscii(qelInputFile& in, const std::string& path)
             // A file may hold several solids one after another.
             words.skipLine();
         } else {
-            logError("Unexpected word \"" + std::string(w.substr(0, 40)) + "\" on line " +
-                     std::to_string(words.lineNumber()) + " of '" + path + "' after " +
-                     std::to_string(m_triangles.size()) + " facets; this is not an ASCII STL file.");
-            return false;
+            return refuse("Unexpected word \"" + std::string(w.substr(0, 40)) + "\" on line " +
+                          std::to_string(words.lineNumber()) + " of '" + path + "' after " +
+                          std::to_string(m_triangles.size()) + " facets; this is not an ASCII STL file.");
         }
     }
     if (!in.error().empty())
@@ -432,8 +446,7 @@ bool qelSTLFileHandler::exportAs(const char* path, const std::vector<Vector3<flo
         return false;
     for (const auto& t : triangles) {
         if (t.V1() >= positions.size() || t.V2() >= positions.size() || t.V3() >= positions.size()) {
-            logError("A triangle refers to a vertex the mesh does not have; nothing was written.");
-            return false;
+            return refuse("A triangle refers to a vertex the mesh does not have; nothing was written.");
         }
     }
     if (triangles.size() > std::numeric_limits<std::uint32_t>::max())
@@ -493,8 +506,7 @@ bool qelSTLFileHandler::exportAs(const char* path, const std::vector<Vector3<flo
         out.text("endsolid\n");
     }
     if (!out.close()) {
-        logError(std::string("Error while writing ") + path + ".");
-        return false;
+        return refuse(std::string("Error while writing ") + path + ".");
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // vertices; written as binary or ASCII STL.
 #include "qel/math/Vector3.h"
 #include "qel/math/qelFaceIndices.h"
+#include "qel/math/qelPositionHash.h"
 
 #include <string>
 #include <unordered_map>
@@ -16,8 +17,9 @@ class qelInputFile;
 class qelSTLFileHandler
 {
 public:
-    // Positions as keys: Vector3<float> hashes them and compares within 1e-7.
-    using VertexIndexMap = std::unordered_map<Vector3<float>, unsigned int, Vector3<float>>;
+    // Positions as keys, equal when their components are (+0 and -0 alike).
+    using VertexIndexMap =
+        std::unordered_map<Vector3<float>, unsigned int, qelPositionHash, qelPositionEqual>;
 
     qelSTLFileHandler() = default;
 

@@ -177,6 +177,25 @@ public:
     // their weighted mean; drops collapsed triangles. True when rewritten.
     static bool weldNearbyVertices(const std::shared_ptr<VertexData>& vd, const std::shared_ptr<FaceData>& fd,
                                    float threshold);
+    // Shares the corners of triangles that meet smoothly: the corners at one
+    // position (+0 and -0 alike) of two triangles sharing an edge there become
+    // one vertex when the triangles' normals differ by at most creaseDegrees;
+    // across a sharper edge (a crease) each side keeps a vertex of its own, so
+    // that vertex normals averaged afterwards keep the crease. A triangle's
+    // normal is its face normal when fd holds a finite, non-zero one, else the
+    // normal of its corners. Vertices are numbered in order of first use and
+    // take the attributes of the first corner; vertices no triangle uses are
+    // dropped. The time grows with the corners times the log of the largest
+    // number of triangles around a position, whatever the positions are.
+    // Returns the number of vertices removed (negative when there are more).
+    static long long weldSmoothCorners(VertexData& vd, FaceData& fd, float creaseDegrees);
+    // Removes the vertices with a coordinate that is not finite, with their
+    // attributes, and the triangles using them, with their face normals and
+    // tangents; the rest keep their order. Returns the number of vertices
+    // removed; `triangles` gets the number of triangles removed and `first`
+    // the index of the first vertex removed.
+    static std::size_t deleteNonFiniteVertices(VertexData& vd, FaceData& fd, std::size_t& triangles,
+                                               std::size_t& first);
     // Removes repeated triangles (index by index), keeping the first of each in
     // input order with its per-face entries; returns the number removed.
     static int deleteDuplicatedFace(const std::shared_ptr<FaceData>& fd);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "qel/math/qelPositionHash.h"
+
 namespace QVD {
 
 namespace {
@@ -31,7 +33,7 @@ qelPositionRankMap::qelPositionRankMap(const std::vector<Vector3<float>>& positi
 std::size_t qelPositionRankMap::probe(const Vector3<float>& p) const
 {
     const std::size_t mask = m_slots.size() - 1;
-    std::size_t i = static_cast<std::size_t>((Vector3<float>()(p) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    std::size_t i = static_cast<std::size_t>(qelPositionHash()(p) >> m_shift);
     // Exact comparison: +0 equals -0, and NaN never reaches the table.
     while (m_slots[i].rank != npos && !(m_slots[i].x == p.x && m_slots[i].y == p.y && m_slots[i].z == p.z))
         i = (i + 1) & mask;

@@ -6,7 +6,7 @@
 // such a vertex is keyed by its index, so every later look-up of that vertex
 // finds its own rank and no other vertex merges with it.
 //
-// Open addressing over the engine's Vector3<float> hash; each slot holds the
+// Open addressing over qelPositionHash; each slot holds the
 // position itself so that a probe touches one cache line. Vertices are given
 // by index into a position array that must outlive the map.
 #include <cstdint>

@@ -8,16 +8,19 @@
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
+#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
+#include "qel/meshio/qelAssimpIsolatedReader.h"
 #include "qel/meshio/qelModelTexture.h"
 #include "qel/render/qelGLProperty.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/render/qelTexture2D.h"
+#include "qel/util/qelFileReport.h"
 #include "qel/util/qelStringUtil.h"
 
 namespace QVD {
@@ -59,6 +62,13 @@ cv::Mat embeddedImage(const aiTexture& texture)
     } catch (const cv::Exception&) {
         return {};
     }
+}
+
+bool refuse(const std::string& reason)
+{
+    std::fprintf(stderr, "Assimp: %s\n", reason.c_str());
+    qelFileReport::refuse(reason);
+    return false;
 }
 
 // Triangles whose three corners lie among the vertices.
@@ -108,10 +118,16 @@ bool qelAssimpHandler::import(const std::string& path)
     clearAssimp();
     clearMeshes();
     m_importer = std::make_unique<Assimp::Importer>();
-    m_scene = m_importer->ReadFile(path, m_flags);
-    if (!m_scene || (m_scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !m_scene->mRootNode) {
-        const char* reason = m_scene ? "the scene is incomplete" : m_importer->GetErrorString();
-        std::fprintf(stderr, "Assimp cannot import %s: %s\n", path.c_str(), reason);
+    // Assimp's own steps crash on some scenes its importers make (a RAW file
+    // of its test models takes PreTransformVertices to a null node): the
+    // validation runs first and refuses them. Its importers crash on some
+    // malformed files themselves: they read in a process of their own.
+    std::string reason;
+    m_scene =
+        qelAssimpIsolatedReader::read(*m_importer, path, m_flags | aiProcess_ValidateDataStructure, reason);
+    if (!m_scene) {
+        std::fprintf(stderr, "Assimp cannot import %s: %s\n", path.c_str(), reason.c_str());
+        qelFileReport::refuse(reason);
         return false;
     }
     m_meshes = std::make_unique<qelMeshList>();
@@ -251,15 +267,32 @@ void qelAssimpHandler::ProcessMaterial(const aiMaterial* mat, const aiScene* sce
     }
 }
 
-std::size_t qelAssimpHandler::GetCompatibleFormat(const Assimp::Exporter& exporter,
-                                                  const std::string& extension)
+std::vector<std::string> qelAssimpHandler::GetCompatibleFormats(const Assimp::Exporter& exporter,
+                                                                const std::string& extension)
 {
+    std::vector<std::string> ids;
     for (std::size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
         const aiExportFormatDesc* desc = exporter.GetExportFormatDescription(i);
         if (desc && desc->fileExtension && extension == desc->fileExtension)
-            return i;
+            ids.push_back(desc->id);
     }
-    return SIZE_MAX;
+    return ids;
+}
+
+std::vector<std::pair<std::string, std::string>> qelAssimpHandler::getAssimpExportedFormats()
+{
+    Assimp::Exporter exporter;
+    std::vector<std::pair<std::string, std::string>> formats;
+    for (std::size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
+        const aiExportFormatDesc* desc = exporter.GetExportFormatDescription(i);
+        const std::string ext = desc && desc->fileExtension ? desc->fileExtension : "";
+        const bool known =
+            std::any_of(formats.begin(), formats.end(), [&ext](const auto& f) { return f.second == ext; });
+        // Assimp takes ".stp" for IFC when it reads, and writes STEP AP214 files under it.
+        if (!ext.empty() && ext != "stp" && !known && isExtensionSupported(ext))
+            formats.emplace_back(desc->description ? desc->description : ext, ext);
+    }
+    return formats;
 }
 
 void qelAssimpHandler::SetVerticesData(aiMesh* target, const qelMesh* mesh)
@@ -376,34 +409,74 @@ bool qelAssimpHandler::exportAs(const qelMeshList* list, const char* extension, 
 {
     if (!list || !extension || !path)
         return false;
+    const std::string ext = qelStringUtil::convertToLower(extension);
     std::vector<const qelMesh*> meshes;
-    for (const qelMesh* mesh : list->getList())
-        if (mesh && mesh->isPicked() && mesh->nbVertices() > 0 && countUsableTriangles(*mesh) > 0)
+    std::size_t triangles = 0;
+    for (const qelMesh* mesh : list->getList()) {
+        const std::size_t usable =
+            mesh && mesh->isPicked() && mesh->nbVertices() > 0 ? countUsableTriangles(*mesh) : 0;
+        if (usable > 0) {
             meshes.push_back(mesh);
-    if (meshes.empty())
-        return false;
-    Assimp::Exporter exporter;
-    const std::size_t format = GetCompatibleFormat(exporter, qelStringUtil::convertToLower(extension));
-    if (format == SIZE_MAX)
-        return false;
-    const std::string id = exporter.GetExportFormatDescription(format)->id;
-    if (id == "pbrt") {
-        std::fprintf(stderr,
-                     "Assimp's pbrt exporter is not used: it needs a camera and crashes without one\n");
-        return false;
+            triangles += usable;
+        }
     }
+    if (meshes.empty())
+        return refuse("none of the selected meshes holds a triangle to write");
+    Assimp::Exporter exporter;
+    const std::vector<std::string> ids = GetCompatibleFormats(exporter, ext);
+    if (ids == std::vector<std::string>{"pbrt"})
+        return refuse("Assimp's pbrt writer is not used: it needs a camera and crashes without one");
+    if (ids.empty())
+        return refuse("no writer knows the extension \"." + ext + "\"");
+    if (!isExtensionSupported(ext))
+        return refuse("Assimp cannot read back what it writes as \"." + ext +
+                      "\", so nothing could tell whether the file holds the meshes");
 
-    const unsigned int n = static_cast<unsigned int>(meshes.size());
     aiScene scene;
+    buildScene(scene, meshes, qelStringUtil::extractFilePath(path));
+    // Each writer of the extension in Assimp's order, until one writes a file
+    // that reads back with every triangle.
+    std::string reason;
+    for (const std::string& id : ids) {
+        if (exporter.Export(&scene, id, path, preprocessing) != aiReturn_SUCCESS) {
+            if (reason.empty())
+                reason = "Assimp's " + id + " writer failed: " + exporter.GetErrorString();
+            continue;
+        }
+        Assimp::Importer importer;
+        std::string unread;
+        const aiScene* back = qelAssimpIsolatedReader::read(importer, path, aiProcess_Triangulate, unread);
+        std::size_t read = 0;
+        for (unsigned int m = 0; back && m < back->mNumMeshes; ++m)
+            for (unsigned int f = 0; f < back->mMeshes[m]->mNumFaces; ++f)
+                read += back->mMeshes[m]->mFaces[f].mNumIndices == 3;
+        if (back && read == triangles)
+            return true;
+        if (reason.empty())
+            reason = back ? "Assimp's " + id + " writer wrote a file that holds " + std::to_string(read) +
+                                " of the " + std::to_string(triangles) + " triangles"
+                          : "Assimp's " + id + " writer wrote a file that Assimp cannot read back (" +
+                                unread + ")";
+    }
+    // What is left would be taken for the meshes.
+    std::remove(path);
+    return refuse(reason);
+}
+
+void qelAssimpHandler::buildScene(aiScene& scene, const std::vector<const qelMesh*>& meshes,
+                                  const std::string& folder)
+{
+    // One child node per mesh: writers such as 3MF write the root's children
+    // as the objects of the file, and the root's own meshes not at all.
+    const unsigned int n = static_cast<unsigned int>(meshes.size());
     scene.mRootNode = new aiNode();
-    scene.mRootNode->mMeshes = new unsigned int[n];
-    scene.mRootNode->mNumMeshes = n;
+    scene.mRootNode->mChildren = new aiNode*[n];
+    scene.mRootNode->mNumChildren = n;
     scene.mMeshes = new aiMesh*[n]();
     scene.mNumMeshes = n;
     scene.mMaterials = new aiMaterial*[n]();
     scene.mNumMaterials = n;
     std::vector<aiTexture*> textures;
-    const std::string folder = qelStringUtil::extractFilePath(path);
     for (unsigned int k = 0; k < n; ++k) {
         const qelMesh* mesh = meshes[k];
         aiMesh* target = new aiMesh();
@@ -415,7 +488,11 @@ bool qelAssimpHandler::exportAs(const qelMeshList* list, const char* extension, 
         aiMaterial* material = new aiMaterial();
         scene.mMaterials[k] = material;
         SetMaterialData(material, mesh);
-        scene.mRootNode->mMeshes[k] = k;
+        aiNode* node = new aiNode(mesh->getLabel());
+        node->mParent = scene.mRootNode;
+        node->mMeshes = new unsigned int[1]{k};
+        node->mNumMeshes = 1;
+        scene.mRootNode->mChildren[k] = node;
 
         const qelTexture2D* texture = mesh->getTexture2D();
         if (!texture || texture->getImage().empty())
@@ -438,11 +515,6 @@ bool qelAssimpHandler::exportAs(const qelMeshList* list, const char* extension, 
         std::copy(textures.begin(), textures.end(), scene.mTextures);
         scene.mNumTextures = static_cast<unsigned int>(textures.size());
     }
-    const aiReturn result = exporter.Export(&scene, id, path, preprocessing);
-    if (result != aiReturn_SUCCESS)
-        std::fprintf(stderr, "Assimp cannot export %s as %s: %s\n", path, id.c_str(),
-                     exporter.GetErrorString());
-    return result == aiReturn_SUCCESS;
 }
 
 std::vector<std::string> qelAssimpHandler::getAssimpImportedExtensions()

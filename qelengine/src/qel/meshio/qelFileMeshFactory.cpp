@@ -7,9 +7,11 @@
 #include "qel/io/qelPTSFileHandler.h"
 #include "qel/io/qelSTLFileHandler.h"
 #include "qel/mesh/qelMesh.h"
+#include "qel/meshdata/qelMeshData.h"
 #include "qel/meshio/qelAssimpHandler.h"
 #include "qel/meshio/qelVRMLFileHandler.h"
 #include "qel/render/qelMaterial.h"
+#include "qel/util/qelFileReport.h"
 #include "qel/util/qelStringUtil.h"
 
 namespace QVD {
@@ -62,6 +64,8 @@ qelMesh* readXYZ(const std::string& path, int id, bool commaSeparated)
     auto mesh = newMesh(path, id);
     mesh->getVertexData()->vertices = reader.getPositions();
     mesh->getVertexData()->colors = reader.getColors();
+    if (!qelFileMeshFactory::leaveOutNonFinite(*mesh))
+        return nullptr;
     return finishPointCloud(std::move(mesh));
 }
 
@@ -82,6 +86,30 @@ qelFileMeshFactory::Format qelFileMeshFactory::formatOf(const std::string& path)
         if (ext == e.ext)
             return e.format;
     return NoFormat;
+}
+
+bool qelFileMeshFactory::leaveOutNonFinite(qelMesh& mesh)
+{
+    const std::size_t before = mesh.nbVertices();
+    std::size_t triangles = 0, first = 0;
+    const std::size_t removed =
+        qelMeshData::deleteNonFiniteVertices(*mesh.getVertexData(), *mesh.getFaceData(), triangles, first);
+    if (removed == 0)
+        return true;
+    if (removed == before) {
+        qelFileReport::refuse("none of the " + std::to_string(before) + " vertices is finite");
+        return false;
+    }
+    const bool one = removed == 1;
+    std::string text =
+        one ? "vertex " + std::to_string(first + 1) + " of " + std::to_string(before) + " was not finite; it"
+            : std::to_string(removed) + " of " + std::to_string(before) +
+                  " vertices were not finite (the first is vertex " + std::to_string(first + 1) + "); they";
+    if (triangles > 0)
+        text += " and the " + std::to_string(triangles) + (triangles == 1 ? " triangle" : " triangles") +
+                " using " + (one ? "it" : "them");
+    qelFileReport::note(text + (one && triangles == 0 ? " was" : " were") + " left out");
+    return true;
 }
 
 std::string qelFileMeshFactory::fileLabel(const std::string& path)
@@ -108,6 +136,8 @@ qelMesh* qelFileMeshFactory::getPLY(const std::string& path, int id)
     v.colors = reader.getColors();
     v.texCoords = reader.getTexCoords();
     mesh->getFaceData()->triangles = reader.getTriangles();
+    if (!leaveOutNonFinite(*mesh))
+        return nullptr;
     mesh->accumulateProperties();
     mesh->computeBoundingBox();
     mesh->computeFacesNormals(true);
@@ -122,13 +152,17 @@ qelMesh* qelFileMeshFactory::getSTL(const std::string& path, int id)
     if (!hasExt(path, STL))
         return nullptr;
     qelSTLFileHandler reader;
-    reader.setDuplicateRemovalFlagEnabled(true);
     if (!reader.execute(path.c_str()))
         return nullptr;
     auto mesh = newMesh(path, id);
     mesh->getVertexData()->vertices = reader.getPositions();
     mesh->getFaceData()->faceNormals = reader.getNormals();
     mesh->getFaceData()->triangles = reader.getTriangles();
+    if (!leaveOutNonFinite(*mesh))
+        return nullptr;
+    // Hole filling and smoothing need facets joined into one surface; the
+    // file's own normals tell where it is smooth and where it has a crease.
+    qelMeshData::weldSmoothCorners(*mesh->getVertexData(), *mesh->getFaceData(), kStlCreaseDegrees);
     mesh->accumulateProperties();
     mesh->computeBoundingBox();
     mesh->computeVerticesNormals(true);
@@ -146,6 +180,8 @@ qelMesh* qelFileMeshFactory::getOFF(const std::string& path, int id)
     mesh->getVertexData()->vertices = reader.getPositions();
     mesh->getVertexData()->colors = reader.getColors();
     mesh->getFaceData()->triangles = reader.getTriangles();
+    if (!leaveOutNonFinite(*mesh))
+        return nullptr;
     mesh->accumulateProperties();
     mesh->computeBoundingBox();
     mesh->computeFacesNormals(true);
@@ -173,6 +209,8 @@ qelMesh* qelFileMeshFactory::getPTS(const std::string& path, int id)
         return nullptr;
     auto mesh = newMesh(path, id);
     mesh->getVertexData()->vertices = reader.getPositions();
+    if (!leaveOutNonFinite(*mesh))
+        return nullptr;
     const Matrix4x4<float> pose = reader.getProjectionMatrix() * reader.getTransformMatrix();
     mesh->setLocalMatrix(pose);
     mesh->transform(pose.getInverse(), true);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "qel/meshio/qelVRMLScene.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/render/qelTexture2D.h"
+#include "qel/util/qelFileReport.h"
 #include "qel/util/qelStringUtil.h"
 
 namespace QVD {
@@ -35,6 +37,20 @@ constexpr int kMaxTraversalDepth = 1000;
 void report(int fd, const std::string& message)
 {
     std::fprintf(stderr, "\n\nFile descriptor %d: %s\n\n", fd, message.c_str());
+}
+
+// Printed, and the reason of the caller's report.
+void refuse(int fd, const std::string& reason)
+{
+    report(fd, reason);
+    qelFileReport::refuse(reason);
+}
+
+// Printed, and a note of the caller's report.
+void note(int fd, const std::string& text)
+{
+    report(fd, text);
+    qelFileReport::note(text);
 }
 
 // Column-major 4x4 in double, applied to column vectors.
@@ -153,11 +169,24 @@ struct Text
     int fd = -1;
 };
 
+// Every header starts with "#": a file whose first word does not is refused
+// before the whole of it is read.
+constexpr std::size_t kHeaderProbe = 64 << 10;
+
 bool loadText(const char* path, Text& text)
 {
     if (!path || !text.file.open(path))
         return false;
     text.fd = text.file.descriptor();
+    const unsigned char* head = nullptr;
+    const std::size_t probed = text.file.peek(kHeaderProbe, head);
+    std::size_t first = 0;
+    while (first < probed && qelTextScan::isBlank(static_cast<char>(head[first])))
+        ++first;
+    if (first < probed && head[first] != '#') {
+        text.bytes = std::string_view(reinterpret_cast<const char*>(head), probed);
+        return true;
+    }
     const auto size = static_cast<std::size_t>(text.file.remaining());
     const unsigned char* bytes = size ? text.file.read(size) : nullptr;
     if (size && !bytes)
@@ -318,7 +347,7 @@ private:
 
     bool tooLarge()
     {
-        report(m_fd, "VRML scene graph too large");
+        refuse(m_fd, "VRML scene graph too large");
         return false;
     }
 
@@ -604,7 +633,7 @@ private:
             }
         });
         if (!numbers || k != 0) {
-            report(m_fd, "VRML file format error: v");
+            refuse(m_fd, "VRML file format error: v");
             return false;
         }
         m_vertexTotal += vertices.size();
@@ -623,13 +652,13 @@ private:
         if (!qelVRMLScene::forEachInteger(fieldText(faceSet, "coordIndex"),
                                           [&fan](long long i) { fan.add(i); }) ||
             !fan.finish()) {
-            report(m_fd, "VRML file format error: t");
+            refuse(m_fd, "VRML file format error: t");
             return false;
         }
         if (fan.refused() > 0)
-            report(m_fd, "VRML faces refused: " + std::to_string(fan.refused()) +
-                             " with an index outside the " + std::to_string(mesh.nbVertices()) +
-                             " points (first " + std::to_string(fan.firstBad()) + ")");
+            note(m_fd, "VRML faces refused: " + std::to_string(fan.refused()) +
+                           " with an index outside the " + std::to_string(mesh.nbVertices()) +
+                           " points (first " + std::to_string(fan.firstBad()) + ")");
         return true;
     }
 
@@ -654,24 +683,24 @@ int readText(qelMeshList* list, const char* path, const Text& text, const char* 
     std::string_view w1, w2;
     std::size_t bodyStart = 0;
     if (!headerWords(text.bytes, w1, w2, bodyStart)) {
-        report(text.fd, "VRML header format error");
+        refuse(text.fd, "VRML header format error");
         return qelVRMLFileHandler::HeaderUnreadable;
     }
     if (!wordsEqualIgnoringCase(w1, word1) || !wordsEqualIgnoringCase(w2, word2)) {
-        report(text.fd, vrml2 ? "VRML2 header format error" : "VRML1 header format error");
+        refuse(text.fd, vrml2 ? "VRML2 header format error" : "VRML1 header format error");
         return qelVRMLFileHandler::HeaderMismatch;
     }
     qelVRMLScene scene;
     std::string error;
     if (!scene.parse(text.bytes.substr(bodyStart), error)) {
-        report(text.fd, error);
+        refuse(text.fd, error);
         return qelVRMLFileHandler::NoShape;
     }
     MeshBuilder builder(path, text.fd);
     if (!(vrml2 ? builder.buildVRML2(scene) : builder.buildVRML1(scene)))
         return qelVRMLFileHandler::NoShape;
     if (vrml2 && builder.meshCount() == 0) {
-        report(text.fd, "VRML file holds no Shape with an IndexedFaceSet");
+        refuse(text.fd, "VRML file holds no Shape with an IndexedFaceSet");
         return qelVRMLFileHandler::NoShape;
     }
     if (list)
@@ -712,9 +741,16 @@ int qelVRMLFileHandler::readVRMLHeaderVersion(const char* path)
     std::string head;
     std::string_view line, w1, w2;
     std::size_t bodyStart = 0;
-    while (!headerWords(head, w1, w2, bodyStart) && in.readLine(line))
+    // Only lines that hold a word are kept and looked at again: blank lines
+    // before the header cost one pass.
+    bool found = false;
+    while (!found && in.readLine(line)) {
+        if (std::all_of(line.begin(), line.end(), qelTextScan::isBlank))
+            continue;
         head.append(line).push_back('\n');
-    if (!headerWords(head, w1, w2, bodyStart)) {
+        found = headerWords(head, w1, w2, bodyStart);
+    }
+    if (!found) {
         report(in.descriptor(), "VRML header format error");
         return HeaderVRML2;
     }
@@ -723,20 +759,31 @@ int qelVRMLFileHandler::readVRMLHeaderVersion(const char* path)
 
 bool qelVRMLFileHandler::execute(const char* path)
 {
+    try {
+        return read(path);
+    } catch (const std::bad_alloc&) {
+        refuse(-1, "there is not enough memory to read the file");
+        return false;
+    }
+}
+
+bool qelVRMLFileHandler::read(const char* path)
+{
     Text text;
     if (!loadText(path, text)) {
-        report(-1, std::string("cannot read ") + (path ? path : "(no path)"));
+        refuse(-1, text.file.error().empty() ? std::string("cannot read ") + (path ? path : "(no path)")
+                                             : text.file.error());
         return false;
     }
     if (text.bytes.size() >= 2 && static_cast<unsigned char>(text.bytes[0]) == 0x1f &&
         static_cast<unsigned char>(text.bytes[1]) == 0x8b) {
-        report(text.fd, "VRML file is gzip-compressed: unpack it first");
+        refuse(text.fd, "VRML file is gzip-compressed: unpack it first");
         return false;
     }
     std::string_view w1, w2;
     std::size_t bodyStart = 0;
     if (!headerWords(text.bytes, w1, w2, bodyStart)) {
-        report(text.fd, "VRML header format error");
+        refuse(text.fd, "VRML header format error");
         return false;
     }
     switch (headerVersion(w1, w2)) {
@@ -747,7 +794,7 @@ bool qelVRMLFileHandler::execute(const char* path)
     case HeaderVRML2:
         return readText(m_meshes.get(), path, text, "#VRML", "V2.0", true) == ShapesRead;
     default:
-        report(text.fd, "VRML header not recognised");
+        refuse(text.fd, "VRML header not recognised");
         return false;
     }
 }

@@ -62,6 +62,9 @@ public:
     static bool export_v2(const qelMeshList* list, const char* path, const char* comment);
 
 private:
+    // execute, without the guard against exhausted memory.
+    bool read(const char* path);
+
     std::unique_ptr<qelMeshList> m_meshes;
 };
 

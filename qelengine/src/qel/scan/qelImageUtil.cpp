@@ -71,6 +71,11 @@ bool qelImageUtil::isOpenCVSupportedImage(const std::string& path)
                        [&](const char* e) { return ext == e; });
 }
 
+std::vector<std::string> qelImageUtil::getSupportedImageExtensions()
+{
+    return {std::begin(kSupportedExtensions), std::end(kSupportedExtensions)};
+}
+
 std::vector<std::string> qelImageUtil::getDirectoryFiles(const std::string& folder,
                                                          const std::string& extension)
 {

@@ -34,6 +34,8 @@ public:
     // Files and folders.
     // True when the lower-cased extension is one that OpenCV's reader handles.
     static bool isOpenCVSupportedImage(const std::string& path);
+    // The extensions isOpenCVSupportedImage takes, in lower case.
+    static std::vector<std::string> getSupportedImageExtensions();
     // Full paths of folder/*.extension, case-sensitive, sorted by name; empty for a missing folder.
     static std::vector<std::string> getDirectoryFiles(const std::string& folder,
                                                       const std::string& extension);

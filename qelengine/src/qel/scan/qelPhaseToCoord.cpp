@@ -533,13 +533,20 @@ bool qelPhaseToCoord::saveToDiskCCW(const std::string& path, const std::vector<V
 {
     const int rows = marker && *marker ? (*marker)->rows : 0;
     const int cols = marker && *marker ? (*marker)->cols : 0;
+    // A map that does not fit the marker would leave a header without its
+    // vertex lines: nothing is written then.
+    if (step < 1 || !isCvMatUsable(marker, rows, cols, 4) || !isCvMatUsable(mask, rows, cols, 1) ||
+        (texture && !isCvMatUsable(texture, rows, cols, 12))) {
+        std::fprintf(stderr, "PLY not written: the mask, marker and texture maps do not fit each other\n");
+        return false;
+    }
     VertexGrid grid(static_cast<std::size_t>(rows), std::vector<int>(static_cast<std::size_t>(cols), 0));
     const int vertexCount = getNumberOfVertices(grid, mask, marker, step);
     if (vertices.size() < static_cast<std::size_t>(vertexCount)) {
         std::fprintf(stderr, "PLY not written: %zu vertices for %d pixels\n", vertices.size(), vertexCount);
         return false;
     }
-    const int faceCount = withFaces && marker ? getNumberOfFacesCCW(*marker, step) : 0;
+    const int faceCount = withFaces ? getNumberOfFacesCCW(*marker, step) : 0;
 
     std::ofstream out(path);
     if (!out)
@@ -562,8 +569,14 @@ bool qelPhaseToCoord::saveToDiskCCW(const std::string& path, const std::vector<V
         << "end_header\n";
     if (vertexCount > 0)
         saveVerticesToDisk(out, mask, marker, vertices, step, texture);
-    if (withFaces && marker)
+    if (withFaces)
         saveFacesToDiskCCW(out, grid, *marker, step);
+    out.close();
+    if (out.fail()) {
+        std::fprintf(stderr, "PLY not written: writing %s failed\n", path.c_str());
+        std::remove(path.c_str());
+        return false;
+    }
     return true;
 }
 

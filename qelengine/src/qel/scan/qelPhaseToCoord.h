@@ -98,8 +98,9 @@ public:
                                    const std::vector<Vector3<float>>& vertices, int step, CvMat** texture);
     // The face lines: every candidate triangle, without the angle filter.
     static void saveFacesToDiskCCW(std::ostream& out, const VertexGrid& grid, const CvMat* marker, int step);
-    // Writes the whole ASCII PLY file. False when the input does not fit (no file is
-    // written then) or the file cannot be opened.
+    // Writes the whole ASCII PLY file. False when the input does not fit (a map of another
+    // size than the marker, a step below 1, too few vertices: no file is written then), or
+    // the file cannot be opened or written (what was written is removed).
     static bool saveToDiskCCW(const std::string& path, const std::vector<Vector3<float>>& vertices,
                               CvMat** mask, CvMat** marker, int step, CvMat** texture, bool withFaces);
 };

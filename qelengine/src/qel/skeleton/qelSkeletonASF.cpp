@@ -1,5 +1,6 @@
 // The Acclaim skeleton (ASF) reader of qelSkeleton.
 #include "qel/skeleton/qelSkeleton.h"
+#include "qel/util/qelFileReport.h"
 
 #include <cstdio>
 #include <memory>
@@ -45,8 +46,10 @@ public:
 
     bool fail(const std::string& why)
     {
-        if (!m_failed)
+        if (!m_failed) {
             std::printf("ASF: %s, line %ld: %s\n", m_path.c_str(), m_lineNumber, why.c_str());
+            qelFileReport::refuse("line " + std::to_string(m_lineNumber) + ": " + why);
+        }
         m_failed = true;
         return false;
     }
@@ -117,6 +120,7 @@ bool qelSkeleton::importSkeleton(const std::string& path, float scale)
     AsfLines in(path);
     if (!in.open()) {
         std::printf("ASF: cannot open %s\n", path.c_str());
+        qelFileReport::refuse("cannot open '" + path + "'");
         return false;
     }
     do {

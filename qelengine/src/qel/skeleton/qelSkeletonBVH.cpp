@@ -1,4 +1,5 @@
 #include "qel/skeleton/qelSkeletonBVH.h"
+#include "qel/util/qelFileReport.h"
 
 #include <cmath>
 #include <cstdint>
@@ -108,6 +109,7 @@ private:
     bool fail(const std::string& why)
     {
         std::printf("BVH: %s, line %ld: %s\n", m_path.c_str(), m_lineNumber, why.c_str());
+        qelFileReport::refuse("line " + std::to_string(m_lineNumber) + ": " + why);
         return false;
     }
     bool nextLine(std::string_view& line)
@@ -149,6 +151,7 @@ bool BvhReader::read()
 {
     if (!m_file.open(m_path)) {
         std::printf("BVH: cannot open %s\n", m_path.c_str());
+        qelFileReport::refuse(m_file.error());
         return false;
     }
     if (!readHierarchy() || !readMotion())

@@ -1,4 +1,5 @@
 #include "qel/skeleton/qelSkeletonMotion.h"
+#include "qel/util/qelFileReport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +43,7 @@ private:
     bool fail(const std::string& why)
     {
         std::printf("AMC: %s, line %ld: %s\n", m_path.c_str(), m_lineNumber, why.c_str());
+        qelFileReport::refuse("line " + std::to_string(m_lineNumber) + ": " + why);
         return false;
     }
     bool readHeader();
@@ -169,6 +171,7 @@ bool AmcReader::read()
 {
     if (!m_file.open(m_path)) {
         std::printf("AMC: cannot open %s\n", m_path.c_str());
+        qelFileReport::refuse(m_file.error());
         return false;
     }
     std::printf("%u  = numbones\n", m_skeleton.getNumberOfBones());
@@ -232,6 +235,8 @@ bool AmcReader::read()
             return failIncomplete();
         std::printf("AMC: %s: the file ends inside frame %lld, which is dropped\n", m_path.c_str(),
                     m_frameNumber);
+        qelFileReport::note("the file ends inside frame " + std::to_string(m_frameNumber) +
+                            ", which was dropped");
         postures->removeAndDelete(posture);
     }
     return true;
@@ -249,6 +254,7 @@ bool qelSkeletonMotion::importMotionFile(qelSkeleton* skeleton, const std::strin
 {
     if (!skeleton || !skeleton->getRootBone()) {
         std::printf("AMC: %s: no skeleton with bones to read it for\n", path.c_str());
+        qelFileReport::refuse("there is no skeleton to read the motion for: open its ASF file first");
         return false;
     }
     AmcReader reader(*skeleton, path, scale);

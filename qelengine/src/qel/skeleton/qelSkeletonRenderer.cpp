@@ -1,7 +1,11 @@
 #include "qel/skeleton/qelSkeletonRenderer.h"
 
 #include "qel/skeleton/qelSkeletonBVH.h"
+#include "qel/util/qelFileReport.h"
 #include "qel/util/qelStringUtil.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace QVD {
 
@@ -109,11 +113,25 @@ bool qelSkeletonRenderer::importASF(const std::string& asfPath, const std::strin
     if (!skeleton)
         return false;
     if (qelStringUtil::checkFileExt(amcPath, "amc")) {
+        // The skeleton stands without its motion (its clip stays, empty): a
+        // motion file that does not read is a note on the skeleton, and one
+        // that is not there is none.
         qelSkeletonMotion* clip = m_ML->add(m_NextMotionId++, labelOf(amcPath));
-        if (clip->importMotionFile(skeleton, amcPath, 1.0f)) {
+        bool read = false;
+        std::string reason;
+        {
+            qelFileReport motion;
+            read = clip->importMotionFile(skeleton, amcPath, 1.0f);
+            if (read)
+                motion.passOn();
+            reason = motion.getReason();
+        }
+        std::error_code error;
+        if (read) {
             clip->computeExtent();
             clip->play();
-        }
+        } else if (std::filesystem::exists(amcPath, error))
+            qelFileReport::note("the motion file " + labelOf(amcPath) + " was not read: " + reason);
     }
     skeleton->setOn();
     m_On = true;

@@ -1,7 +1,11 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 
 #include <vtkCellData.h>
 #include <vtkDICOMImageReader.h>
@@ -17,6 +21,7 @@
 #include <vtkPolyDataWriter.h>
 
 #include "qel/mesh/qelMesh.h"
+#include "qel/util/qelFileReport.h"
 #include "qel/util/qelStringUtil.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 #include "qel/vtk/qelVtkChain.h"
@@ -26,6 +31,22 @@
 namespace QVD {
 
 namespace {
+
+const std::string kVersionLine = "# vtk DataFile Version";
+
+// Printed, and the reason of the caller's report; the result of a failed read.
+qelMesh* refuse(const std::string& reason)
+{
+    std::printf("%s\n", reason.c_str());
+    qelFileReport::refuse(reason);
+    return nullptr;
+}
+
+// As refuse, the result of a failed write.
+bool unwritten(const std::string& reason)
+{
+    return refuse(reason) != nullptr;
+}
 
 // Points and the attribute arrays (all that toVTK makes) as doubles, names
 // and roles kept.
@@ -60,24 +81,35 @@ qelMesh* qelMeshVtkUtil::getVTK(const std::string& path)
         {
             std::ifstream in(path, std::ios::binary);
             if (!in)
-                return nullptr;
-            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (in.bad() || !qelVtkLegacyFileCheck::isComplete(bytes))
-                return nullptr;
+                return refuse("cannot open '" + path + "': " + std::strerror(errno));
+            // A file that is no legacy VTK file is refused before the whole of it is read.
+            std::string bytes(kVersionLine.size(), '\0');
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<std::size_t>(in.gcount()));
+            if (bytes == kVersionLine)
+                bytes.append((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string reason;
+            if (in.bad())
+                return refuse("cannot read '" + path + "'");
+            if (!qelVtkLegacyFileCheck::isComplete(bytes, &reason))
+                return refuse(reason);
         }
         qelVtkChain::silenceWarnings();
         auto reader = vtkSmartPointer<vtkPolyDataReader>::New();
         reader->SetFileName(path.c_str());
         reader->Update();
         if (reader->GetErrorCode() != vtkErrorCode::NoError)
-            return nullptr;
+            return refuse(std::string("VTK's reader failed: ") +
+                          vtkErrorCode::GetStringFromErrorCode(reader->GetErrorCode()));
         auto mesh = std::make_unique<qelMesh>(0, "");
         if (!toQEL(reader->GetOutput(), mesh.get()))
-            return nullptr;
+            return refuse("the file holds no points");
         return mesh.release();
+    } catch (const std::bad_alloc&) {
+        return refuse("there is not enough memory to read the file");
     } catch (const std::exception& e) {
         qelVtkChain::report(e);
-        return nullptr;
+        return refuse(e.what());
     }
 }
 
@@ -86,17 +118,22 @@ bool qelMeshVtkUtil::exportMeshAsVTK(const std::string& path, qelMesh* mesh)
     try {
         vtkSmartPointer<vtkPolyData> data;
         if (!toVTK(mesh, data))
-            return false;
+            return unwritten("the mesh has no vertices to write");
         asDoubles(data);
         qelVtkChain::silenceWarnings();
         auto writer = vtkSmartPointer<vtkPolyDataWriter>::New();
         writer->SetFileName(path.c_str());
         writer->SetInputData(data);
         writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
-        return writer->Write() == 1 && writer->GetErrorCode() == vtkErrorCode::NoError;
+        if (writer->Write() == 1 && writer->GetErrorCode() == vtkErrorCode::NoError)
+            return true;
+        const unsigned long code = writer->GetErrorCode();
+        return unwritten(
+            "VTK's writer cannot write '" + path + "': " +
+            (code == vtkErrorCode::NoError ? "it failed" : vtkErrorCode::GetStringFromErrorCode(code)));
     } catch (const std::exception& e) {
         qelVtkChain::report(e);
-        return false;
+        return unwritten(e.what());
     }
 }
 

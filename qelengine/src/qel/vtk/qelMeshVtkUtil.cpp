@@ -128,7 +128,8 @@ void assignMade(std::vector<T>& values, vtkIdType count, const Make& make)
 template <class T, class Source>
 void copyValues(const Source* in, vtkIdType tuples, std::vector<T>& values)
 {
-    constexpr int components = componentsOf(static_cast<const T*>(nullptr));
+    // Static, so that the lambda may use it without capturing it (clang requires that).
+    static constexpr int components = componentsOf(static_cast<const T*>(nullptr));
     assignMade(values, tuples, [in](vtkIdType i) {
         float p[components];
         for (int c = 0; c < components; ++c)

@@ -1,0 +1,62 @@
+// The helpers that wait for a widget: bounded in time, they fail the test that waited in vain and
+// do not leave it hanging in a dialog nobody answers.
+#include "AppTestSupport.h"
+
+#include <QDialog>
+#include <QTest>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+QWidget* nothing()
+{
+    return nullptr;
+}
+
+TEST(AppTestSupportTest, aWidgetThatNeverAppearsFailsTheTestAtTheLimit)
+{
+    std::shared_ptr<bool> acted;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            acted = apptest::onWidget(
+                nothing, [](QWidget*) {}, 100);
+            QTest::qWait(400);
+        },
+        "did not appear within 100 ms");
+    ASSERT_NE(acted, nullptr);
+    EXPECT_FALSE(*acted);
+}
+
+TEST(AppTestSupportTest, aDialogThatHoldsTheTestIsClosedAtTheLimit)
+{
+    QDialog unexpected;
+    int result = -1;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            const auto acted = apptest::onWidget(
+                nothing, [](QWidget*) {}, 200);
+            result = unexpected.exec();
+        },
+        "did not appear within 200 ms");
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_FALSE(unexpected.isVisible());
+}
+
+TEST(AppTestSupportTest, theActionRunsOnceOnTheModalDialog)
+{
+    QDialog dialog;
+    int runs = 0;
+    const auto acted = apptest::onModal([&](QWidget* modal) {
+        ++runs;
+        EXPECT_EQ(modal, &dialog);
+        dialog.accept();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    QTest::qWait(50);
+    EXPECT_TRUE(*acted);
+    EXPECT_EQ(runs, 1);
+}
+
+}  // namespace
