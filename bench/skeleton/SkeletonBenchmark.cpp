@@ -118,7 +118,8 @@ AmcClip& amcClip()
     return clip;
 }
 
-void ourAmc(benchmark::State& state)
+// The clip read, and with `sweep` also swept for its extent, as the skeleton renderer does.
+void ourAmc(benchmark::State& state, bool sweep)
 {
     AmcClip& clip = amcClip();
     if (!clip.ok) {
@@ -130,24 +131,10 @@ void ourAmc(benchmark::State& state)
     for (auto _ : state) {
         qelSkeletonMotion motion(1, "pirouette");
         benchmark::DoNotOptimize(motion.importMotionFile(&clip.skeleton, path, 1.0f));
-    }
-}
-
-// The clip read, then swept for its extent, as the skeleton renderer does.
-void ourAmcImport(benchmark::State& state)
-{
-    AmcClip& clip = amcClip();
-    if (!clip.ok) {
-        state.SkipWithError("pirouette.asf/.amc did not read (tests/data/mocap)");
-        return;
-    }
-    const std::string path = mocapPath("pirouette.amc");
-    QuietStdout quiet;
-    for (auto _ : state) {
-        qelSkeletonMotion motion(1, "pirouette");
-        motion.importMotionFile(&clip.skeleton, path, 1.0f);
-        motion.computeExtent();
-        benchmark::DoNotOptimize(motion.getExtent());
+        if (sweep) {
+            motion.computeExtent();
+            benchmark::DoNotOptimize(motion.getExtent());
+        }
     }
 }
 
@@ -200,8 +187,8 @@ int main(int argc, char** argv)
                                      bvhPath(name))
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("AMC/ours/pirouette.amc", ourAmc)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("AMC/ours-import/pirouette.amc", ourAmcImport)
+    benchmark::RegisterBenchmark("AMC/ours/pirouette.amc", ourAmc, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AMC/ours-import/pirouette.amc", ourAmc, true)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     TimeCollector collector;
