@@ -12,7 +12,6 @@
 #include "qel/document/qelMainDoc.h"
 #include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
-#include "qel/skeleton/qelSkeletonRenderer.h"
 #include "qel/util/qelFileReport.h"
 
 #include <QApplication>
@@ -122,16 +121,6 @@ QString firstSuffix(const QString& filter)
     return filter.mid(star + 2, end < 0 ? -1 : end - star - 2);
 }
 
-// A motion (AMC) file plays on the document's first skeleton (id 0); without
-// it the file is refused, and the reason is the missing skeleton.
-bool lacksSkeleton(const qelQGLWidget* view, const QString& path)
-{
-    if (QFileInfo(path).suffix().compare("amc", Qt::CaseInsensitive) != 0)
-        return false;
-    const qelSkeletonRenderer* figures = view->getMainDoc()->getSkeletonRenderer().get();
-    return !figures || !figures->getSL()->getById(0);
-}
-
 }  // namespace
 
 QMdiSubWindow* qelMainWindow::create3DView()
@@ -201,12 +190,6 @@ bool qelMainWindow::importModelFile(qelQGLWidget* view, const QString& path, QSt
         read = view->getMainDoc()->importMesh(path.toUtf8().toStdString());
     else
         qelFileReport::refuse(tr("the 3D view has no OpenGL context to hold the model").toStdString());
-    if (!read && lacksSkeleton(view, path)) {
-        told.append(
-            tr("A motion needs its skeleton: open the skeleton (ASF) file first, then the motion.\n%1")
-                .arg(path));
-        return false;
-    }
     const QString paragraph = toldAbout(path, read, report, QT_TR_NOOP("Could not read %1:"));
     if (!paragraph.isEmpty())
         told.append(paragraph);

@@ -3,6 +3,7 @@
 #include "SkeletonTestSupport.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/skeleton/qelSkeletonBVH.h"
+#include "qel/util/qelFileReport.h"
 #include "qel/widgets/qelLineWidgetList.h"
 #include "support/GLContextFixture.h"
 #include "support/TestData.h"
@@ -131,6 +132,19 @@ TEST(SkeletonRenderer, ImportsHandOutIdsThatOnlyGrow)
     r.clear();
     EXPECT_TRUE(sktest::captured([&] { return r.importASF(f.asf, f.amc); }).ok) << "imports after clear";
     EXPECT_EQ(r.getSL()->get(0)->getId(), 5u);
+}
+
+// The user reads this reason when a motion is opened first.
+TEST(SkeletonRenderer, AMotionWithoutItsSkeletonIsRefusedSayingWhatItNeeds)
+{
+    Files f;
+    ASSERT_TRUE(qeltest::requireFile(f.amc));
+    qelSkeletonRenderer r;
+    qelFileReport report;
+    EXPECT_FALSE(sktest::captured([&] { return r.importAMC(f.amc, 0); }).ok);
+    EXPECT_EQ(report.getReason(),
+              "a motion needs its skeleton: open the skeleton (ASF) file first, then the motion");
+    EXPECT_EQ(r.getML()->getSize(), 0u);
 }
 
 TEST_F(SkeletonRendererGL, DrawsSkeletonsAndShadowsByItsSwitches)

@@ -254,7 +254,8 @@ bool qelSkeletonMotion::importMotionFile(qelSkeleton* skeleton, const std::strin
 {
     if (!skeleton || !skeleton->getRootBone()) {
         std::printf("AMC: %s: no skeleton with bones to read it for\n", path.c_str());
-        qelFileReport::refuse("there is no skeleton to read the motion for: open its ASF file first");
+        qelFileReport::refuse(
+            "a motion needs its skeleton: open the skeleton (ASF) file first, then the motion");
         return false;
     }
     AmcReader reader(*skeleton, path, scale);
