@@ -273,3 +273,66 @@ TEST_P(RealScans, ComeOutAtTheSurfaceWithEveryValidPixel)
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RealScans, ::testing::ValuesIn(qeltest::realScanScenes(257, 193)),
                          [](const ::testing::TestParamInfo<NamedScene>& info) { return info.param.name; });
+
+// A scene whose middle is a dark object (the camera sees black there, but for specks of
+// light every 8 pixels, the centre pixel's among them) with a bump beside it on the plane:
+// the scan measures the bump as the scenes with objects in the middle are measured, with
+// either algorithm and pattern count.
+TEST(DarkCentreScan, MeasuresTheObjectBesideTheDarkArea)
+{
+    for (int steps : {3, 4}) {
+        qeltest::FringeScene scene = qeltest::realScanScenes(257, 193).front().scene;
+        scene.steps = steps;
+        scene.ambient = 1.0f;
+        scene.height = qeltest::gaussianBump(30.0, 150.0, 40.0, 25.0);
+        std::vector<SeenPoint> seen = scene.surface();
+        const qeltest::DarkCentre dark(scene, 40, 50);
+        dark.apply(seen, scene.cols);
+        std::size_t litAround = 0;
+        for (int r = 0; r < scene.rows; ++r)
+            for (int c = 0; c < scene.cols; ++c)
+                litAround += !dark.covers(r, c) && seen[static_cast<std::size_t>(r) * scene.cols + c].lit;
+        const std::vector<cv::Mat> images = scene.objectImages(seen, kTextureBGR);
+        for (int algorithm : {0, 1}) {
+            SCOPED_TRACE(std::to_string(steps) + " steps, algorithm " + std::to_string(algorithm));
+            qelPhaseProcessor processor;
+            processor.algorithm = algorithm;
+            processor.pitch = static_cast<float>(scene.pitch);
+            processor.targetReferenceWidth = scene.W;
+            processor.targetReferenceHeight = scene.H;
+            processor.referenceImages = scene.referenceImages();
+            testing::internal::CaptureStdout();
+            EXPECT_TRUE(processor.computeReferencePhase());
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(scanQuietly(processor, images));
+            // The lit scene around the dark object is unwrapped, the specks within it are
+            // not (before the depth step drops the marks of the plane).
+            const float* marker = reinterpret_cast<const float*>((*processor.markerMap)->data);
+            std::size_t markedAround = 0, markedSpecks = 0;
+            for (int r = 0; r < scene.rows; ++r)
+                for (int c = 0; c < scene.cols; ++c) {
+                    const bool marked =
+                        marker[static_cast<std::size_t>(r) * scene.cols + c] == kUnwrappedMarker;
+                    if (!dark.covers(r, c))
+                        markedAround += marked;
+                    else if (dark.covers(r, c, 2))
+                        markedSpecks += marked;
+                }
+            EXPECT_GE(markedAround * 100, litAround * 99) << markedAround << " of " << litAround;
+            EXPECT_EQ(markedSpecks, 0u);
+            ASSERT_TRUE(meshQuietly(processor));
+            const SurfaceError error = qeltest::compareWithSeen(processor, seen);
+            std::cout << steps << " steps, " << (algorithm == 0 ? "Old" : "Improved") << ": RMS " << error.rms
+                      << " worst " << error.worst << " over " << error.vertices << " vertices, "
+                      << markedAround << " of " << litAround
+                      << " lit pixels around the dark object unwrapped\n";
+            EXPECT_GT(error.raised, 100u);
+            EXPECT_GE(error.vertices, error.raised);
+            EXPECT_EQ(error.vertices, processor.vertices.size());
+            EXPECT_LT(error.rms, 0.05);
+            EXPECT_LT(error.worst, 0.5);
+            EXPECT_LT(error.lateral, 0.5);
+            expectValidTriangles(processor);
+        }
+    }
+}

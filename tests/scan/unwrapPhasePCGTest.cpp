@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <opencv2/imgproc.hpp>
 
 #include "AllocationFailure.h"
 #include "ScanMaps.h"
@@ -312,6 +318,31 @@ TEST(UnwrapPCG, IslandCutOffFromTheCentreIsNotUnwrapped)
         1e-3);
 }
 
+TEST(UnwrapPCG, DarkCentreWithASpeckIsAnchoredOnTheNearestRegionWithPhase)
+{
+    // The centre (30, 40) and a speck around it lie on a dark area: the anchor is the pixel
+    // of the scene around it nearest the centre, and the speck is left out like any island.
+    PhaseMaps maps(60, 80, [](int r, int c) { return 0.09 * c - 0.04 * r + bump(r, c, 1.5, 15, 60, 6); });
+    auto dark = [](int r, int c) { return r >= 20 && r < 42 && c >= 28 && c < 50; };
+    auto speck = [](int r, int c) { return std::abs(r - 30) <= 1 && std::abs(c - 40) <= 1; };
+    for (int r = 0; r < maps.rows; ++r)
+        for (int c = 0; c < maps.cols; ++c)
+            if (dark(r, c) && !speck(r, c))
+                maps.unwrapMask.b()[maps.index(r, c)] = 0;
+    const int anchor = maps.index(30, 50);
+    const float anchorWrapped = maps.phase.f()[anchor];
+    const std::string out = captured([&] { ASSERT_TRUE(maps.unwrap(4)); });
+    EXPECT_NE(out.find("9 valid pixels in 1 patch without a valid path to the anchor left out\n"),
+              std::string::npos)
+        << out.substr(0, 2000);
+    EXPECT_EQ(maps.phase.f()[anchor], anchorWrapped);
+    for (int r = 0; r < maps.rows; ++r)
+        for (int c = 0; c < maps.cols; ++c)
+            EXPECT_EQ(maps.marker.f()[maps.index(r, c)], dark(r, c) ? 0.0f : kUnwrappedMarker)
+                << r << "," << c;
+    EXPECT_LT(maps.deviationFromTruth([&](int r, int c) { return !dark(r, c); }), 1e-3);
+}
+
 TEST(UnwrapPCG, WeakRingKeepsWhatLiesBeyondItAsTheQualityGuidedUnwrapperDoes)
 {
     // A ramp with a two-pixel ring of weak but valid modulation around the centre, as an
@@ -514,6 +545,53 @@ TEST(UnwrapPCG, AllocationFailureIsReportedAndLeavesTheMapsAsTheyWere)
 
 namespace {
 
+// The wrapping step's maps of a set of captures, as an object scan makes them.
+struct WrappedCaptures
+{
+    explicit WrappedCaptures(const std::vector<cv::Mat>& frames)
+        : rows(frames[0].rows), cols(frames[0].cols), phase(rows, cols), unwrapMask(rows, cols),
+          companionMask(rows, cols)
+    {
+        ok = qelWrapPhase::execute(0.1f, 0.02f, frames, phase, unwrapMask, companionMask, true, cv::Mat(),
+                                   nullptr);
+        wrapped = cv::Mat(rows, cols, CV_32F, phase.f()).clone();
+        amplitude = qeltest::threeStepAmplitude(frames);
+    }
+    std::size_t pixels() const { return static_cast<std::size_t>(rows) * cols; }
+
+    int rows, cols;
+    ScanMap phase, unwrapMask, companionMask;
+    bool ok = false;
+    cv::Mat wrapped, amplitude;
+};
+
+// One unwrapper's run on a copy of the wrapping step's maps, with the arguments of an object scan.
+struct Unwrapped
+{
+    Unwrapped(const WrappedCaptures& in, bool leastSquares)
+        : rows(in.rows), cols(in.cols), phase(rows, cols), unwrapMask(rows, cols), companionMask(rows, cols),
+          marker(rows, cols), quality(rows, cols)
+    {
+        std::memcpy(phase.f(), in.phase.f(), in.pixels() * sizeof(float));
+        std::memcpy(unwrapMask.b(), in.unwrapMask.b(), in.pixels());
+        std::memcpy(companionMask.b(), in.companionMask.b(), in.pixels());
+        marker.fillFloat(-1.0f);
+        if (leastSquares)
+            captured([&] {
+                ok = unwrapPhasePCG(phase, unwrapMask, companionMask, marker, quality, true, 4, 0.0f, 0);
+            });
+        else
+            ok = qelUnwrapPhase::qualityGuided(phase, unwrapMask, companionMask, marker, quality, true, 0.0f,
+                                               0.0f);
+    }
+    bool marked(std::size_t i) const { return marker.f()[i] == kUnwrappedMarker; }
+    cv::Mat phaseMap() const { return cv::Mat(rows, cols, CV_32F, phase.f()); }
+
+    int rows, cols;
+    ScanMap phase, unwrapMask, companionMask, marker, quality;
+    bool ok = false;
+};
+
 struct CaptureSet
 {
     const char* name;
@@ -522,6 +600,16 @@ struct CaptureSet
 
 class UnwrapPCGRealCaptures : public ::testing::TestWithParam<CaptureSet>
 {};
+
+std::vector<cv::Mat> object1Captures(int first)
+{
+    const std::string folder = qeltest::repoTestDataDir() + "/fringe-real/object1";
+    std::vector<cv::Mat> frames = qeltest::fringeCaptureSet(folder, first);
+    for (const cv::Mat& frame : frames)
+        if (frame.empty())
+            ADD_FAILURE() << "missing frames in " << folder;
+    return frames;
+}
 
 }  // namespace
 
@@ -532,48 +620,19 @@ class UnwrapPCGRealCaptures : public ::testing::TestWithParam<CaptureSet>
 // pixels without a fringe carry no phase for either.
 TEST_P(UnwrapPCGRealCaptures, FollowTheQualityGuidedFringeOrderWithoutSeams)
 {
-    const std::string folder = qeltest::repoTestDataDir() + "/fringe-real/object1";
-    const std::vector<cv::Mat> frames = qeltest::fringeCaptureSet(folder, GetParam().first);
-    for (const cv::Mat& frame : frames)
-        ASSERT_FALSE(frame.empty()) << "missing frames in " << folder;
-    const int rows = frames[0].rows, cols = frames[0].cols;
-    const std::size_t pixels = static_cast<std::size_t>(rows) * cols;
+    const std::vector<cv::Mat> frames = object1Captures(GetParam().first);
+    ASSERT_FALSE(frames[0].empty() || frames[1].empty() || frames[2].empty());
+    const WrappedCaptures in(frames);
+    ASSERT_TRUE(in.ok);
+    const Unwrapped guided(in, false), leastSquares(in, true);
+    ASSERT_TRUE(guided.ok && leastSquares.ok);
 
-    ScanMap phase(rows, cols), unwrapMask(rows, cols), companionMask(rows, cols);
-    ASSERT_TRUE(qelWrapPhase::execute(0.1f, 0.02f, frames, phase, unwrapMask, companionMask, true, cv::Mat(),
-                                      nullptr));
-    const cv::Mat wrapped = cv::Mat(rows, cols, CV_32F, phase.f()).clone();
-    const cv::Mat amplitude = qeltest::threeStepAmplitude(frames);
-
-    struct Result
-    {
-        Result(int rows, int cols)
-            : phase(rows, cols), unwrapMask(rows, cols), companionMask(rows, cols), marker(rows, cols),
-              quality(rows, cols)
-        {}
-        ScanMap phase, unwrapMask, companionMask, marker, quality;
-    };
-    Result guided(rows, cols), leastSquares(rows, cols);
-    for (Result* result : {&guided, &leastSquares}) {
-        std::memcpy(result->phase.f(), phase.f(), pixels * sizeof(float));
-        std::memcpy(result->unwrapMask.b(), unwrapMask.b(), pixels);
-        std::memcpy(result->companionMask.b(), companionMask.b(), pixels);
-        result->marker.fillFloat(-1.0f);
-    }
-    ASSERT_TRUE(qelUnwrapPhase::qualityGuided(guided.phase, guided.unwrapMask, guided.companionMask,
-                                              guided.marker, guided.quality, true, 0.0f, 0.0f));
-    captured([&] {
-        ASSERT_TRUE(unwrapPhasePCG(leastSquares.phase, leastSquares.unwrapMask, leastSquares.companionMask,
-                                   leastSquares.marker, leastSquares.quality, true, 4, 0.0f, 0));
-    });
-
-    cv::Mat compared(rows, cols, CV_8U, cv::Scalar(0));
+    cv::Mat compared(in.rows, in.cols, CV_8U, cv::Scalar(0));
     std::size_t strong = 0, markedByGuided = 0, markedByOurs = 0;
     std::size_t withoutFringe = 0, markedWithoutFringe = 0, weighedWithoutFringe = 0;
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const float a = amplitude.ptr<float>()[i];
-        const bool ours = leastSquares.marker.f()[i] == kUnwrappedMarker;
-        const bool theirs = guided.marker.f()[i] == kUnwrappedMarker;
+    for (std::size_t i = 0; i < in.pixels(); ++i) {
+        const float a = in.amplitude.ptr<float>()[i];
+        const bool ours = leastSquares.marked(i), theirs = guided.marked(i);
         markedByOurs += ours;
         markedByGuided += theirs;
         if (a >= 10.0f) {
@@ -587,8 +646,7 @@ TEST_P(UnwrapPCGRealCaptures, FollowTheQualityGuidedFringeOrderWithoutSeams)
         }
     }
     const qeltest::UnwrapAgreement agreement =
-        qeltest::compareUnwrappings(wrapped, cv::Mat(rows, cols, CV_32F, leastSquares.phase.f()),
-                                    cv::Mat(rows, cols, CV_32F, guided.phase.f()), compared);
+        qeltest::compareUnwrappings(in.wrapped, leastSquares.phaseMap(), guided.phaseMap(), compared);
     std::cout << GetParam().name << ": " << agreement.compared << " of " << strong
               << " strong pixels compared, " << 100.0 * agreement.agreeingShare() << " % agree; seams "
               << agreement.seams << " (quality-guided " << agreement.referenceSeams << ", extra "
@@ -606,3 +664,124 @@ TEST_P(UnwrapPCGRealCaptures, FollowTheQualityGuidedFringeOrderWithoutSeams)
 INSTANTIATE_TEST_SUITE_P(Object1, UnwrapPCGRealCaptures,
                          ::testing::Values(CaptureSet{"FinerFringes", 0}, CaptureSet{"CoarserFringes", 3}),
                          [](const ::testing::TestParamInfo<CaptureSet>& info) { return info.param.name; });
+
+namespace {
+
+struct DarkCentreCrop
+{
+    const char* name;
+    int first;  // the first frame of the set
+    cv::Rect crop;
+};
+
+void PrintTo(const DarkCentreCrop& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnwrapRealCropsWithADarkCentre : public ::testing::TestWithParam<DarkCentreCrop>
+{};
+
+}  // namespace
+
+// Crops of the real captures whose centre pixel falls on the dark object, where the camera saw
+// no fringe but specks of noise: both unwrappers start in the scene's region with phase
+// nearest the centre (no region of at least 1 % of the pixels with phase lies nearer), unwrap
+// at least 99 % of its pixels of strong fringes (10 grey levels or more), and give them the
+// fringe order the quality-guided unwrapper gives the whole picture, up to one constant whole
+// cycle, without a seam it does not have.
+TEST_P(UnwrapRealCropsWithADarkCentre, UnwrapTheNearestRegionAsTheWholePictureIs)
+{
+    const DarkCentreCrop& param = GetParam();
+    const std::vector<cv::Mat> frames = object1Captures(param.first);
+    ASSERT_FALSE(frames[0].empty() || frames[1].empty() || frames[2].empty());
+    const WrappedCaptures whole(frames);
+    ASSERT_TRUE(whole.ok);
+    const Unwrapped wholeGuided(whole, false);
+    ASSERT_TRUE(wholeGuided.ok);
+
+    std::vector<cv::Mat> cropped;
+    for (const cv::Mat& frame : frames)
+        cropped.push_back(frame(param.crop).clone());
+    const WrappedCaptures in(cropped);
+    ASSERT_TRUE(in.ok);
+    const int centreRow = in.rows / 2, centreCol = in.cols / 2;
+    ASSERT_EQ(in.unwrapMask.b()[static_cast<std::size_t>(centreRow) * in.cols + centreCol], 0)
+        << "the crop's centre must carry no phase";
+
+    cv::Mat hasPhase(in.rows, in.cols, CV_8U, in.unwrapMask.b()), labels;
+    const int regions = cv::connectedComponents(hasPhase, labels, 4, CV_32S);
+    std::vector<std::size_t> size(regions, 0);
+    std::vector<int> nearest(regions, INT_MAX);  // Manhattan distance of each region from the centre
+    std::size_t withPhase = 0;
+    for (int r = 0; r < in.rows; ++r)
+        for (int c = 0; c < in.cols; ++c) {
+            const int label = labels.at<int>(r, c);
+            if (label == 0)
+                continue;
+            ++withPhase;
+            ++size[label];
+            nearest[label] = std::min(nearest[label], std::abs(r - centreRow) + std::abs(c - centreCol));
+        }
+    int nearestLarge = INT_MAX;
+    for (int label = 1; label < regions; ++label)
+        if (size[label] * 100 >= withPhase)
+            nearestLarge = std::min(nearestLarge, nearest[label]);
+    // Specks of noise lie nearer than the region of the scene.
+    int nearestSpeck = INT_MAX;
+    for (int label = 1; label < regions; ++label)
+        if (size[label] < 100)
+            nearestSpeck = std::min(nearestSpeck, nearest[label]);
+    EXPECT_LT(nearestSpeck, nearestLarge);
+
+    const cv::Mat wholeGuidedHere = wholeGuided.phaseMap()(param.crop).clone();
+    for (const bool leastSquares : {false, true}) {
+        SCOPED_TRACE(leastSquares ? "least squares" : "quality-guided");
+        const Unwrapped result(in, leastSquares);
+        ASSERT_TRUE(result.ok);
+        std::map<int, std::size_t> markedIn;
+        for (std::size_t i = 0; i < in.pixels(); ++i)
+            if (result.marked(i))
+                ++markedIn[labels.ptr<int>()[i]];
+        ASSERT_EQ(markedIn.size(), 1u) << "every unwrapped pixel lies in the region of the start";
+        const int start = markedIn.begin()->first;
+        ASSERT_NE(start, 0);
+        EXPECT_GE(size[start] * 100, withPhase);
+        EXPECT_EQ(nearest[start], nearestLarge);
+
+        std::size_t strong = 0, strongMarked = 0;
+        cv::Mat compared(in.rows, in.cols, CV_8U, cv::Scalar(0));
+        for (std::size_t i = 0; i < in.pixels(); ++i) {
+            if (labels.ptr<int>()[i] != start || in.amplitude.ptr<float>()[i] < 10.0f)
+                continue;
+            ++strong;
+            strongMarked += result.marked(i);
+            const int r = static_cast<int>(i / in.cols) + param.crop.y,
+                      c = static_cast<int>(i % in.cols) + param.crop.x;
+            compared.data[i] =
+                result.marked(i) && wholeGuided.marked(static_cast<std::size_t>(r) * whole.cols + c);
+        }
+        const qeltest::UnwrapAgreement agreement =
+            qeltest::compareUnwrappings(in.wrapped, result.phaseMap(), wholeGuidedHere, compared);
+        std::cout << param.name << (leastSquares ? ", least squares: " : ", quality-guided: ") << strongMarked
+                  << " of " << strong << " strong pixels of the start's region (" << size[start] << " of "
+                  << withPhase << " pixels with phase) unwrapped; " << 100.0 * agreement.agreeingShare()
+                  << " % of " << agreement.compared << " at the whole picture's order; seams "
+                  << agreement.seams << " (whole picture " << agreement.referenceSeams << ", extra "
+                  << agreement.extraSeams << ")\n";
+        EXPECT_GT(strong, 100000u);
+        EXPECT_GE(strongMarked * 100, strong * 99);
+        EXPECT_GE(agreement.compared * 100, strong * 99);
+        EXPECT_GE(agreement.agreeingShare(), 0.999);
+        EXPECT_EQ(agreement.extraSeams, 0u);
+    }
+}
+
+// The first crop is the picture right of the textured box, whose centre falls on the dark object;
+// the second is shifted down and right as well, so that the dark object parts the wall into two
+// large regions, of which the nearer is unwrapped and the other left as it was.
+INSTANTIATE_TEST_SUITE_P(
+    Object1, UnwrapRealCropsWithADarkCentre,
+    ::testing::Values(DarkCentreCrop{"FinerFringesRightOfTheBox", 0, cv::Rect(600, 0, 1336, 1216)},
+                      DarkCentreCrop{"CoarserFringesLowerRight", 3, cv::Rect(900, 300, 1036, 916)}),
+    [](const ::testing::TestParamInfo<DarkCentreCrop>& info) { return info.param.name; });

@@ -17,6 +17,7 @@
 // below 0.15 L.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -289,6 +290,38 @@ inline SurfaceFunction dome(double peak, double x0, double y0, double radius)
         return s < 1.0 ? peak * (1.0 - s) * (1.0 - s) : 0.0;
     };
 }
+
+// A dark object in the middle of the view: within halfRows rows and halfCols columns of the
+// centre pixel the camera sees no light of the projector, but for specks of 2 x 2 pixels every
+// 8 pixels, one of them on the centre pixel, as noise and dust show on a black object.
+struct DarkCentre
+{
+    int centreRow = 0;
+    int centreCol = 0;
+    int halfRows = 0;
+    int halfCols = 0;
+
+    DarkCentre(const FringeScene& scene, int halfRows, int halfCols)
+        : centreRow(scene.rows / 2), centreCol(scene.cols / 2), halfRows(halfRows), halfCols(halfCols)
+    {}
+    bool covers(int row, int col, int margin = 0) const
+    {
+        return std::abs(row - centreRow) < halfRows - margin && std::abs(col - centreCol) < halfCols - margin;
+    }
+    bool speck(int row, int col) const
+    {
+        return (row - centreRow + 8 * halfRows) % 8 < 2 && (col - centreCol + 8 * halfCols) % 8 < 2;
+    }
+    // Darkens what the camera sees (row by row, cols per row).
+    void apply(std::vector<SeenPoint>& seen, int cols) const
+    {
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const int row = static_cast<int>(i / cols), col = static_cast<int>(i % cols);
+            if (covers(row, col) && !speck(row, col))
+                seen[i].lit = false;
+        }
+    }
+};
 
 struct NamedScene
 {

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <cstdlib>
 #include <filesystem>
@@ -413,6 +414,48 @@ TEST_F(qelQcvProjectorDisplayTest, anObjectScanThatCannotMakeAMeshSaysWhy)
               "Couldn't scan! (no surface was found: check the object, its lighting and the noise removal.)");
     ASSERT_EQ(meshes.count(), 2);
     EXPECT_TRUE(meshVertices(meshes).back().empty());
+}
+
+TEST_F(qelQcvProjectorDisplayTest, anObjectBesideADarkCentreIsScannedWithEitherAlgorithm)
+{
+    // The middle of the view is a dark object with specks of light, the centre pixel's among
+    // them; a bump stands on the plane beside it.
+    FringeScene scene;
+    scene.rows = 121;
+    scene.cols = 161;
+    scene.W = 160.0f;
+    scene.H = 120.0f;
+    scene.ambient = 1.0f;
+    scene.height = qeltest::gaussianBump(10.0, 52.0, 0.0, 6.0);
+    std::vector<qeltest::SeenPoint> seen = scene.surface();
+    qeltest::DarkCentre(scene, 25, 30).apply(seen, scene.cols);
+    const std::vector<cv::Mat> object = scene.objectImages(seen, cv::Vec3b(10, 20, 30));
+    connectProjector(scene);
+    scanReference(scene);
+    QSignalSpy meshes(display.get(), &qelQcvProjectorDisplay::addNewMesh);
+    display->setReferenceMode(false);
+    for (int algorithm : {0, 1}) {
+        SCOPED_TRACE("algorithm " + std::to_string(algorithm));
+        clearMessage();
+        qelScanParameters parameters = parametersFor(scene);
+        parameters.algorithm = algorithm;
+        ASSERT_GE(scan(colourFringesOf(object), object.back(), parameters).processedAt, 0);
+        EXPECT_EQ(message(), "Object scanning has completed!");
+        ASSERT_EQ(meshes.count(), algorithm + 1);
+        const std::vector<Vector3f> vertices = meshVertices(meshes).back();
+        EXPECT_GT(meshes.last().at(2).value<std::vector<FaceIndices3u>>().size(), 100u);
+        // The scan's rows run bottom up: the vertex at Y lies over the surface at -Y - dy.
+        double squares = 0.0;
+        float peak = 0.0f;
+        for (const Vector3f& v : vertices) {
+            const double e = v.z - scene.height(v.x, -v.y - scene.dy());
+            squares += e * e;
+            peak = std::max(peak, v.z);
+        }
+        ASSERT_GT(vertices.size(), 100u);
+        EXPECT_LT(std::sqrt(squares / static_cast<double>(vertices.size())), 0.05);
+        EXPECT_NEAR(peak, 10.0f, 0.5f);
+    }
 }
 
 TEST_F(qelQcvProjectorDisplayTest, imagesThatCannotBeWrittenAreReported)

@@ -8,6 +8,7 @@
 
 #include "qel/scan/PhaseCycles.h"
 #include "qel/scan/qelQualityPath.h"
+#include "qel/scan/qelUnwrapStart.h"
 
 namespace QVD {
 
@@ -51,7 +52,7 @@ bool qelUnwrapPhase::qualityGuided(CvMat** phase, CvMat** unwrapMask, CvMat** co
         qelQualityPath::calculateQuality(w.data(), rows, cols, q.data(), differences.data(), variance.data());
     }
 
-    const std::size_t start = static_cast<std::size_t>(rows / 2) * cols + cols / 2;
+    const std::size_t start = qelUnwrapStart::find(m.data(), rows, cols);
     u[start] = w[start];
     qelQualityPath::follow(
         q.data(), rows, cols, start, [&](std::size_t n) { return m[n] != 0; },

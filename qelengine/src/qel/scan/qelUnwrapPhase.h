@@ -20,10 +20,10 @@ namespace QVD {
 class qelUnwrapPhase
 {
 public:
-    // Grows the unwrapped region from the centre pixel, always continuing at the frontier
-    // pixel of highest quality (earliest inserted among equals); pixels no path reaches end
-    // at 0.0. The quality map (may be null) receives 1 / (1 + local variances of the
-    // wrapped differences). The two floats are not used.
+    // Grows the unwrapped region from its start (qelUnwrapStart: the centre pixel, unless it
+    // lies on a dark area or a speck), always continuing at the frontier pixel of highest
+    // quality (earliest inserted among equals); pixels no path reaches end at 0.0. The quality map (may be
+    // null) receives 1 / (1 + local variances of the wrapped differences). The two floats are not used.
     static bool qualityGuided(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, CvMat** markerMap,
                               CvMat** qualityMap, bool mark, float, float);
     // Masks residues (|loop sum| > residueLimit) and steep pixels (|gradient| > gradientLimit),

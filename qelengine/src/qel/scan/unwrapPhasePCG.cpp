@@ -17,6 +17,7 @@
 #include "qel/scan/PhaseCycles.h"
 #include "qel/scan/qelCosineTransform.h"
 #include "qel/scan/qelQualityPath.h"
+#include "qel/scan/qelUnwrapStart.h"
 #include "qel/util/qelLargeArrayAllocator.h"
 
 namespace QVD {
@@ -543,49 +544,40 @@ struct ResultRegion
 };
 
 // The pixels whose phase the solution fixes: the usable ones joined by links of usable
-// pixels to the anchor, the usable pixel nearest the centre (breadth-first; the centre
-// itself when usable, like the quality-guided unwrapper's start). Weak pixels are usable,
-// so only pixels without phase (or cut by the quality threshold) can part an island from
-// the anchor; nothing ties its fringe order to the anchor's, and it is left out.
+// pixels to the anchor, the quality-guided unwrapper's start over the usable pixels. Weak
+// pixels are usable, so only pixels without phase (or cut by the quality threshold) can part
+// an island from the anchor; nothing ties its fringe order to the anchor's, and it is left out.
 ResultRegion markResultRegion(const Bytes& usable, int width, int height, Bytes& inResult)
 {
     const std::size_t pixels = usable.size();
+    inResult.assign(pixels, 0);
+    const std::size_t start = qelUnwrapStart::find(usable.data(), height, width);
+    ResultRegion region{usable[start] ? start : pixels};
+    if (region.anchor == pixels)
+        return region;
     std::vector<std::uint32_t> queue;
     queue.reserve(pixels);
-    // Breadth-first from start over the pixels that accept() lets in, marking them in
-    // seen; stops early when stop() says so for a pixel taken from the queue.
-    auto search = [&](std::size_t start, Bytes& seen, auto accept, auto stop) {
+    // Marks in seen the usable pixels joined to start.
+    auto fill = [&](std::size_t start, Bytes& seen) {
         queue.assign(1, static_cast<std::uint32_t>(start));
         seen[start] = 1;
         for (std::size_t head = 0; head < queue.size(); ++head) {
             const std::size_t i = queue[head];
-            if (stop(i))
-                return i;
             const int row = static_cast<int>(i / width), col = static_cast<int>(i % width);
             const std::size_t next[4] = {col > 0 ? i - 1 : i, col + 1 < width ? i + 1 : i,
                                          row > 0 ? i - width : i, row + 1 < height ? i + width : i};
             for (std::size_t n : next)
-                if (!seen[n] && accept(n)) {
+                if (!seen[n] && usable[n]) {
                     seen[n] = 1;
                     queue.push_back(static_cast<std::uint32_t>(n));
                 }
         }
-        return pixels;
     };
-    inResult.assign(pixels, 0);
+    fill(region.anchor, inResult);
     Bytes seen(pixels, 0);
-    const std::size_t centre = static_cast<std::size_t>(height / 2) * width + width / 2;
-    ResultRegion region{search(
-        centre, seen, [](std::size_t) { return true; }, [&](std::size_t i) { return usable[i] != 0; })};
-    if (region.anchor == pixels)
-        return region;
-    auto isUsable = [&](std::size_t i) { return usable[i] != 0; };
-    auto never = [](std::size_t) { return false; };
-    search(region.anchor, inResult, isUsable, never);
-    std::fill(seen.begin(), seen.end(), 0);
     for (std::size_t i = 0; i < pixels; ++i)
         if (usable[i] && !inResult[i] && !seen[i]) {
-            search(i, seen, isUsable, never);
+            fill(i, seen);
             region.islandPixels += queue.size();
             ++region.islands;
         }

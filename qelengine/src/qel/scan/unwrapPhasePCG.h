@@ -13,11 +13,11 @@
 // neighbours get 0.05. No pixel that carries phase gets weight 0, so a dark rim never cuts
 // an object off the plane around it. The result is congruent with the wrapped phase (each
 // pixel keeps its wrapped value plus a whole number of cycles) and anchored like the
-// quality-guided unwrapper: the centre pixel (or, when it is not usable, the usable pixel
-// nearest to it) keeps its wrapped value. The whole cycles are settled along the
-// quality-guided walk (qelQualityPath.h) from the anchor, each pixel from the one it is
-// reached from and the solution's step between the two, so that flat surfaces come out
-// without the whole-cycle seams that rounding the solution itself leaves.
+// quality-guided unwrapper: its start over the usable pixels (qelUnwrapStart.h; the centre
+// pixel unless it lies on a dark area or a speck) keeps its wrapped value. The whole cycles are settled along
+// the quality-guided walk (qelQualityPath.h) from the anchor, each pixel from the one it is reached from and
+// the solution's step between the two, so that flat surfaces come out without the whole-cycle seams that
+// rounding the solution itself leaves.
 //
 // Maps (see CvMat.h; all rows x cols):
 //   phase          float, wrapped in (cycles), unwrapped out;
