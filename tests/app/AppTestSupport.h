@@ -3,6 +3,8 @@
 // what went to the standard error stream.
 #include <QAbstractButton>
 #include <QAction>
+#include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -81,6 +83,13 @@ bool showAndWait(QWidget* widget);
 // Shows the window, activates it and waits until it is the active window (application shortcuts
 // and key clicks need it).
 bool showActive(QWidget* window);
+
+// The contrast ratio of two colours (1 to 21), from their relative luminances as the web's
+// accessibility guidelines define them; 4.5 is the least for legible text.
+double contrastRatio(QRgb a, QRgb b);
+// The largest contrast between `background` and any pixel of the image inside the rectangle:
+// that of the text drawn there.
+double largestContrast(const QImage& image, const QRect& area, QRgb background);
 
 // The settings file that QSettings writes for the application (XDG_CONFIG_HOME is set by main).
 QString settingsFilePath();

@@ -514,6 +514,42 @@ TEST_F(qelMainWindowTest, theHardwarePanelLaysOutItsControlsAsTheGridTableSays)
     EXPECT_TRUE(grid->itemAtPosition(7, 1)->widget()->isEnabled());
 }
 
+TEST_F(qelMainWindowTest, theHardwarePanelShowsItsHeadingsAndCaptionsOnTheDocksGrey)
+{
+    const QRgb grey = qRgb(102, 102, 102);
+    window->resize(1600, 1000);
+    QTest::qWait(100);
+    // What the screen shows of the window.
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    const QImage shot =
+        window->screen()->grabWindow(0, origin.x(), origin.y(), window->width(), window->height()).toImage();
+    struct Label
+    {
+        const char* name;
+        bool heading;  // white; captions are teal
+    };
+    const Label labels[] = {{"p_hardware_status", true},         {"p_camera_status_label", true},
+                            {"p_projector_status_label", true},  {"p_scan_ref_plane", true},
+                            {"p_scan_settings_label", true},     {"p_camera_position_label", true},
+                            {"p_target_ref_width_label", false}, {"p_residue_sbox_label", false}};
+    for (const Label& l : labels) {
+        auto* label = window->findChild<QLabel*>(l.name);
+        ASSERT_NE(label, nullptr) << l.name;
+        ASSERT_TRUE(label->isVisible()) << l.name;
+        const QRect area(label->mapTo(window.get(), QPoint(0, 0)), label->size());
+        // Past the end of the text, and the panel's margin left of the label.
+        for (const QPoint& at :
+             {QPoint(area.right() - 2, area.center().y()), QPoint(area.left() - 3, area.center().y())}) {
+            const QRgb seen = shot.pixel(at);
+            EXPECT_EQ(QColor(seen).name(), QColor(grey).name())
+                << l.name << " at " << at.x() << "," << at.y();
+        }
+        if (l.heading) {
+            EXPECT_GE(apptest::largestContrast(shot, area, grey), 4.5) << l.name;
+        }
+    }
+}
+
 TEST_F(qelMainWindowTest, scanSpinBoxesTakeTypedValuesWithinTheirRangesAndThreeDecimals)
 {
     struct Box

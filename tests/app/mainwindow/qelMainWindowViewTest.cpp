@@ -1020,25 +1020,13 @@ TEST_F(qelMainWindowViewTest, FileDialogsOpenLargeEnoughForTheirColumnsWithReada
         QWidget* list = filters->view();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
         const QImage shown = list->grab().toImage();
-        const auto luminance = [](QRgb c) {
-            const auto linear = [](int v) {
-                const double s = v / 255.0;
-                return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-            };
-            return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
-        };
         // The background at the end of the second entry's row, and its text's most different pixel.
         const QRect row =
             filters->view()->visualRect(filters->model()->index(1, 0)).intersected(shown.rect());
         ASSERT_FALSE(row.isEmpty());
-        const double background = luminance(shown.pixel(row.right() - 8, row.center().y()));
-        double contrast = 1;
-        for (int y = row.top(); y <= row.bottom(); ++y)
-            for (int x = row.left(); x < row.left() + row.width() / 2; ++x) {
-                const double l = luminance(shown.pixel(x, y));
-                contrast =
-                    std::max(contrast, (std::max(l, background) + 0.05) / (std::min(l, background) + 0.05));
-            }
+        const double contrast =
+            apptest::largestContrast(shown, QRect(row.left(), row.top(), row.width() / 2, row.height()),
+                                     shown.pixel(row.right() - 8, row.center().y()));
         EXPECT_GE(contrast, 4.5) << "text against its background";
 
         filters->hidePopup();
