@@ -8,14 +8,24 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace QVD {
 
 namespace {
 
+// Three decimals, and as many more as a value below 0.1 needs to show three significant digits:
+// a model measured in metres has areas and volumes far below one unit. Past nine decimals the
+// exponent form is shorter.
 QString scalarText(float value)
 {
-    return QString::number(value, 'f', 3);
+    const double magnitude = std::fabs(static_cast<double>(value));
+    int decimals = 3;
+    if (std::isfinite(magnitude) && magnitude > 0.0 && magnitude < 0.1)
+        decimals = 2 - static_cast<int>(std::floor(std::log10(magnitude)));
+    if (decimals > 9)
+        return QString::number(value, 'e', 2);
+    return QString::number(value, 'f', decimals);
 }
 
 QString vectorText(const Vector3<float>& v)

@@ -1,10 +1,13 @@
 #include "qelQMeshDataTreeWidget.h"
 
+#include "qel/io/qelSTLFileHandler.h"
 #include "qel/mesh/qelMesh.h"
 #include "qel/render/qelMaterial.h"
 #include "support/MeshFixtures.h"
+#include "support/TestData.h"
 
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
@@ -13,10 +16,10 @@ using namespace QVD;
 
 namespace {
 
-std::unique_ptr<qelMesh> unitCube()
+std::unique_ptr<qelMesh> unitCube(float size = 1.0f)
 {
     auto mesh = std::make_unique<qelMesh>(3, "cube.ply");
-    const qeltest::MeshFixture cube = qeltest::makeCube(1.0f);
+    const qeltest::MeshFixture cube = qeltest::makeCube(size);
     mesh->setVertexData(cube.vd);
     mesh->setFaceData(cube.fd);
     mesh->accumulateProperties();
@@ -133,4 +136,60 @@ TEST(qelQMeshDataTreeWidgetTest, aSecondFillReplacesTheRowsAndANullMeshLeavesThe
 
     tree.setMesh(nullptr);
     EXPECT_EQ(tree.topLevelItemCount(), 0);
+}
+
+TEST(qelQMeshDataTreeWidgetTest, smallMeasuresShowThreeSignificantDigits)
+{
+    struct Case
+    {
+        float size;
+        const char *area, *volume, *diagonal, *radius;
+    };
+    // Three decimals stay where they already show three digits; the box's measures are the cube's.
+    const Case cases[] = {{20.0f, "2400.000", "8000.000", "34.641", "17.321"},
+                          {0.05f, "0.0150", "0.000125", "0.0866", "0.0433"},
+                          {0.001f, "0.00000600", "1.00e-09", "0.00173", "0.000866"}};
+    for (const Case& c : cases) {
+        const auto cube = unitCube(c.size);
+        qelQMeshDataTreeWidget tree;
+        tree.setMesh(cube.get());
+        QTreeWidgetItem* shell = child(tree.topLevelItem(0), "Selected Shell");
+        QTreeWidgetItem* box = child(shell, "Bounding box");
+        EXPECT_EQ(child(shell, "Surface area")->text(1), c.area) << c.size;
+        EXPECT_EQ(child(shell, "Surface volume")->text(1), c.volume) << c.size;
+        EXPECT_EQ(child(box, "Area")->text(1), c.area) << c.size;
+        EXPECT_EQ(child(box, "Volume")->text(1), c.volume) << c.size;
+        EXPECT_EQ(child(box, "Diagonal")->text(1), c.diagonal) << c.size;
+        EXPECT_EQ(child(box, "Radius")->text(1), c.radius) << c.size;
+    }
+}
+
+TEST(qelQMeshDataTreeWidgetTest, theBunnyMeasuredInMetresShowsItsAreaAndVolume)
+{
+    const std::string path = qeltest::npmTestDataDir() + "/stl-models/objects/bunny.bin.stl";
+    ASSERT_TRUE(qeltest::requireFile(path));
+    qelSTLFileHandler stl;
+    stl.setDuplicateRemovalFlagEnabled(true);
+    ASSERT_TRUE(stl.execute(path.c_str()));
+    qelMesh bunny(1, "bunny.bin.stl");
+    bunny.getVertexData()->vertices = stl.getPositions();
+    bunny.getFaceData()->triangles = stl.getTriangles();
+    bunny.accumulateProperties();
+    bunny.computeBoundingBox();
+    qelQMeshDataTreeWidget tree;
+    tree.setMesh(&bunny);
+    QTreeWidgetItem* shell = child(tree.topLevelItem(0), "Selected Shell");
+    // Digits after the leading zeros, up to an exponent.
+    const auto significant = [](const QString& text) {
+        return text.section('e', 0, 0).remove('-').remove('.').remove(QRegularExpression("^0+")).size();
+    };
+    const std::pair<const char*, double> measures[] = {{"Surface area", bunny.getSurfaceArea()},
+                                                       {"Surface volume", bunny.getSurfaceVolume()}};
+    for (const auto& [property, value] : measures) {
+        const QString shown = child(shell, property)->text(1);
+        ASSERT_GT(value, 0.0) << property;
+        ASSERT_LT(value, 0.1) << property << ": measured in metres";
+        EXPECT_GE(significant(shown), 3) << property << " " << shown.toStdString();
+        EXPECT_NEAR(shown.toDouble(), value, 0.005 * value) << property << " " << shown.toStdString();
+    }
 }
