@@ -537,12 +537,8 @@ void qelQcvProjectorDisplay::addNewMesh_s(const std::vector<Vector3f>& vertices,
     mesh->setEnabled(true);
     list.add(mesh);
 
-    // Slides in from twice the scene's diagonal in about ten idle steps.
-    const float d = 2.0f * list.getBBox().getDiagonalLength();
-    qelAnimation& flyIn = mesh->getAnimation();
-    flyIn.setTranslationEnabled(true);
-    flyIn.setTranslationFrom(Vector3f(d, d, d));
-    flyIn.setTranslationSpeed(Vector3f(d, d, d) * -0.1f);
+    // Slides in from twice the scene's diagonal.
+    mesh->getAnimation().setFlyIn(2.0 * list.getBBox().getDiagonalLength());
 
     view->updateCameraView();
     shell->refreshProjectTree(2);

@@ -224,6 +224,17 @@ TEST(AABBTest, Measures)
               Vector3<int>(0, 1, 0));
 }
 
+TEST(AABBTest, DiagonalAndRadiusOfAFloatBoxBeyondTheSquaresRange)
+{
+    // Sides of 2e19 square to 4e38, past the largest float; the diagonal is far below it.
+    const AABB<float> huge(Vector3<float>(-1e19f, -1e19f, 0.0f), Vector3<float>(1e19f, 1e19f, 0.0f));
+    EXPECT_FLOAT_EQ(huge.getDiagonalLength(), 2e19f * std::sqrt(2.0f));
+    EXPECT_FLOAT_EQ(huge.getRadius(), 1e19f * std::sqrt(2.0f));
+    // A diagonal that is itself no float stays infinite rather than wrapping to anything finite.
+    const AABB<float> beyond(Vector3<float>(-3e38f, -3e38f, 0.0f), Vector3<float>(0.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(std::isinf(beyond.getDiagonalLength()));
+}
+
 TEST(AABBTest, IntegerBoxHalvesTowardZero)
 {
     const AABB<int> b(Vector3<int>(0, 0, 0), Vector3<int>(3, 5, -3));

@@ -58,6 +58,15 @@ TEST(MeshGeometry, PropertiesOfASingleTriangle)
     EXPECT_EQ(m->getFaceData()->faceNormals, std::vector<V3>({V3(0, 0, -1)}));
 }
 
+TEST(MeshGeometry, UnitNormalsOfATriangleWhoseEdgesSquareBeyondTheFloatRange)
+{
+    auto m = makeMesh({V3(-1e19f, -1e19f, 0), V3(1e19f, -1e19f, 0), V3(0, 1e19f, 0)}, {Tri(0, 1, 2)});
+    m->computeFacesNormals(true);
+    m->computeVerticesNormals(true);
+    EXPECT_EQ(m->getFaceData()->faceNormals, std::vector<V3>({V3(0, 0, 1)}));
+    EXPECT_EQ(m->getVertexData()->normals, std::vector<V3>(3, V3(0, 0, 1)));
+}
+
 TEST(MeshGeometry, PropertiesOfAClosedCube)
 {
     auto m = makeMesh(qeltest::makeCube(2.0f));

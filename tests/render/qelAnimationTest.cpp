@@ -137,6 +137,61 @@ TEST(qelAnimation, TranslationThatNeverArrivesStaysEnabled)
     }
 }
 
+TEST(qelAnimation, AMotionThatIsNotFiniteEndsAtItsTargetOnTheNextStep)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    // A slide whose start overflowed, and one whose speed did (inf + -inf is NaN).
+    const std::array<std::array<Vector3<float>, 2>, 2> slides = {
+        {{Vector3<float>(nan, nan, nan), Vector3<float>(-1, -1, -1)},
+         {Vector3<float>(inf, inf, inf), Vector3<float>(-inf, -inf, -inf)}}};
+    for (bool singleShot : {true, false})
+        for (const auto& [from, speed] : slides) {
+            qelAnimation a;
+            a.setTranslationAxis(qelAnimation::AxisX | qelAnimation::AxisY | qelAnimation::AxisZ);
+            a.setSingleShotTranslationEnabled(singleShot);
+            a.setTranslationFrom(from);
+            a.setTranslationTo(Vector3<float>(0, 0, 0));
+            a.setTranslationSpeed(speed);
+            a.setTranslationEnabled(true);
+            a.idle();
+            EXPECT_FALSE(a.isTranslationEnabled()) << singleShot;
+            EXPECT_FALSE(a.isRunning());
+            expectVec(a.getTranslationFrom(), 0, 0, 0);
+        }
+    qelAnimation turn;
+    turn.setRotationFrom(0.0f);
+    turn.setRotationSpeed(nan);
+    turn.setSingleShotRotationEnabled(false);
+    turn.setRotationEnabled(true);
+    turn.idle();
+    EXPECT_FALSE(turn.isRotationEnabled());
+    EXPECT_FLOAT_EQ(turn.getRotationFrom(), turn.getRotationTo());
+}
+
+TEST(qelAnimation, AFlyInSlidesFromItsDistanceOrPlacesAModelTooLargeForAFloat)
+{
+    qelAnimation slide;
+    slide.setFlyIn(2e38);
+    EXPECT_TRUE(slide.isTranslationEnabled());
+    expectVec(slide.getTranslationFrom(), 2e38f, 2e38f, 2e38f);
+    expectVec(slide.getTranslationSpeed(), -2e37f, -2e37f, -2e37f);
+    int steps = 0;
+    while (slide.isTranslationEnabled() && steps < 100) {
+        slide.idle();
+        ++steps;
+    }
+    EXPECT_LE(steps, 11);
+    // Along z, the default axis.
+    EXPECT_EQ(slide.getTranslationFrom().z, 0.0f);
+    for (double distance : {4e38, double(INFINITY), double(NAN)}) {
+        qelAnimation placed;
+        placed.setFlyIn(distance);
+        EXPECT_FALSE(placed.isTranslationEnabled()) << distance;
+        EXPECT_FALSE(placed.isRunning()) << distance;
+        expectVec(placed.getTranslationFrom(), 0, 0, 0);
+    }
+}
+
 TEST(qelAnimation, SceneRotationTakes1201TicksPerTurn)
 {
     qelAnimation a;

@@ -177,6 +177,23 @@ TEST_F(qelGLCameraGL, NonPositiveNearLeavesTheProjectionIdentity)
     }
 }
 
+TEST_F(qelGLCameraGL, AFarPlaneBeyondTheFloatRangeKeepsTheProjectionFinite)
+{
+    // The renderer sets a far plane some fifty scene diagonals away: past the largest float for a
+    // scene 1e37 across.
+    glViewport(0, 0, 64, 64);
+    for (bool ortho : {false, true}) {
+        qelGLCamera camera(64, 64);
+        camera.setOrthoEnabled(ortho);
+        camera.setOrthoZoom(-1000);
+        camera.setNear(4.0);
+        camera.setFar(4e39);
+        camera.updateView();
+        for (GLfloat v : glMatrix(GL_PROJECTION_MATRIX))
+            ASSERT_TRUE(std::isfinite(v)) << (ortho ? "ortho" : "perspective");
+    }
+}
+
 TEST_F(qelGLCameraGL, TwoAnglePerspective)
 {
     glMatrixMode(GL_PROJECTION);

@@ -1081,4 +1081,36 @@ TEST_F(qelMainWindowViewTest, TheOpenedBunnyStaysInViewWhileTheViewTurnsAndZooms
     seen("a zoom drag of 200 pixels and eight wheel steps");
 }
 
+TEST_F(qelMainWindowViewTest, AModelOfAnyExtentShowsAndTheViewComesToRest)
+{
+    // Triangles whose extent overflows float once squared (the box diagonal of the first) or at
+    // all (twice the diagonal of the second): finite coordinates, read without complaint.
+    const std::string dir = qeltest::makeTempDir();
+    const QImage empty = view->grabFrameBuffer();
+    for (const char* scale : {"1e19", "1e37"}) {
+        SCOPED_TRACE(scale);
+        const std::string path =
+            qeltest::writeFile(dir, std::string("huge") + scale + ".off",
+                               std::string("OFF\n3 1 0\n-") + scale + " -" + scale + " 0\n" + scale + " -" +
+                                   scale + " 0\n0 " + scale + " 0\n3 0 1 2\n");
+        window->openModelFile(path);
+        ASSERT_EQ(meshes().size(), 1u);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isAnimating(); }, 10000)) << "the fly-in ends";
+        const Vector3<float> at = meshes().front()->getAnimation().getTranslationFrom();
+        EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
+        QTest::qWait(100);
+        const QImage shown = view->grabFrameBuffer();
+        EXPECT_GT(changedInside(empty, shown).count, 1000) << "the triangle is in view";
+        // Below the middle, inside the triangle, which faces the view: lit, not black.
+        EXPECT_GT(qGray(shown.pixel(shown.width() / 2, shown.height() * 3 / 5)), 150);
+        apptest::PaintCounter counter;
+        view->installEventFilter(&counter);
+        QTest::qWait(500);
+        view->removeEventFilter(&counter);
+        EXPECT_EQ(counter.paints, 0) << "the view rests";
+        view->getMainDoc()->getMeshes()->clear();
+        window->refreshProjectTree(2);
+    }
+}
+
 }  // namespace

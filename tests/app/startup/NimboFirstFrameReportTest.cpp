@@ -49,8 +49,12 @@ TEST(NimboFirstFrameReport, OneArgumentIsOpenedAndShownTwoOpenNothing)
         QStringList arguments;
         QString scene;
     };
+    // A triangle whose extent overflows float once squared: it shows, lands and is reported.
+    const QString huge = QString::fromStdString(qeltest::writeFile(
+        qeltest::makeTempDir(), "huge.off", "OFF\n3 1 0\n-1e19 -1e19 0\n1e19 -1e19 0\n0 1e19 0\n3 0 1 2\n"));
     const Case cases[] = {
         {{cube}, "meshes 1, vertices 8, triangles 12"},
+        {{huge}, "meshes 1, vertices 3, triangles 1"},
         {{cube, cube}, "meshes 0, vertices 0, triangles 0"},
         {{}, "meshes 0, vertices 0, triangles 0"},
     };

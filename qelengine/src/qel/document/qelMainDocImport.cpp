@@ -71,11 +71,7 @@ void qelMainDoc::append(qelMesh* mesh)
     m_meshes->add(mesh);
     m_runningId = static_cast<int>(mesh->getId()) + 1;
     const AABB<float> box = m_meshes->getBBox();
-    const float d = box.isNull() ? 0.0f : 2.0f * box.getDiagonalLength();
-    qelAnimation& slide = mesh->getAnimation();
-    slide.setTranslationEnabled(true);
-    slide.setTranslationFrom(Vector3<float>(d, d, d));
-    slide.setTranslationSpeed(Vector3<float>(d, d, d) * -0.1f);
+    mesh->getAnimation().setFlyIn(box.isNull() ? 0.0 : 2.0 * box.getDiagonalLength());
 }
 
 std::vector<std::string> qelMainDoc::getImportExtensions()

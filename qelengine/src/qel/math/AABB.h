@@ -8,6 +8,7 @@
 #include "qel/math/ValueTypeSupport.h"
 #include "qel/math/Vector3.h"
 
+#include <cmath>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -123,8 +124,9 @@ public:
     T getWidth() const { return maxPoint.getX() - minPoint.getX(); }
     T getHeight() const { return maxPoint.getY() - minPoint.getY(); }
     T getDepth() const { return maxPoint.getZ() - minPoint.getZ(); }
-    T getDiagonalLength() const { return getSize().length(); }
-    T getRadius() const { return getHalfSize().length(); }
+    // Summed in double: the squared sides of a float box overflow long before its diagonal does.
+    T getDiagonalLength() const { return lengthOf(getSize()); }
+    T getRadius() const { return lengthOf(getHalfSize()); }
     T getVolume() const { return getWidth() * getHeight() * getDepth(); }
     T getSurfaceArea() const
     {
@@ -367,6 +369,12 @@ public:
     }
 
 private:
+    static T lengthOf(const Point& v)
+    {
+        const double x = v.getX(), y = v.getY(), z = v.getZ();
+        return static_cast<T>(std::sqrt(x * x + y * y + z * z));
+    }
+
     static bool nearZero(T v) { return detail::nearlyEqual(v, T(0)); }
     static T absOf(T v) { return v < T(0) ? T(-v) : v; }
     static bool inUnit(T t) { return t >= T(0) && t <= T(1); }

@@ -108,13 +108,16 @@ void qelMesh::writeFacesNormals(bool clockwise, bool normalize)
     const auto& triangles = m_faceData->triangles;
     for (std::size_t i = 0; i < triangles.size(); ++i) {
         const auto& t = triangles[i];
-        const Vector3<float>& p0 = p[t[clockwise ? 2 : 0]];
-        const Vector3<float>& p1 = p[t[1]];
-        const Vector3<float>& p2 = p[t[clockwise ? 0 : 2]];
-        Vector3<float> n = (p2 - p1).cross(p0 - p1);
+        // In double: the cross product of edges some 1e19 long overflows a float, and a model
+        // that large would be drawn black.
+        const auto corner = [&](unsigned int k) { return Vector3<double>(p[k].x, p[k].y, p[k].z); };
+        const Vector3<double> p0 = corner(t[clockwise ? 2 : 0]), p1 = corner(t[1]),
+                              p2 = corner(t[clockwise ? 0 : 2]);
+        Vector3<double> n = (p2 - p1).cross(p0 - p1);
         if (normalize)
             n.normalize();
-        normals[i] = n;
+        normals[i] =
+            Vector3<float>(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z));
     }
 }
 

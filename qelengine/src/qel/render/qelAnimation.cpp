@@ -3,7 +3,9 @@
 #include <GL/glew.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace QVD {
@@ -43,6 +45,15 @@ void qelAnimation::setAnimationTimerEnabled(bool on)
         timer().startTick = currentTick();
 }
 
+void qelAnimation::setFlyIn(double distance)
+{
+    const bool finite = std::isfinite(distance) && std::fabs(distance) <= std::numeric_limits<float>::max();
+    const float d = finite ? static_cast<float>(distance) : 0.0f;
+    m_translationEnabled = finite;
+    setTranslationFrom(Vector3<float>(d, d, d));
+    setTranslationSpeed(Vector3<float>(d, d, d) * -0.1f);
+}
+
 bool qelAnimation::isRunning() const
 {
     if (!m_translationEnabled && !m_rotationEnabled)
@@ -69,26 +80,27 @@ void qelAnimation::idle()
             const float speed = m_translationSpeed[i];
             const float target = m_translationTo[i];
             value += speed;
+            const bool finite = std::isfinite(value) && std::isfinite(speed) &&
+                                std::isfinite(m_translationFrom[i]) && std::isfinite(target);
             const bool arrived = value == target || (speed < 0.0f ? value < target : value > target);
-            if (!arrived)
-                continue;
-            if (m_singleShotTranslation) {
-                value = target;
+            if (!finite || (arrived && m_singleShotTranslation)) {
+                value = std::isfinite(target) ? target : 0.0f;
                 m_translationEnabled = false;
-            } else {
+            } else if (arrived) {
                 value = m_translationFrom[i];
             }
         }
     }
     if (m_rotationEnabled) {
         m_rotationAngle += m_rotationSpeed;
-        if (m_rotationTo <= m_rotationAngle) {
-            if (m_singleShotRotation) {
-                m_rotationAngle = m_rotationTo;
-                m_rotationEnabled = false;
-            } else {
-                m_rotationAngle = m_rotationFrom;
-            }
+        const bool finite =
+            std::isfinite(m_rotationAngle) && std::isfinite(m_rotationFrom) && std::isfinite(m_rotationTo);
+        const bool arrived = m_rotationTo <= m_rotationAngle;
+        if (!finite || (arrived && m_singleShotRotation)) {
+            m_rotationAngle = std::isfinite(m_rotationTo) ? m_rotationTo : 0.0f;
+            m_rotationEnabled = false;
+        } else if (arrived) {
+            m_rotationAngle = m_rotationFrom;
         }
     }
 }

@@ -55,6 +55,11 @@ public:
     void setSingleShotTranslationEnabled(bool on) { m_singleShotTranslation = on; }
     bool isSingleShotTranslationEnabled() const { return m_singleShotTranslation; }
 
+    // A new mesh's slide into place: the translation from (d, d, d) to the origin in ten idle
+    // steps. A distance that is no finite float (the model is too large for one) places it at
+    // once instead.
+    void setFlyIn(double distance);
+
     void setAnimationTime(float seconds) { m_animationTime = seconds; }
     float getAnimationTime() const { return m_animationTime; }
     // Switching the limit on restarts the process-wide start tick, which every
@@ -62,7 +67,8 @@ public:
     void setAnimationTimerEnabled(bool on);
     bool isAnimationTimerEnabled() const { return m_timerEnabled; }
 
-    // Advances one idle step.
+    // Advances one idle step. A motion whose offset, angle or speed is not finite ends at its
+    // target: it would never arrive.
     void idle();
     // True while an idle step would move something: a rotation or translation is on and, with
     // the time limit on, the limit has not passed.

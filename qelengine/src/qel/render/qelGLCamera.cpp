@@ -4,7 +4,9 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace QVD {
 namespace {
@@ -67,6 +69,14 @@ void writeSnapped(float x, float y, float z, float out[3])
         out[i] = (v[i] > -1e-7f && v[i] < 1e-7f) ? 0.f : v[i];
 }
 
+// A clip plane's distance as the float the matrices take: a scene too deep for one keeps its far
+// plane at the largest float rather than at infinity, which would spoil the whole matrix.
+float planeDistance(double distance)
+{
+    return static_cast<float>(std::clamp(distance, -double(std::numeric_limits<float>::max()),
+                                         double(std::numeric_limits<float>::max())));
+}
+
 }  // namespace
 
 qelGLCamera::qelGLCamera(int width, int height)
@@ -100,10 +110,10 @@ void qelGLCamera::updatePerspective()
     if (m_viewportAspect)
         setPerspective(static_cast<float>(m_yFov),
                        static_cast<float>(m_viewport.width) / static_cast<float>(m_viewport.height),
-                       static_cast<float>(m_near), static_cast<float>(m_far));
+                       planeDistance(m_near), planeDistance(m_far));
     else
-        setPerspective2(static_cast<float>(m_yFov), static_cast<float>(m_hFov), static_cast<float>(m_near),
-                        static_cast<float>(m_far));
+        setPerspective2(static_cast<float>(m_yFov), static_cast<float>(m_hFov), planeDistance(m_near),
+                        planeDistance(m_far));
 }
 
 void qelGLCamera::updateOrtho()
@@ -113,7 +123,7 @@ void qelGLCamera::updateOrtho()
     const float s = m_orthoZoom * -0.001f;
     const float halfW = static_cast<float>(m_viewport.width) / 2.f * s;
     const float halfH = static_cast<float>(m_viewport.height) / 2.f * s;
-    setOrtho(-halfW, halfW, -halfH, halfH, static_cast<float>(m_near), static_cast<float>(m_far));
+    setOrtho(-halfW, halfW, -halfH, halfH, planeDistance(m_near), planeDistance(m_far));
 }
 
 void qelGLCamera::updateLookAt()

@@ -318,15 +318,18 @@ bool qelGLRenderer::anyClipPlaneEnabled() const
 
 void qelGLRenderer::computeCameraView(float x)
 {
-    const Vector3<float> origin(m_trackball->getOrigin()[0], m_trackball->getOrigin()[1],
-                                m_trackball->getOrigin()[2]);
-    const float d = (m_camera->getPosition() - origin).length();
+    // In double: the squared distance of a scene some 1e19 across overflows a float.
+    const Vector3<float>& eye = m_camera->getPosition();
+    const float* origin = m_trackball->getOrigin();
+    const Vector3<double> offset(double(eye.x) - origin[0], double(eye.y) - origin[1],
+                                 double(eye.z) - origin[2]);
+    const double d = offset.length();
     if (x < 5.0f) {
-        m_camera->setNear(x / 1000.0f);
-        m_camera->setFar(x * 1000.0f);
+        m_camera->setNear(x / 1000.0);
+        m_camera->setFar(x * 1000.0);
         return;
     }
-    const float nearPlane = 1.0f / (x / d);
+    const double nearPlane = 1.0 / (x / d);
     m_camera->setNear(nearPlane);
     m_camera->setFar((2.0 * x + d + nearPlane) * 50.0);
 }
