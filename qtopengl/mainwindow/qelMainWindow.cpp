@@ -6,6 +6,7 @@
 #include "qelQCameraSettingsPage.h"
 #include "qelQCenteralMdiArea.h"
 #include "qelQDialog.h"
+#include "qelWindowTitleFit.h"
 #include "qelQPreferencesPages.h"
 #include "qelQScanSettingsPage.h"
 #include "qelQcvMainWindowProjectorDialog.h"
@@ -58,6 +59,7 @@ qelMainWindow::qelMainWindow() : QMainWindow(nullptr)
     busyRunner = std::make_unique<qelQBusyRunner>(this);
     instance = this;
     registerShell();
+    qelWindowTitleFit::install();
     setObjectName("AppMainWindow");
     setWindowTitle(QCoreApplication::applicationName());
     setDockNestingEnabled(true);

@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -50,11 +51,14 @@
 #include <vtkStaticCellLocator.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
 #include <set>
+#include <thread>
 
 using namespace QVD;
 using qeltest::V3;
@@ -388,6 +392,56 @@ TEST_F(qelMainWindowMeshCommandsTest, closeHolesClosesAnOpenCubeAndReportsAFalli
     window->p_repair_action_cb();
     EXPECT_TRUE(*answered);
     EXPECT_TRUE(statusMatches("Hole Filling done! Deleted faces: 1")) << statusText().toStdString();
+}
+
+TEST_F(qelMainWindowMeshCommandsTest, everyCommandDialogIsWideEnoughForItsWholeTitle)
+{
+    qelMesh* target = add(wavyPatch(0, 60, 3.0f));
+    addMovedCopy(*target, 0.0f, Vector3<float>(0.08f, -0.05f, 0.04f));
+    for (qelMesh* mesh : meshes->getList())
+        mesh->setPicked(true);
+    // Room for the title in a bold font beside a title bar's icon and buttons.
+    const auto roomFor = [](const QString& title) {
+        QFont font = QApplication::font();
+        font.setBold(true);
+        return QFontMetrics(font).horizontalAdvance(title) + 120;
+    };
+    const std::pair<const char*, void (qelMainWindow::*)()> commands[] = {
+        {"Fine Registration", &qelMainWindow::p_align_action_cb},
+        {"Global Alignment", &qelMainWindow::p_icp_align_action_cb},
+        {"Volumetric Mesh Merger", &qelMainWindow::p_compare_action_cb},
+        {"Close Holes", &qelMainWindow::p_repair_action_cb}};
+    for (const auto& [title, command] : commands) {
+        int width = 0;
+        auto cancelled = apptest::onModal([&](QWidget* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), title);
+            width = dialog->width();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        (window.get()->*command)();
+        EXPECT_TRUE(*cancelled) << title;
+        EXPECT_GE(width, roomFor(title)) << title;
+    }
+
+    // The busy dialogs of the commands that run long, held open until they are measured.
+    for (const char* title : {"Fine Registration", "Volumetric Mesh Merger"}) {
+        std::atomic<bool> measured{false};
+        int busyWidth = 0;
+        auto cancelled =
+            apptest::onWidget([this]() -> QWidget* { return window->getBusyRunner()->getBusyDialog(); },
+                              [&](QWidget* widget) {
+                                  busyWidth = widget->width();
+                                  measured = true;
+                                  static_cast<QProgressDialog*>(widget)->cancel();
+                              });
+        EXPECT_FALSE(window->getBusyRunner()->run(title, [&] {
+            while (!measured)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }));
+        EXPECT_TRUE(*cancelled) << title;
+        window->getBusyRunner()->waitForWorkers();
+        EXPECT_GE(busyWidth, roomFor(title)) << title;
+    }
 }
 
 TEST_F(qelMainWindowMeshCommandsTest, theGizmoCommandTwiceLeavesTheGizmoOffAndThePivotFlagClear)
