@@ -9,7 +9,8 @@ packages=(qtbase5-dev libqt5opengl5-dev libopencv-dev opencv-data libvtk9-dev li
           xvfb xauth libgl1-mesa-dri libglu1-mesa-dev fonts-dejavu-core ccache
           fonts-urw-base35 xfonts-scalable fonts-roboto-unhinted tango-icon-theme
           cmake g++ make pkg-config clang-format assimp-testmodels npm
-          libcoin-dev libgts-bin libxml2-utils python3 python3-collada locales admesh whitedune-docs)
+          libcoin-dev libgts-bin libxml2-utils python3 python3-collada locales admesh whitedune-docs
+          openbox)
 
 sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"

@@ -33,6 +33,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTextStream>
+#include <QWindow>
 
 namespace QVD {
 
@@ -240,6 +241,12 @@ void qelMainWindow::p_camera_status_btn_cb()
 
 void qelMainWindow::p_settings_action_cb()
 {
+    // The dialog has no parent widget, but the window system keeps it above the main window as
+    // it does a parented dialog, also once one of its file dialogs has closed and the main window
+    // is activated.
+    preferencesDialog->winId();
+    if (QWindow* own = preferencesDialog->windowHandle())
+        own->setTransientParent(window()->windowHandle());
     preferencesDialog->show();
 }
 

@@ -2,6 +2,7 @@
 #include "qelQPreferencesPages.h"
 
 #include "AppTestSupport.h"
+#include "WindowStacking.h"
 #include "qelAboutDialog.h"
 #include "qelQCenteralMdiArea.h"
 #include "qelQDialog.h"
@@ -729,4 +730,31 @@ TEST(OneScreenMainWindowTest, theMainWindowFitsA768PixelScreenWithItsPanelScroll
     // The panel is taller than its dock now: it scrolls to its last row.
     EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 5000));
     EXPECT_TRUE(scroll->widget()->isVisible());
+}
+
+// Under a window manager (the ctest entry app_window_manager starts one): the settings dialog,
+// which has no parent widget, stays above the main window after its Browse button's file dialog
+// has closed and the main window is activated again.
+TEST(WindowManagerMainWindowTest, theSettingsDialogStaysAboveTheWindowAfterItsBrowseButton)
+{
+    qelMainWindow window;
+    ASSERT_TRUE(apptest::showActive(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !apptest::managedStacking().empty(); }, 5000))
+        << "runs under a window manager";
+    window.p_settings_action_cb();
+    QWidget* settings = window.getPreferencesDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return apptest::stackedAbove(settings->winId(), window.winId()); }, 5000));
+
+    auto* browse = settings->findChild<QPushButton*>("Browse Directory");
+    ASSERT_NE(browse, nullptr);
+    auto closed = apptest::onModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    browse->click();
+    EXPECT_TRUE(*closed);
+    window.activateWindow();
+    window.raise();
+    QTest::qWait(500);
+    EXPECT_TRUE(apptest::stackedAbove(settings->winId(), window.winId()));
+    settings->close();
 }
