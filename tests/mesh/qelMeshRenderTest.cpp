@@ -9,16 +9,20 @@
 
 #include "support/GLContextFixture.h"
 #include "support/GLQuery.h"
+#include "support/MeshFixtures.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace QVD;
@@ -481,13 +485,14 @@ protected:
             return;
         resetView();
     }
-    // A black triangle in the middle of the view.
-    static std::unique_ptr<qelMesh> triangle()
+    // An unlit mesh of one colour, its buffers made.
+    static std::unique_ptr<qelMesh> unlit(unsigned int id, const std::string& label, std::vector<V> vertices,
+                                          std::vector<T> triangles, const C& colour)
     {
-        auto mesh = std::make_unique<qelMesh>(1, "t");
-        mesh->getVertexData()->vertices = {V(-0.5f, -0.5f, 0), V(0.5f, -0.5f, 0), V(0, 0.5f, 0)};
-        mesh->getVertexData()->colors.assign(3, C(0, 0, 0, 1));
-        mesh->getFaceData()->triangles = {T(0u, 1u, 2u)};
+        auto mesh = std::make_unique<qelMesh>(id, label);
+        mesh->getVertexData()->colors.assign(vertices.size(), colour);
+        mesh->getVertexData()->vertices = std::move(vertices);
+        mesh->getFaceData()->triangles = std::move(triangles);
         mesh->computeBoundingBox();
         mesh->setPicked(false);
         mesh->getGLProperty().setLightingEnabled(false);
@@ -495,6 +500,21 @@ protected:
         mesh->createBuffers();
         mesh->setAttributesEnabled(true);
         return mesh;
+    }
+    // A black triangle in the middle of the view.
+    static std::unique_ptr<qelMesh> triangle()
+    {
+        return unlit(1, "t", {V(-0.5f, -0.5f, 0), V(0.5f, -0.5f, 0), V(0, 0.5f, 0)}, {T(0u, 1u, 2u)},
+                     C(0, 0, 0, 1));
+    }
+    // A white bar from the origin along +z, `length` long and `thickness` across.
+    static std::unique_ptr<qelMesh> bar(float length, float thickness)
+    {
+        const qeltest::MeshFixture cube = qeltest::makeCube(1.0f, V(-0.5f, -0.5f, 0));
+        std::vector<V> vertices;
+        for (const V& v : cube.vd->vertices)
+            vertices.push_back(V(v.x * thickness, v.y * thickness, v.z * length));
+        return unlit(2, "bar", std::move(vertices), cube.fd->triangles, C(1, 1, 1, 1));
     }
 };
 
@@ -585,6 +605,55 @@ TEST_F(MeshOverlayGL, ALineCarriesItsMeshAtPoint1AlongTheSegment)
     line.setMesh(nullptr);
     EXPECT_EQ(line.getMesh(), nullptr);
     EXPECT_EQ(line.getColor(), C(0, 0, 0, 1));
+}
+
+// Off the z axis the line turns its mesh onto the segment: the mesh's +z runs from point 1
+// to point 2, and the bar is drawn over the segment's pixels, not as a dot at point 1.
+TEST_F(MeshOverlayGL, ALineTurnsItsMeshOntoASegmentOffTheZAxis)
+{
+    struct Case
+    {
+        const char* what;
+        V point1, point2;
+    };
+    const Case cases[] = {
+        {"along +x", V(-0.6f, 0.1f, 0), V(0.6f, 0.1f, 0)},
+        {"along -y", V(0.2f, 0.6f, 0), V(0.2f, -0.6f, 0)},
+        {"along a diagonal of the view", V(-0.5f, -0.4f, 0), V(0.5f, 0.4f, 0)},
+        {"along a diagonal towards the eye", V(-0.4f, 0.5f, -0.3f), V(0.4f, -0.5f, 0.3f)},
+        {"along a diagonal away from the eye", V(0.5f, 0.4f, 0.3f), V(-0.3f, -0.5f, -0.3f)},
+    };
+    const float thickness = 0.06f;
+    // Window pixel of a point of the identity view, 64 pixels a unit from the centre.
+    const auto pixel = [](float u) { return static_cast<int>(std::floor((u + 1.0f) * 64.0f)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetView();
+        const float length = (c.point2 - c.point1).length();
+        qelLineWidget line(0, "l");
+        line.setMesh(bar(length, thickness).release());
+        line.setLineType(qelLineWidget::MeshLine);
+        line.setPoint1(c.point1);
+        line.setPoint2(c.point2);
+        line.render();
+
+        const Matrix4x4<float>& placed = line.getMesh()->getAbsMatrix();
+        for (const auto& [end, expected] :
+             {std::pair(V(0, 0, 0), c.point1), std::pair(V(0, 0, length), c.point2)})
+            qeltest::expectNear(placed * end, expected);
+
+        for (float t : {0.1f, 0.5f, 0.9f}) {
+            const V p = c.point1 + (c.point2 - c.point1) * t;
+            EXPECT_TRUE(pixelNear(readPixel(pixel(p.x), pixel(p.y)), {255, 255, 255})) << t << " of the way";
+        }
+        // The bar reaches half its thickness (times the square root of 2 at its edges) past the segment.
+        const int margin = static_cast<int>(std::ceil(thickness * 64.0f)) + 1;
+        const qeltest::PixelRegion drawn = pixelsUnlike({0, 0, 0});
+        EXPECT_GE(drawn.left, pixel(std::min(c.point1.x, c.point2.x)) - margin);
+        EXPECT_LE(drawn.right, pixel(std::max(c.point1.x, c.point2.x)) + margin);
+        EXPECT_GE(drawn.bottom, pixel(std::min(c.point1.y, c.point2.y)) - margin);
+        EXPECT_LE(drawn.top, pixel(std::max(c.point1.y, c.point2.y)) + margin);
+    }
 }
 
 }  // namespace

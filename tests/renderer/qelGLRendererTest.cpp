@@ -761,6 +761,68 @@ TEST_F(LargeRendererGL, ASkeletonReadByTheDocumentIsDrawnFramedAndSetsTheFarPlan
     EXPECT_EQ(figure.box & around, figure.box) << "within its box";
 }
 
+// A box `side` units wide about the origin, as an ASCII PLY file.
+std::string boxPly(float side)
+{
+    std::string text =
+        "ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\nproperty float y\n"
+        "property float z\nelement face 6\nproperty list uchar int vertex_indices\nend_header\n";
+    for (int k = 0; k < 8; ++k)
+        text += std::to_string((k & 1 ? 0.5f : -0.5f) * side) + " " +
+                std::to_string((k & 2 ? 0.5f : -0.5f) * side) + " " +
+                std::to_string((k & 4 ? 0.5f : -0.5f) * side) + "\n";
+    return text + "4 0 2 3 1\n4 4 5 7 6\n4 0 1 5 4\n4 2 6 7 3\n4 0 4 6 2\n4 1 3 7 5\n";
+}
+
+// A figure whose skeleton file has a mesh bone beside it casts that bone's shadow in the
+// frame: a box on the root, its shadow thrown along z onto a plane behind the figure and
+// moved right of it, where nothing else is drawn. Without the shadows the pixels are the
+// background's again.
+TEST_F(LargeRendererGL, AFiguresMeshBoneCastsItsShadowInTheFrame)
+{
+    ASSERT_TRUE(qeltest::requireFile(backflipAsf()));
+    const std::string dir = qeltest::makeTempDir();
+    const std::string asf = qeltest::writeFile(dir, "fig.asf", qeltest::readFile(backflipAsf()));
+    qeltest::writeFile(dir, "fig.meshes", qeltest::writeFile(dir, "box.ply", boxPly(6)) + "\n");
+    ASSERT_TRUE(importQuietly(*view, asf));
+    qelSkeletonRenderer& figures = *view->getMainDoc()->getSkeletonRenderer();
+    ASSERT_EQ(figures.getSL()->getSize(), 1u);
+    ASSERT_EQ(figures.getSL()->get(0)->getAL()->getSize(), 1u) << "the box, on the root";
+    qelMesh& bone = *figures.getSL()->get(0)->getAL()->get(0);
+    ASSERT_TRUE(figures.isShadowOn());
+    view->updateCameraView();
+    view->glDisplay();
+
+    // Where the box stands, and its shadow: its x and y moved right of the figure, at z
+    // behind it.
+    const AABB<float> scene = view->getSceneBox();
+    AABB<float> box;
+    for (const V& v : bone.getVertexData()->vertices)
+        box.add(bone.getAbsMatrix() * v);
+    const float behind = scene.getMinPoint().z - 1.0f;
+    const V aside(scene.getMaxPoint().x + 2.0f - box.getMinPoint().x, 0, 0);
+    bone.setShadowLightDirection(Vector4<float>(0, 0, 1, 0));
+    bone.setShadowNormalPlane(Vector4<float>(0, 0, 1, -behind));
+    bone.setShadowPosition(aside);
+    bone.setShadowColor(Color4<float>(1, 0, 1, 1));
+    const AABB<float> shadow(V(box.getMinPoint().x, box.getMinPoint().y, behind) + aside,
+                             V(box.getMaxPoint().x, box.getMaxPoint().y, behind) + aside);
+
+    figures.setShadowOff();
+    const cv::Mat without = sceneFrame(*view);
+    figures.setShadowOn();
+    const cv::Mat with = sceneFrame(*view);
+    const cv::Rect fallsOn = projected(shadow);
+    const cv::Rect figure = projected(scene);
+    const Changes cast = pixelsChanged(without, with);
+    ASSERT_EQ(fallsOn & cv::Rect(0, 0, width, height), fallsOn) << "in view";
+    ASSERT_TRUE((fallsOn & figure).empty()) << "beside the figure";
+    EXPECT_GT(cast.count, fallsOn.area() * 8 / 10);
+    EXPECT_EQ(cast.box & fallsOn, cast.box) << "where the shadow falls";
+    const cv::Point centre(fallsOn.x + fallsOn.width / 2, fallsOn.y + fallsOn.height / 2);
+    EXPECT_EQ(with.at<cv::Vec3b>(centre), cv::Vec3b(255, 0, 255)) << "in the shadow's colour";
+}
+
 TEST_F(LargeRendererGL, IdleStepsPlayTheClipsByTheirClockAndCountAsAnimation)
 {
     ASSERT_TRUE(importQuietly(*view, backflipAsf()));

@@ -418,6 +418,45 @@ TEST(UnwrapPCG, NoisyDarkObjectLeavesNoSeamOnTheRampAroundIt)
     EXPECT_LT(maps.deviationFromTruth([&](int r, int c) { return !dark(r, c); }), 1e-3);
 }
 
+TEST(UnwrapPCG, OnANoisySteepRampTheSolutionsStepsSettleMoreFringeOrdersThanTheWrappedSteps)
+{
+    // A ramp of 0.44 cycles a pixel along rows and columns under Gaussian noise of 0.15 rad:
+    // the noise pushes some wrapped steps between neighbours past half a cycle. The
+    // quality-guided unwrapper walks with the wrapped steps as they are; the least-squares
+    // unwrapper walks the same way from the same anchor with the solution's steps, which the
+    // noise does not flip.
+    const int rows = 200, cols = 300;
+    const Surface truth = [](int r, int c) { return 0.44 * c + 0.44 * r; };
+    PhaseMaps leastSquares(rows, cols, truth), guided(rows, cols, truth);
+    std::mt19937 random(1);
+    std::normal_distribution<double> noise(0.0, 0.15 / (2.0 * M_PI));
+    float* noisy = leastSquares.phase.f();
+    for (int i = 0; i < rows * cols; ++i)
+        noisy[i] = wrapped(noisy[i] + noise(random));
+    std::copy(noisy, noisy + rows * cols, guided.phase.f());
+    const cv::Mat wrappedPhase = cv::Mat(rows, cols, CV_32F, noisy).clone();
+    guided.companionMask.fillByte(1);
+    captured([&] { ASSERT_TRUE(leastSquares.unwrap()); });
+    ASSERT_TRUE(qelUnwrapPhase::qualityGuided(guided.phase, guided.unwrapMask, guided.companionMask,
+                                              guided.marker, guided.weights, true, 0.0f, 0.0f));
+
+    cv::Mat truthMap(rows, cols, CV_32F);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            truthMap.at<float>(r, c) = static_cast<float>(truth(r, c));
+    const cv::Mat everyPixel(rows, cols, CV_8U, cv::Scalar(1));
+    // Pixels at the truth's fringe order, up to the one whole cycle most of them are off by.
+    const auto rightOrders = [&](const PhaseMaps& maps) {
+        const cv::Mat unwrapped(rows, cols, CV_32F, maps.phase.f());
+        return qeltest::compareUnwrappings(wrappedPhase, unwrapped, truthMap, everyPixel).agreeing;
+    };
+    const std::size_t ours = rightOrders(leastSquares), theirs = rightOrders(guided);
+    std::cout << "Right fringe order on " << ours << " of " << rows * cols << " pixels (quality-guided "
+              << theirs << ")\n";
+    EXPECT_GE(ours, 58350u);
+    EXPECT_GE(ours, theirs + 300);
+}
+
 TEST(UnwrapPCG, ConstantPhaseComesBackUnchanged)
 {
     PhaseMaps maps(9, 17, [](int, int) { return 0.3; });
