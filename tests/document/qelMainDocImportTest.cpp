@@ -438,8 +438,9 @@ TEST_F(MainDocImport, BrokenFilesChangeNothingAndSayWhy)
 
 namespace {
 
-// An STL cube of side 1 from the origin, twelve facets with their normals.
-std::string writeCubeStl(const std::string& dir)
+// An STL cube of side 1 from the origin, twelve facets with their normals or
+// with 0 0 0 in their place, binary or ASCII.
+std::string writeCubeStl(const std::string& dir, bool withNormals = true, bool binary = true)
 {
     const V p[8] = {V(0, 0, 0), V(1, 0, 0), V(1, 1, 0), V(0, 1, 0),
                     V(0, 0, 1), V(1, 0, 1), V(1, 1, 1), V(0, 1, 1)};
@@ -455,19 +456,13 @@ std::string writeCubeStl(const std::string& dir)
             for (int k = 0; k < 3; ++k)
                 corners.push_back(p[quads[f][tri[k]]]);
             facets.emplace_back(first, first + 1, first + 2);
-            facetNormals.push_back(normals[f]);
+            facetNormals.push_back(withNormals ? normals[f] : V(0, 0, 0));
         }
     }
-    const std::string path = dir + "/cube.stl";
-    EXPECT_TRUE(qelSTLFileHandler::exportAs(path.c_str(), corners, facetNormals, facets, true));
+    const std::string path = dir + "/cube" + (withNormals ? "" : "-zero") + (binary ? "" : "-ascii") + ".stl";
+    EXPECT_TRUE(qelSTLFileHandler::exportAs(path.c_str(), corners, facetNormals, facets, binary));
     return path;
 }
-
-class MainDocImportLit : public qeltest::GLContextFixture
-{
-protected:
-    MainDocImportLit() { width = height = 128; }
-};
 
 // The grey levels of the lit grey pixels (the mesh's coloured markers left
 // aside), grouped where they lie within 4 of each other.
@@ -487,6 +482,29 @@ std::vector<int> greyLevels(int width, int height)
     return groups;
 }
 
+class MainDocImportLit : public qeltest::GLContextFixture
+{
+protected:
+    MainDocImportLit() { width = height = 128; }
+
+    // The cube lit from the viewer and turned to show three faces, as grey levels.
+    std::vector<int> drawnCubeShades(qelMesh& cube) const
+    {
+        resetView();
+        glViewport(0, 0, width, height);
+        glMatrixMode(GL_PROJECTION);
+        glOrtho(-1.2, 1.2, -1.2, 1.2, -5, 5);
+        glMatrixMode(GL_MODELVIEW);
+        glEnable(GL_LIGHT0);
+        glRotatef(35, 1, 0, 0);
+        glRotatef(-50, 0, 1, 0);
+        glTranslatef(-0.5f, -0.5f, -0.5f);
+        cube.getAnimation().setTranslationEnabled(false);
+        cube.render();
+        return greyLevels(width, height);
+    }
+};
+
 }  // namespace
 
 TEST_F(MainDocImportLit, AnStlCubeKeepsSixFlatFacesAndACurvedSurfaceIsOnePiece)
@@ -502,20 +520,9 @@ TEST_F(MainDocImportLit, AnStlCubeKeepsSixFlatFacesAndACurvedSurfaceIsOnePiece)
             EXPECT_EQ(cube.getVertexData()->normals[cube.getFaceData()->triangles[t][k]],
                       cube.getFaceData()->faceNormals[t]);
 
-    // Lit from the viewer and turned to show three faces: three even shades, as
-    // three flat faces give; averaged corner normals would shade each face in a ramp.
-    resetView();
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glOrtho(-1.2, 1.2, -1.2, 1.2, -5, 5);
-    glMatrixMode(GL_MODELVIEW);
-    glEnable(GL_LIGHT0);
-    glRotatef(35, 1, 0, 0);
-    glRotatef(-50, 0, 1, 0);
-    glTranslatef(-0.5f, -0.5f, -0.5f);
-    cube.getAnimation().setTranslationEnabled(false);
-    cube.render();
-    EXPECT_EQ(greyLevels(width, height).size(), 3u) << "distinct shades of the lit cube";
+    // Three even shades, as three flat faces give; averaged corner normals
+    // would shade each face in a ramp.
+    EXPECT_EQ(drawnCubeShades(cube).size(), 3u) << "distinct shades of the lit cube";
 
     // The same cube with its corners shared across the edges shades each face in a ramp.
     qelMeshData::weldSmoothCorners(*cube.getVertexData(), *cube.getFaceData(), 91.0f);
@@ -533,6 +540,24 @@ TEST_F(MainDocImportLit, AnStlCubeKeepsSixFlatFacesAndACurvedSurfaceIsOnePiece)
     const qelMesh& bunny = *doc.getMeshes()->get(1);
     EXPECT_LT(bunny.nbVertices(), bunny.nbFaces());
     EXPECT_GT(bunny.nbVertices(), bunny.nbFaces() / 3);
+}
+
+TEST_F(MainDocImportLit, AnStlCubeWithZeroNormalsIsLitAsTheCubeWithItsNormalsWritten)
+{
+    const std::string dir = qeltest::makeTempDir();
+    qelMainDoc written;
+    ASSERT_TRUE(written.importMesh(writeCubeStl(dir)));
+    const std::vector<int> shades = drawnCubeShades(*written.getMeshes()->get(0));
+    ASSERT_EQ(shades.size(), 3u);
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ASCII");
+        qelMainDoc doc;
+        ASSERT_TRUE(doc.importMesh(writeCubeStl(dir, false, binary)));
+        qelMesh& cube = *doc.getMeshes()->get(0);
+        EXPECT_EQ(cube.nbVertices(), 24u) << "the faces meet at creases";
+        // Unlit or black faces would be missing from the shades or shade otherwise.
+        EXPECT_EQ(drawnCubeShades(cube), shades);
+    }
 }
 
 TEST_F(MainDocImport, VerticesThatAreNotFiniteAreLeftOutAndNoted)
