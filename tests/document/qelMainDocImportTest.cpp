@@ -12,11 +12,14 @@
 #include "qel/widgets/qelLineWidgetList.h"
 #include "support/AssimpMesh.h"
 #include "support/GLContextFixture.h"
+#include "support/ImageCompare.h"
 #include "support/TestData.h"
+#include "support/TgaImage.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <assimp/postprocess.h>
 
@@ -224,6 +227,16 @@ TEST_F(MainDocImport, AnImageBecomesATexturedPlaneOfOneCellPerTwentiethOfItsWidt
     EXPECT_FALSE(m.getGLProperty().isBackFaceCullingEnabled());
     EXPECT_FALSE(m.getGLProperty().isFrontFaceCullingEnabled());
 
+    // A TGA picture (which OpenCV does not read) gives the same plane and texture.
+    const std::string tga = qeltest::writeFile(dir, "img.tga", qeltest::encodeTga(picture, false));
+    ASSERT_TRUE(doc.importMesh(tga));
+    const qelMesh& fromTga = meshAt(doc, 1);
+    EXPECT_EQ(fromTga.getLabel(), "img.tga");
+    EXPECT_EQ(fromTga.nbVertices(), 300u);
+    EXPECT_EQ(fromTga.getVertexData()->texCoords, uv);
+    EXPECT_TRUE(fromTga.getTexture2D()->isEnabled());
+    EXPECT_TRUE(qeltest::sameImage(fromTga.getTexture2D()->getImage(), texture->getImage()));
+
     // Fewer than 20 columns give no grid; nothing else reads a PNG.
     const std::string narrow = dir + "/narrow.png";
     ASSERT_TRUE(cv::imwrite(narrow, cv::Mat(10, 19, CV_8UC3, cv::Scalar(1, 2, 3))));
@@ -395,8 +408,12 @@ TEST_F(MainDocImport, BrokenFilesChangeNothingAndSayWhy)
         {qeltest::writeFile(dir, "empty.wrl", "#VRML V2.0 utf8\nGroup { }\n"),
          "VRML file holds no Shape with an IndexedFaceSet"},
         {qeltest::writeFile(dir, "bad.xyz", "not numbers\n"), "bad.xyz' holds no point"},
-        {qeltest::writeFile(dir, "bad.png", "\x89PNG\r\n\x1a\nbroken"), "OpenCV cannot read the image"},
-        {qeltest::writeFile(dir, "bad.jpg", "\xff\xd8\xff\xe0 broken"), "OpenCV cannot read the image"},
+        {qeltest::writeFile(dir, "bad.png", "\x89PNG\r\n\x1a\nbroken"),
+         "neither OpenCV nor stb_image can read it"},
+        {qeltest::writeFile(dir, "bad.jpg", "\xff\xd8\xff\xe0 broken"),
+         "neither OpenCV nor stb_image can read it"},
+        {qeltest::writeFile(dir, "bad.tga", "no image in here\n"),
+         "neither OpenCV nor stb_image can read it (unknown image type)"},
         {qeltest::writeFile(dir, "bad.asf", ":bonedata\n begin\n name a\n"),
          "line 3: the file ends inside the bone data"},
         {qeltest::writeFile(dir, "bad.bvh", "HIERARCHY\nROOT Hips\n{\n OFFSET 0 0\n"),
@@ -503,6 +520,29 @@ protected:
         cube.render();
         return greyLevels(width, height);
     }
+
+    // The mesh framed by its box, seen along -z and lit from the viewer, as BGR
+    // pixels, top row first.
+    cv::Mat drawnFramed(qelMesh& mesh) const
+    {
+        resetView();
+        glViewport(0, 0, width, height);
+        const V centre = mesh.getBBox()->getCenter();
+        const double r = mesh.getBBox()->getDiagonalLength() / 2.0;
+        glMatrixMode(GL_PROJECTION);
+        glOrtho(-r, r, -r, r, -r, r);
+        glMatrixMode(GL_MODELVIEW);
+        glEnable(GL_LIGHT0);
+        glTranslatef(-centre.x, -centre.y, -centre.z);
+        mesh.getAnimation().setTranslationEnabled(false);
+        mesh.render();
+        cv::Mat rgba(height, width, CV_8UC4);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data);
+        cv::Mat bgr;
+        cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+        cv::flip(bgr, bgr, 0);
+        return bgr;
+    }
 };
 
 }  // namespace
@@ -558,6 +598,59 @@ TEST_F(MainDocImportLit, AnStlCubeWithZeroNormalsIsLitAsTheCubeWithItsNormalsWri
         // Unlit or black faces would be missing from the shades or shade otherwise.
         EXPECT_EQ(drawnCubeShades(cube), shades);
     }
+}
+
+TEST_F(MainDocImportLit, TheDuckIsDrawnWithItsTgaTextureAndAMissingTextureIsNamed)
+{
+    // Assimp's duck names its texture "./duckCM.tga". Beside it: the TGA, a PNG
+    // of the same pixels (taken from the TGA here, apart from the engine's
+    // readers), or nothing.
+    const std::string source = doctest::assimpModel("Collada/duck.dae");
+    const std::string tga = doctest::assimpModel("Collada/duckCM.tga");
+    ASSERT_TRUE(qeltest::requireFile(source) && qeltest::requireFile(tga));
+    const std::string dae = qeltest::readFile(source);
+    const std::size_t named = dae.find("./duckCM.tga");
+    ASSERT_NE(named, std::string::npos);
+    const std::string withTga = qeltest::makeTempDir(), withPng = qeltest::makeTempDir(),
+                      without = qeltest::makeTempDir();
+    qeltest::writeFile(withTga, "duckCM.tga", qeltest::readFile(tga));
+    qeltest::writeFile(withTga, "duck.dae", dae);
+    const cv::Mat texture = qeltest::decodeTga(qeltest::readFile(tga));
+    ASSERT_FALSE(texture.empty());
+    ASSERT_TRUE(cv::imwrite(withPng + "/duckCM.png", texture));
+    qeltest::writeFile(withPng, "duck.dae", std::string(dae).replace(named, 12, "./duckCM.png"));
+    qeltest::writeFile(without, "duck.dae", dae);
+
+    const auto drawnDuck = [this](const std::string& dir, std::vector<std::string>& notes) {
+        qelMainDoc doc;
+        qelFileReport report;
+        EXPECT_TRUE(doc.importMesh(dir + "/duck.dae")) << report.getReason();
+        notes = report.getNotes();
+        EXPECT_EQ(doc.getMeshes()->getSize(), 1u);
+        return doc.getMeshes()->getSize() == 1 ? drawnFramed(*doc.getMeshes()->get(0)) : cv::Mat();
+    };
+    std::vector<std::string> notes;
+    const cv::Mat fromTga = drawnDuck(withTga, notes);
+    EXPECT_TRUE(notes.empty()) << notes.front();
+    const cv::Mat fromPng = drawnDuck(withPng, notes);
+    EXPECT_TRUE(notes.empty()) << notes.front();
+    const cv::Mat untextured = drawnDuck(without, notes);
+    EXPECT_EQ(notes, std::vector<std::string>{"the texture image '" + without +
+                                              "/./duckCM.tga' was not read: the file does not exist"});
+
+    // The texture's pixels on screen: as the PNG draws them, and unlike the untextured duck.
+    ASSERT_FALSE(fromTga.empty());
+    EXPECT_TRUE(qeltest::sameImage(fromTga, fromPng));
+    // The duck covers the same pixels in all three: those of the last one drawn.
+    const int duckPixels = pixelsUnlike({0, 0, 0}).count;
+    const auto yellowPixels = [](const cv::Mat& bgr) {
+        int n = 0;
+        for (auto p = bgr.begin<cv::Vec3b>(); p != bgr.end<cv::Vec3b>(); ++p)
+            n += (*p)[2] > 60 && (*p)[2] > 2 * (*p)[0] && (*p)[1] > 2 * (*p)[0];
+        return n;
+    };
+    EXPECT_GT(yellowPixels(fromTga), duckPixels / 2) << "of " << duckPixels;
+    EXPECT_LT(yellowPixels(untextured), duckPixels / 20) << "of " << duckPixels;
 }
 
 TEST_F(MainDocImport, VerticesThatAreNotFiniteAreLeftOutAndNoted)
