@@ -5,7 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(qtbase5-dev libqt5opengl5-dev libopencv-dev opencv-data libvtk9-dev libassimp-dev
-          libglew-dev libftgl-dev libfreetype-dev libeigen3-dev libgtest-dev libbenchmark-dev
+          libglew-dev libftgl-dev libstb-dev libfreetype-dev libeigen3-dev libgtest-dev libbenchmark-dev
           xvfb xauth libgl1-mesa-dri libglu1-mesa-dev fonts-dejavu-core ccache
           fonts-urw-base35 xfonts-scalable fonts-roboto-unhinted tango-icon-theme
           cmake g++ make pkg-config clang-format assimp-testmodels npm

@@ -12,11 +12,14 @@
 #include "qel/widgets/qelLineWidgetList.h"
 #include "support/AssimpMesh.h"
 #include "support/GLContextFixture.h"
+#include "support/ImageCompare.h"
 #include "support/TestData.h"
+#include "support/TgaImage.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <assimp/postprocess.h>
 
@@ -224,6 +227,16 @@ TEST_F(MainDocImport, AnImageBecomesATexturedPlaneOfOneCellPerTwentiethOfItsWidt
     EXPECT_FALSE(m.getGLProperty().isBackFaceCullingEnabled());
     EXPECT_FALSE(m.getGLProperty().isFrontFaceCullingEnabled());
 
+    // A TGA picture (which OpenCV does not read) gives the same plane and texture.
+    const std::string tga = qeltest::writeFile(dir, "img.tga", qeltest::encodeTga(picture, false));
+    ASSERT_TRUE(doc.importMesh(tga));
+    const qelMesh& fromTga = meshAt(doc, 1);
+    EXPECT_EQ(fromTga.getLabel(), "img.tga");
+    EXPECT_EQ(fromTga.nbVertices(), 300u);
+    EXPECT_EQ(fromTga.getVertexData()->texCoords, uv);
+    EXPECT_TRUE(fromTga.getTexture2D()->isEnabled());
+    EXPECT_TRUE(qeltest::sameImage(fromTga.getTexture2D()->getImage(), texture->getImage()));
+
     // Fewer than 20 columns give no grid; nothing else reads a PNG.
     const std::string narrow = dir + "/narrow.png";
     ASSERT_TRUE(cv::imwrite(narrow, cv::Mat(10, 19, CV_8UC3, cv::Scalar(1, 2, 3))));
@@ -395,8 +408,12 @@ TEST_F(MainDocImport, BrokenFilesChangeNothingAndSayWhy)
         {qeltest::writeFile(dir, "empty.wrl", "#VRML V2.0 utf8\nGroup { }\n"),
          "VRML file holds no Shape with an IndexedFaceSet"},
         {qeltest::writeFile(dir, "bad.xyz", "not numbers\n"), "bad.xyz' holds no point"},
-        {qeltest::writeFile(dir, "bad.png", "\x89PNG\r\n\x1a\nbroken"), "OpenCV cannot read the image"},
-        {qeltest::writeFile(dir, "bad.jpg", "\xff\xd8\xff\xe0 broken"), "OpenCV cannot read the image"},
+        {qeltest::writeFile(dir, "bad.png", "\x89PNG\r\n\x1a\nbroken"),
+         "neither OpenCV nor stb_image can read it"},
+        {qeltest::writeFile(dir, "bad.jpg", "\xff\xd8\xff\xe0 broken"),
+         "neither OpenCV nor stb_image can read it"},
+        {qeltest::writeFile(dir, "bad.tga", "no image in here\n"),
+         "neither OpenCV nor stb_image can read it (unknown image type)"},
         {qeltest::writeFile(dir, "bad.asf", ":bonedata\n begin\n name a\n"),
          "line 3: the file ends inside the bone data"},
         {qeltest::writeFile(dir, "bad.bvh", "HIERARCHY\nROOT Hips\n{\n OFFSET 0 0\n"),
@@ -438,8 +455,9 @@ TEST_F(MainDocImport, BrokenFilesChangeNothingAndSayWhy)
 
 namespace {
 
-// An STL cube of side 1 from the origin, twelve facets with their normals.
-std::string writeCubeStl(const std::string& dir)
+// An STL cube of side 1 from the origin, twelve facets with their normals or
+// with 0 0 0 in their place, binary or ASCII.
+std::string writeCubeStl(const std::string& dir, bool withNormals = true, bool binary = true)
 {
     const V p[8] = {V(0, 0, 0), V(1, 0, 0), V(1, 1, 0), V(0, 1, 0),
                     V(0, 0, 1), V(1, 0, 1), V(1, 1, 1), V(0, 1, 1)};
@@ -455,19 +473,13 @@ std::string writeCubeStl(const std::string& dir)
             for (int k = 0; k < 3; ++k)
                 corners.push_back(p[quads[f][tri[k]]]);
             facets.emplace_back(first, first + 1, first + 2);
-            facetNormals.push_back(normals[f]);
+            facetNormals.push_back(withNormals ? normals[f] : V(0, 0, 0));
         }
     }
-    const std::string path = dir + "/cube.stl";
-    EXPECT_TRUE(qelSTLFileHandler::exportAs(path.c_str(), corners, facetNormals, facets, true));
+    const std::string path = dir + "/cube" + (withNormals ? "" : "-zero") + (binary ? "" : "-ascii") + ".stl";
+    EXPECT_TRUE(qelSTLFileHandler::exportAs(path.c_str(), corners, facetNormals, facets, binary));
     return path;
 }
-
-class MainDocImportLit : public qeltest::GLContextFixture
-{
-protected:
-    MainDocImportLit() { width = height = 128; }
-};
 
 // The grey levels of the lit grey pixels (the mesh's coloured markers left
 // aside), grouped where they lie within 4 of each other.
@@ -487,6 +499,52 @@ std::vector<int> greyLevels(int width, int height)
     return groups;
 }
 
+class MainDocImportLit : public qeltest::GLContextFixture
+{
+protected:
+    MainDocImportLit() { width = height = 128; }
+
+    // The cube lit from the viewer and turned to show three faces, as grey levels.
+    std::vector<int> drawnCubeShades(qelMesh& cube) const
+    {
+        resetView();
+        glViewport(0, 0, width, height);
+        glMatrixMode(GL_PROJECTION);
+        glOrtho(-1.2, 1.2, -1.2, 1.2, -5, 5);
+        glMatrixMode(GL_MODELVIEW);
+        glEnable(GL_LIGHT0);
+        glRotatef(35, 1, 0, 0);
+        glRotatef(-50, 0, 1, 0);
+        glTranslatef(-0.5f, -0.5f, -0.5f);
+        cube.getAnimation().setTranslationEnabled(false);
+        cube.render();
+        return greyLevels(width, height);
+    }
+
+    // The mesh framed by its box, seen along -z and lit from the viewer, as BGR
+    // pixels, top row first.
+    cv::Mat drawnFramed(qelMesh& mesh) const
+    {
+        resetView();
+        glViewport(0, 0, width, height);
+        const V centre = mesh.getBBox()->getCenter();
+        const double r = mesh.getBBox()->getDiagonalLength() / 2.0;
+        glMatrixMode(GL_PROJECTION);
+        glOrtho(-r, r, -r, r, -r, r);
+        glMatrixMode(GL_MODELVIEW);
+        glEnable(GL_LIGHT0);
+        glTranslatef(-centre.x, -centre.y, -centre.z);
+        mesh.getAnimation().setTranslationEnabled(false);
+        mesh.render();
+        cv::Mat rgba(height, width, CV_8UC4);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data);
+        cv::Mat bgr;
+        cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+        cv::flip(bgr, bgr, 0);
+        return bgr;
+    }
+};
+
 }  // namespace
 
 TEST_F(MainDocImportLit, AnStlCubeKeepsSixFlatFacesAndACurvedSurfaceIsOnePiece)
@@ -502,20 +560,9 @@ TEST_F(MainDocImportLit, AnStlCubeKeepsSixFlatFacesAndACurvedSurfaceIsOnePiece)
             EXPECT_EQ(cube.getVertexData()->normals[cube.getFaceData()->triangles[t][k]],
                       cube.getFaceData()->faceNormals[t]);
 
-    // Lit from the viewer and turned to show three faces: three even shades, as
-    // three flat faces give; averaged corner normals would shade each face in a ramp.
-    resetView();
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glOrtho(-1.2, 1.2, -1.2, 1.2, -5, 5);
-    glMatrixMode(GL_MODELVIEW);
-    glEnable(GL_LIGHT0);
-    glRotatef(35, 1, 0, 0);
-    glRotatef(-50, 0, 1, 0);
-    glTranslatef(-0.5f, -0.5f, -0.5f);
-    cube.getAnimation().setTranslationEnabled(false);
-    cube.render();
-    EXPECT_EQ(greyLevels(width, height).size(), 3u) << "distinct shades of the lit cube";
+    // Three even shades, as three flat faces give; averaged corner normals
+    // would shade each face in a ramp.
+    EXPECT_EQ(drawnCubeShades(cube).size(), 3u) << "distinct shades of the lit cube";
 
     // The same cube with its corners shared across the edges shades each face in a ramp.
     qelMeshData::weldSmoothCorners(*cube.getVertexData(), *cube.getFaceData(), 91.0f);
@@ -533,6 +580,77 @@ TEST_F(MainDocImportLit, AnStlCubeKeepsSixFlatFacesAndACurvedSurfaceIsOnePiece)
     const qelMesh& bunny = *doc.getMeshes()->get(1);
     EXPECT_LT(bunny.nbVertices(), bunny.nbFaces());
     EXPECT_GT(bunny.nbVertices(), bunny.nbFaces() / 3);
+}
+
+TEST_F(MainDocImportLit, AnStlCubeWithZeroNormalsIsLitAsTheCubeWithItsNormalsWritten)
+{
+    const std::string dir = qeltest::makeTempDir();
+    qelMainDoc written;
+    ASSERT_TRUE(written.importMesh(writeCubeStl(dir)));
+    const std::vector<int> shades = drawnCubeShades(*written.getMeshes()->get(0));
+    ASSERT_EQ(shades.size(), 3u);
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ASCII");
+        qelMainDoc doc;
+        ASSERT_TRUE(doc.importMesh(writeCubeStl(dir, false, binary)));
+        qelMesh& cube = *doc.getMeshes()->get(0);
+        EXPECT_EQ(cube.nbVertices(), 24u) << "the faces meet at creases";
+        // Unlit or black faces would be missing from the shades or shade otherwise.
+        EXPECT_EQ(drawnCubeShades(cube), shades);
+    }
+}
+
+TEST_F(MainDocImportLit, TheDuckIsDrawnWithItsTgaTextureAndAMissingTextureIsNamed)
+{
+    // Assimp's duck names its texture "./duckCM.tga". Beside it: the TGA, a PNG
+    // of the same pixels (taken from the TGA here, apart from the engine's
+    // readers), or nothing.
+    const std::string source = doctest::assimpModel("Collada/duck.dae");
+    const std::string tga = doctest::assimpModel("Collada/duckCM.tga");
+    ASSERT_TRUE(qeltest::requireFile(source) && qeltest::requireFile(tga));
+    const std::string dae = qeltest::readFile(source);
+    const std::size_t named = dae.find("./duckCM.tga");
+    ASSERT_NE(named, std::string::npos);
+    const std::string withTga = qeltest::makeTempDir(), withPng = qeltest::makeTempDir(),
+                      without = qeltest::makeTempDir();
+    qeltest::writeFile(withTga, "duckCM.tga", qeltest::readFile(tga));
+    qeltest::writeFile(withTga, "duck.dae", dae);
+    const cv::Mat texture = qeltest::decodeTga(qeltest::readFile(tga));
+    ASSERT_FALSE(texture.empty());
+    ASSERT_TRUE(cv::imwrite(withPng + "/duckCM.png", texture));
+    qeltest::writeFile(withPng, "duck.dae", std::string(dae).replace(named, 12, "./duckCM.png"));
+    qeltest::writeFile(without, "duck.dae", dae);
+
+    const auto drawnDuck = [this](const std::string& dir, std::vector<std::string>& notes) {
+        qelMainDoc doc;
+        qelFileReport report;
+        EXPECT_TRUE(doc.importMesh(dir + "/duck.dae")) << report.getReason();
+        notes = report.getNotes();
+        EXPECT_EQ(doc.getMeshes()->getSize(), 1u);
+        return doc.getMeshes()->getSize() == 1 ? drawnFramed(*doc.getMeshes()->get(0)) : cv::Mat();
+    };
+    std::vector<std::string> notes;
+    const cv::Mat fromTga = drawnDuck(withTga, notes);
+    EXPECT_TRUE(notes.empty()) << notes.front();
+    const cv::Mat fromPng = drawnDuck(withPng, notes);
+    EXPECT_TRUE(notes.empty()) << notes.front();
+    const cv::Mat untextured = drawnDuck(without, notes);
+    EXPECT_EQ(notes, std::vector<std::string>{"the texture image '" + without +
+                                              "/./duckCM.tga' was not read: the file does not exist"});
+
+    // The texture's pixels on screen: as the PNG draws them, and unlike the untextured duck.
+    ASSERT_FALSE(fromTga.empty());
+    EXPECT_TRUE(qeltest::sameImage(fromTga, fromPng));
+    // The duck covers the same pixels in all three: those of the last one drawn.
+    const int duckPixels = pixelsUnlike({0, 0, 0}).count;
+    const auto yellowPixels = [](const cv::Mat& bgr) {
+        int n = 0;
+        for (auto p = bgr.begin<cv::Vec3b>(); p != bgr.end<cv::Vec3b>(); ++p)
+            n += (*p)[2] > 60 && (*p)[2] > 2 * (*p)[0] && (*p)[1] > 2 * (*p)[0];
+        return n;
+    };
+    EXPECT_GT(yellowPixels(fromTga), duckPixels / 2) << "of " << duckPixels;
+    EXPECT_LT(yellowPixels(untextured), duckPixels / 20) << "of " << duckPixels;
 }
 
 TEST_F(MainDocImport, VerticesThatAreNotFiniteAreLeftOutAndNoted)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace QVD;
 
@@ -86,6 +87,18 @@ std::vector<std::array<float, 12>> cubeFacets()
         facets.push_back(f);
     }
     return facets;
+}
+
+// The same facets as an ASCII file, numbers written with %f.
+std::string asciiStl(const std::vector<std::array<float, 12>>& facets)
+{
+    std::string text = "solid cube\n";
+    const auto triple = [](const std::array<float, 12>& f, std::size_t at) {
+        return std::to_string(f[at]) + " " + std::to_string(f[at + 1]) + " " + std::to_string(f[at + 2]);
+    };
+    for (const auto& f : facets)
+        text += facet(triple(f, 0).c_str(), triple(f, 3).c_str(), triple(f, 6).c_str(), triple(f, 9).c_str());
+    return text + "endsolid cube\n";
 }
 
 }  // namespace
@@ -261,6 +274,41 @@ TEST(STLFileHandler, NormalsThatAreNotFiniteAreRecomputed)
         EXPECT_EQ(n[3], Vector3<float>(0, 0, 1));
         EXPECT_NE(r.log.find("3 of 4 facet normals were not finite"), std::string::npos) << r.log;
         EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
+    }
+}
+
+TEST(STLFileHandler, ZeroNormalsAreComputedFromTheCornersAndOthersKept)
+{
+    // The cube's facets say 0 0 0, as many writers put it; each gets the
+    // outward normal of its face: along the axis its corners share, towards
+    // the side (0 or 1) they lie on.
+    const auto cube = cubeFacets();
+    for (const auto& bytes : {binaryStl(cube, 12), asciiStl(cube)}) {
+        Read r = readStl(bytes);
+        ASSERT_TRUE(r.ok) << r.log;
+        ASSERT_EQ(r.stl.getNormals().size(), 12u);
+        for (std::size_t t = 0; t < 12; ++t) {
+            Vector3<float> outward;
+            for (std::size_t k = 0; k < 3; ++k)
+                if (cube[t][3 + k] == cube[t][6 + k] && cube[t][3 + k] == cube[t][9 + k])
+                    outward[static_cast<long>(k)] = cube[t][3 + k] == 0.0f ? -1.0f : 1.0f;
+            EXPECT_EQ(r.stl.getNormals()[t], outward) << "facet " << t;
+        }
+        EXPECT_EQ(r.log, "") << "the format allows zero normals: nothing to warn about";
+    }
+
+    // A normal the file gives is kept, even one that disagrees with the
+    // corners' winding; a degenerate facet without one keeps none.
+    std::array<float, 12> against = {0, 0, -1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::array<float, 12> degenerate = {0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2};
+    const std::string ascii = "solid\n" + facet("0 0 -1", "0 0 0", "1 0 0", "0 1 0") +
+                              facet("0 0 0", "1 1 1", "1 1 1", "2 2 2") + "endsolid\n";
+    for (const auto& bytes : {binaryStl({against, degenerate}, 2), ascii}) {
+        Read r = readStl(bytes);
+        ASSERT_TRUE(r.ok) << r.log;
+        ASSERT_EQ(r.stl.getNormals().size(), 2u);
+        EXPECT_EQ(r.stl.getNormals()[0], Vector3<float>(0, 0, -1));
+        EXPECT_EQ(r.stl.getNormals()[1], Vector3<float>(0, 0, 0));
     }
 }
 

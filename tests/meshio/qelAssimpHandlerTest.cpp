@@ -26,6 +26,7 @@
 #include "support/AssimpMesh.h"
 #include "support/GLContextFixture.h"
 #include "support/TestData.h"
+#include "support/TgaImage.h"
 
 namespace fs = std::filesystem;
 using QVD::qelAssimpHandler;
@@ -84,17 +85,23 @@ void setTexture(aiMaterial& m, aiTextureType type, const std::string& path)
     m.AddProperty(&s, AI_MATKEY_TEXTURE(type, 0));
 }
 
-aiTexture* compressedTexture(const cv::Mat& image)
+// The bytes of an image file, embedded as the format hint says.
+aiTexture* compressedTexture(const std::string& bytes, const char* hint)
+{
+    auto* t = new aiTexture();
+    t->mWidth = static_cast<unsigned int>(bytes.size());
+    t->mHeight = 0;
+    std::strcpy(t->achFormatHint, hint);
+    t->pcData = new aiTexel[(bytes.size() + 3) / 4];
+    std::memcpy(t->pcData, bytes.data(), bytes.size());
+    return t;
+}
+
+std::string pngBytes(const cv::Mat& image)
 {
     std::vector<unsigned char> png;
     cv::imencode(".png", image, png);
-    auto* t = new aiTexture();
-    t->mWidth = static_cast<unsigned int>(png.size());
-    t->mHeight = 0;
-    std::strcpy(t->achFormatHint, "png");
-    t->pcData = new aiTexel[(png.size() + 3) / 4];
-    std::memcpy(t->pcData, png.data(), png.size());
-    return t;
+    return std::string(png.begin(), png.end());
 }
 
 aiTexture* rawTexture(int width, int height, aiTexel texel)
@@ -316,6 +323,8 @@ TEST_F(qelAssimpHandlerGLTest, TexturesFromFilesAndEmbeddedImages)
     fs::create_directories(dir + "/maps");
     ASSERT_TRUE(cv::imwrite(dir + "/maps/c.png", cv::Mat(2, 32, CV_8UC3, cv::Scalar(0, 255, 0))));
     const cv::Mat green(4, 2, CV_8UC3, cv::Scalar(0, 255, 0));
+    const cv::Mat yellow(4, 8, CV_8UC3, cv::Scalar(0, 255, 255));
+    qeltest::writeFile(dir, "d.tga", qeltest::encodeTga(yellow, false));
     const aiTexel blue{255, 0, 0, 255};  // b, g, r, a
     const struct
     {
@@ -353,10 +362,23 @@ TEST_F(qelAssimpHandlerGLTest, TexturesFromFilesAndEmbeddedImages)
         {"*1 is the second embedded texture, whatever the material index",
          [](aiMaterial& m) { setTexture(m, aiTextureType_DIFFUSE, "*1"); },
          [&] {
-             return std::vector<aiTexture*>{rawTexture(2, 2, blue), compressedTexture(green)};
+             return std::vector<aiTexture*>{rawTexture(2, 2, blue),
+                                            compressedTexture(pngBytes(green), "png")};
          },
          2,
          {0, 255, 0},
+         ""},
+        {"a TGA file",
+         [](aiMaterial& m) { setTexture(m, aiTextureType_DIFFUSE, "d.tga"); },
+         [] { return std::vector<aiTexture*>{}; },
+         8,
+         {0, 255, 255},
+         dir + "/d.tga"},
+        {"an embedded TGA",
+         [](aiMaterial& m) { setTexture(m, aiTextureType_DIFFUSE, "*0"); },
+         [&] { return std::vector<aiTexture*>{compressedTexture(qeltest::encodeTga(yellow, true), "tga")}; },
+         8,
+         {0, 255, 255},
          ""},
         {"raw texels keep their colours",
          [](aiMaterial& m) { setTexture(m, aiTextureType_DIFFUSE, "*0"); },
@@ -378,6 +400,39 @@ TEST_F(qelAssimpHandlerGLTest, TexturesFromFilesAndEmbeddedImages)
         ASSERT_GE(img.channels(), 3);
         const uchar* px = img.ptr<uchar>(0);
         EXPECT_EQ(cv::Vec3b(px[0], px[1], px[2]), c.firstPixel);
+    }
+}
+
+TEST_F(qelAssimpHandlerGLTest, TexturesThatCannotBeReadAreNotedAndTheMeshStaysUntextured)
+{
+    const std::string dir = qeltest::makeTempDir();
+    qeltest::writeFile(dir, "text.tga", "no image in here\n");
+    const std::string unknown = "neither OpenCV nor stb_image can read it (unknown image type)";
+    const struct
+    {
+        const char* texture;
+        std::function<std::vector<aiTexture*>()> textures;
+        std::string note;
+    } cases[] = {
+        {"gone.tga", [] { return std::vector<aiTexture*>{}; },
+         "the texture image '" + dir + "/gone.tga' was not read: the file does not exist"},
+        {"text.tga", [] { return std::vector<aiTexture*>{}; },
+         "the texture image '" + dir + "/text.tga' was not read: " + unknown},
+        {"*0", [] { return std::vector<aiTexture*>{compressedTexture("no image in here", "tga")}; },
+         "the texture image '*0' embedded in 'scene.assbin' was not read: " + unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texture);
+        const std::string path = writeScene(
+            dir, [&c](aiMaterial& m) { setTexture(m, aiTextureType_DIFFUSE, c.texture); }, c.textures());
+        qelFileReport report;
+        const Imported r = importFile(path);
+        ASSERT_TRUE(r.ok) << r.messages;
+        ASSERT_EQ(r.count(), 1u);
+        EXPECT_FALSE(r.mesh(0)->getTexture2D()->isEnabled());
+        EXPECT_TRUE(r.mesh(0)->getTexture2D()->getImage().empty());
+        EXPECT_FALSE(report.isRefused());
+        EXPECT_EQ(report.getNotes(), std::vector<std::string>{c.note});
     }
 }
 
@@ -411,8 +466,8 @@ TEST_F(qelAssimpHandlerGLTest, RealFilesAsAssimpReadsThem)
         {model("OBJ/spider.obj"), 6},
         {model("glTF2/BoxTextured-glTF/BoxTextured.gltf"), 1},
         {model("glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"), 1},
-        // OpenCV reads no TGA: the duck comes untextured.
-        {model("Collada/duck.dae"), 0},
+        // OpenCV reads no TGA; stb_image reads the duck's.
+        {model("Collada/duck.dae"), 1},
         {model("X/Testwuson.X"), 0},
         {model("LWO/LWO2/boxuv.lwo"), 1},
         {model("AMF/test1.amf"), 0},

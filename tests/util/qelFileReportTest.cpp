@@ -50,3 +50,20 @@ TEST(qelFileReport, AnotherThreadsReadingDoesNotReachThisThreadsReport)
     qelFileReport::refuse("my file");
     EXPECT_EQ(mine.getReason(), "my file");
 }
+
+TEST(qelFileReport, ANoteSaidAgainIsKeptOnce)
+{
+    qelFileReport outer;
+    qelFileReport::note("the texture image 'a.tga' was not read");
+    {
+        qelFileReport inner;
+        qelFileReport::note("the texture image 'a.tga' was not read");
+        qelFileReport::note("the texture image 'b.tga' was not read");
+        qelFileReport::note("the texture image 'b.tga' was not read");
+        EXPECT_EQ(inner.getNotes().size(), 2u);
+        inner.passOn();
+    }
+    const std::vector<std::string> notes{"the texture image 'a.tga' was not read",
+                                         "the texture image 'b.tga' was not read"};
+    EXPECT_EQ(outer.getNotes(), notes);
+}

@@ -11,6 +11,7 @@
 #include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/render/qelMaterial.h"
+#include "qel/render/qelTexture2D.h"
 #include "qel/render/qelTrackball.h"
 #include "qel/skeleton/qelSkeletonRenderer.h"
 #include "qel/widgets/qelWinBorderWidget.h"
@@ -511,6 +512,55 @@ TEST_F(qelMainWindowViewTest, AFileReadWithRemarksStaysAndTheRemarksAreShown)
     EXPECT_TRUE(text.contains("the file was cut short there")) << text.toStdString();
     EXPECT_TRUE(text.contains("vertex 2 of 3 was not finite; it was left out")) << text.toStdString();
     EXPECT_SOON_EQ(statusText(), QString("Done importing!"));
+}
+
+TEST_F(qelMainWindowViewTest, AModelWhoseTextureCannotBeReadOpensAndTheWarningNamesTheImage)
+{
+    // Assimp's duck, once beside its TGA texture and once without it.
+    const std::string source = qeltest::assimpModelsDir() + "/Collada/duck.dae";
+    const std::string tga = qeltest::assimpModelsDir() + "/Collada/duckCM.tga";
+    ASSERT_TRUE(qeltest::requireFile(source) && qeltest::requireFile(tga));
+    const std::string textured = qeltest::makeTempDir(), bare = qeltest::makeTempDir();
+    qeltest::writeFile(textured, "duckCM.tga", qeltest::readFile(tga));
+    const QString withTexture =
+        QString::fromStdString(qeltest::writeFile(textured, "duck.dae", qeltest::readFile(source)));
+    const QString without =
+        QString::fromStdString(qeltest::writeFile(bare, "duck.dae", qeltest::readFile(source)));
+
+    auto chosen = apptest::onModal(
+        [&](QWidget* dialog) { acceptFileDialog(dialog, "\"" + withTexture + "\" \"" + without + "\""); });
+    QString warning;
+    auto warned = answerBox(QMessageBox::Ok, &warning);
+    QAction* open = apptest::findAction(window.get(), "Open...");
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    EXPECT_TRUE(*chosen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *warned; }, 5000));
+    EXPECT_EQ(warning, "Read " + without + ", but:\nthe texture image '" + QString::fromStdString(bare) +
+                           "/./duckCM.tga' was not read: the file does not exist");
+    ASSERT_EQ(meshes().size(), 2u);
+    EXPECT_TRUE(meshes()[0]->getTexture2D()->isEnabled());
+    EXPECT_FALSE(meshes()[1]->getTexture2D()->isEnabled());
+    EXPECT_SOON_EQ(statusText(), QString("Done importing!"));
+
+    // The duck that has its texture shows yellow in the view, drawn alone.
+    const auto yellowPixels = [this](qelMesh* shown, qelMesh* hidden) {
+        shown->setEnabled(true);
+        hidden->setEnabled(false);
+        view->updateGL();
+        const QImage frame = view->grabFrameBuffer();
+        int n = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const QColor p = frame.pixelColor(x, y);
+                n += p.red() > 60 && p.red() > 2 * p.blue() && p.green() > 2 * p.blue();
+            }
+        return n;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !meshes()[0]->getAnimation().isTranslationEnabled(); }, 5000));
+    const int yellow = yellowPixels(meshes()[0], meshes()[1]);
+    EXPECT_GT(yellow, 2000);
+    EXPECT_LT(yellowPixels(meshes()[1], meshes()[0]), yellow / 20);
 }
 
 TEST_F(qelMainWindowViewTest, TheFileDialogsListEveryFormatTheProgramReadsAndWrites)

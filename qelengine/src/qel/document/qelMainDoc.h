@@ -59,7 +59,8 @@ public:
     bool importXYZ(const std::string& path);
     bool importASC(const std::string& path);
     bool importPTS(const std::string& path);
-    // The image as a textured plane, a grid of one cell per 1/20 of its width.
+    // The image as a textured plane, a grid of one cell per 1/20 of its width;
+    // TGA, PSD, GIF, HDR and PIC too (qelImageFile).
     bool importImage(const std::string& path);
     bool importAssimp(const std::string& path);
 

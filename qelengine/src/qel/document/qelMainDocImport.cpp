@@ -7,7 +7,6 @@
 #include <memory>
 #include <new>
 #include <system_error>
-#include <opencv2/imgcodecs.hpp>
 
 #include "qel/document/qelMainDoc.h"
 #include "qel/mesh/qelMeshList.h"
@@ -15,6 +14,7 @@
 #include "qel/meshio/qelVRMLFileHandler.h"
 #include "qel/processing/qelMeshAlgorithms.h"
 #include "qel/render/qelBufferObjects.h"
+#include "qel/render/qelImageFile.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/render/qelTexture2D.h"
 #include "qel/render/qelVertexArray.h"
@@ -42,6 +42,12 @@ void finishReadMesh(qelMesh& mesh, bool faceNormalsIfMissing)
     mesh.setAttributesEnabled(true);
     mesh.createBuffers();
     mesh.setEnabled(true);
+}
+
+// Pictures become textured planes: the formats of OpenCV and of stb_image.
+bool isImageFile(const std::string& path)
+{
+    return qelImageUtil::isOpenCVSupportedImage(path) || qelImageFile::hasStbExtension(path);
 }
 
 // Why a file that no reader took was not read.
@@ -80,6 +86,9 @@ std::vector<std::string> qelMainDoc::getImportExtensions()
                                         "fcs", "stl", "xyz", "asc", "pts"};
     for (const std::string& image : qelImageUtil::getSupportedImageExtensions())
         extensions.push_back(image);
+    for (const std::string& image : qelImageFile::getStbExtensions())
+        if (std::find(extensions.begin(), extensions.end(), image) == extensions.end())
+            extensions.push_back(image);
     for (const char* skeleton : {"asf", "amc", "bvh"})
         extensions.emplace_back(skeleton);
     for (const std::string& ext : qelAssimpHandler::getAssimpImportedExtensions()) {
@@ -138,7 +147,7 @@ bool qelMainDoc::importByExtension(const std::string& path)
     const std::string ext = lowerExt(path);
     if (ext == "vtk")
         return importVTK(path);
-    if (qelImageUtil::isOpenCVSupportedImage(path))
+    if (isImageFile(path))
         return importImage(path);
     if (ext == "asf")
         return m_skeletons->importASF(path, qelStringUtil::changeExt(path, ".amc"));
@@ -246,17 +255,12 @@ bool qelMainDoc::importVTK(const std::string& path)
 
 bool qelMainDoc::importImage(const std::string& path)
 {
-    if (!qelImageUtil::isOpenCVSupportedImage(path))
+    if (!isImageFile(path))
         return false;
-    cv::Mat image;
-    try {
-        image = cv::imread(path, cv::IMREAD_UNCHANGED);
-    } catch (const cv::Exception& e) {
-        qelFileReport::refuse(std::string("OpenCV cannot read the image: ") + e.what());
-        return false;
-    }
-    if (image.empty() || image.cols <= 0 || image.rows <= 0) {
-        qelFileReport::refuse("OpenCV cannot read the image");
+    std::string reason;
+    const cv::Mat image = qelImageFile::read(path, reason);
+    if (image.empty()) {
+        qelFileReport::refuse(reason);
         return false;
     }
     const int step = static_cast<int>(image.cols / 20.0);
@@ -270,7 +274,7 @@ bool qelMainDoc::importImage(const std::string& path)
         return false;
     }
     qelTexture2D* texture = mesh->getTexture2D();
-    if (!texture || !texture->loadImage(path, true) || !texture->createTexture2D()) {
+    if (!texture || !texture->setImage(image, true) || !texture->createTexture2D()) {
         qelFileReport::refuse("the image cannot be made a texture");
         return false;
     }

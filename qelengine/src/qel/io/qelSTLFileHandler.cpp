@@ -297,10 +297,12 @@ bool qelSTLFileHandler::appendFacet(const Vector3<float>& normal, const Vector3<
 {
     const auto first = static_cast<unsigned int>(m_positions.size());
     const bool finite = qelFiniteCheck::isFinite(normal);
-    if (finite) {
+    // Many writers leave the normal to the reader as 0 0 0, which the format
+    // allows; some put NaN in the normal of a degenerate facet.
+    const bool given = finite && (normal.x != 0.0f || normal.y != 0.0f || normal.z != 0.0f);
+    if (given) {
         m_normals.push_back(normal);
     } else {
-        // Writers put NaN in the normal of a degenerate facet.
         const Vector3<float> n = (corners[1] - corners[0]).cross(corners[2] - corners[0]).getNormalize();
         m_normals.push_back(qelFiniteCheck::isFinite(n) ? n : Vector3<float>());
     }

@@ -27,8 +27,9 @@ public:
     // decides; merges equal positions afterwards when the flag is set. A file
     // without a facet, a count larger than the file holds or a malformed facet
     // fails the read (logged with the tag "STL" and the path); the arrays then
-    // keep the facets read before. A facet normal that is not finite is
-    // recomputed from the corners; corners that are not finite are kept and
+    // keep the facets read before. A facet normal of 0 0 0 is computed from
+    // the corners, as is one that is not finite (which is counted in a
+    // warning); corners that are not finite are kept and
     // counted in a warning, as are bytes after the counted binary facets.
     bool execute(const char* path);
     void clear();
@@ -37,7 +38,8 @@ public:
     bool isDuplicateRemovalFlagEnabled() const { return m_removeDuplicates; }
 
     const std::vector<Vector3<float>>& getPositions() const { return m_positions; }
-    // One per triangle, as the file gives them.
+    // One per triangle: the file's, or its corners' where the file gives 0 0 0
+    // or no finite normal.
     const std::vector<Vector3<float>>& getNormals() const { return m_normals; }
     const std::vector<qelFaceIndices3<unsigned int>>& getTriangles() const { return m_triangles; }
 

@@ -18,6 +18,7 @@
 #include "qel/meshio/qelAssimpIsolatedReader.h"
 #include "qel/meshio/qelModelTexture.h"
 #include "qel/render/qelGLProperty.h"
+#include "qel/render/qelImageFile.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/render/qelTexture2D.h"
 #include "qel/util/qelFileReport.h"
@@ -42,26 +43,25 @@ aiString toAiString(const std::string& s)
     return a;
 }
 
-// Compressed images (PNG, JPEG ... with mHeight 0) are decoded; raw texels
-// are B, G, R, A bytes, which is OpenCV's own order.
-cv::Mat embeddedImage(const aiTexture& texture)
+// Compressed images (PNG, JPEG, TGA ... with mHeight 0) are decoded; raw
+// texels are B, G, R, A bytes, which is OpenCV's own order.
+cv::Mat embeddedImage(const aiTexture& texture, std::string& reason)
 {
-    if (!texture.pcData || texture.mWidth == 0)
-        return {};
-    try {
-        if (texture.mHeight == 0) {
-            const cv::Mat bytes(1, static_cast<int>(std::min<unsigned int>(texture.mWidth, INT32_MAX)),
-                                CV_8UC1, texture.pcData);
-            return cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
-        }
-        if (texture.mWidth > INT32_MAX / 4 || texture.mHeight > INT32_MAX / texture.mWidth)
-            return {};
-        return cv::Mat(static_cast<int>(texture.mHeight), static_cast<int>(texture.mWidth), CV_8UC4,
-                       texture.pcData)
-            .clone();
-    } catch (const cv::Exception&) {
+    if (!texture.pcData || texture.mWidth == 0) {
+        reason = "it holds no pixels";
         return {};
     }
+    if (texture.mHeight == 0)
+        return qelImageFile::decode(reinterpret_cast<const unsigned char*>(texture.pcData), texture.mWidth,
+                                    reason);
+    if (texture.mWidth > INT32_MAX / 4 || texture.mHeight > INT32_MAX / texture.mWidth) {
+        reason = "it claims " + std::to_string(texture.mWidth) + " by " + std::to_string(texture.mHeight) +
+                 " pixels";
+        return {};
+    }
+    return cv::Mat(static_cast<int>(texture.mHeight), static_cast<int>(texture.mWidth), CV_8UC4,
+                   texture.pcData)
+        .clone();
 }
 
 bool refuse(const std::string& reason)
@@ -247,10 +247,18 @@ void qelAssimpHandler::ProcessMaterial(const aiMaterial* mat, const aiScene* sce
         bool loaded = false;
         // "*N" names the scene's N-th embedded texture; some formats name
         // embedded textures by their original file name.
-        if (const aiTexture* embedded = scene->GetEmbeddedTexture(texturePath.C_Str()))
-            loaded = setMeshTextureImage(mesh, embeddedImage(*embedded), "");
-        else
+        if (const aiTexture* embedded = scene->GetEmbeddedTexture(texturePath.C_Str())) {
+            std::string reason;
+            const cv::Mat image = embeddedImage(*embedded, reason);
+            if (image.empty())
+                noteUnreadTexture("'" + std::string(texturePath.C_Str()) + "' embedded in '" +
+                                      qelStringUtil::extractFileNameWithExt(m_path) + "'",
+                                  reason);
+            else
+                loaded = setMeshTextureImage(mesh, image, "");
+        } else {
             loaded = loadMeshTextureFile(mesh, resolveTexturePath(m_path, texturePath.C_Str()));
+        }
         if (!loaded)
             continue;
         int mapMode = 0;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "qel/mesh/qelMesh.h"
+#include "qel/render/qelImageFile.h"
 #include "qel/render/qelTexture2D.h"
+#include "qel/util/qelFileReport.h"
 #include "qel/util/qelStringUtil.h"
 
 namespace QVD {
@@ -44,7 +44,18 @@ bool loadMeshTextureFile(qelMesh& mesh, const std::string& imagePath)
 {
     if (imagePath.empty())
         return false;
-    return setMeshTextureImage(mesh, cv::imread(imagePath, cv::IMREAD_UNCHANGED), imagePath);
+    std::string reason;
+    const cv::Mat image = qelImageFile::read(imagePath, reason);
+    if (image.empty()) {
+        noteUnreadTexture("'" + imagePath + "'", reason);
+        return false;
+    }
+    return setMeshTextureImage(mesh, image, imagePath);
+}
+
+void noteUnreadTexture(const std::string& image, const std::string& reason)
+{
+    qelFileReport::note("the texture image " + image + " was not read: " + reason);
 }
 
 }  // namespace QVD

@@ -9,6 +9,7 @@
 
 #include "qel/math/qelMath.h"
 #include "qel/render/hasCurrentGLContext.h"
+#include "qel/render/qelImageFile.h"
 #include "qel/render/qelTextureUpload.h"
 
 namespace QVD {
@@ -156,7 +157,8 @@ bool qelTexture2D::loadImage(const std::string& path, bool)
 {
     if (path.empty())
         return false;
-    return setImage(cv::imread(path, cv::IMREAD_UNCHANGED), true);
+    std::string reason;
+    return setImage(qelImageFile::read(path, reason), true);
 }
 
 bool qelTexture2D::saveImage(const std::string& path) const

@@ -34,7 +34,8 @@ public:
     // Keeps the image (flipped when asked, scaled to 8 bits per channel) fitted
     // into a power-of-two box; false for an empty image, which changes nothing.
     bool setImage(const cv::Mat& image, bool flipVertically);
-    // Reads the file with all its channels and keeps it flipped vertically.
+    // Reads the file with all its channels (qelImageFile: TGA too) and keeps it
+    // flipped vertically.
     bool loadImage(const std::string& path, bool flip);
     bool saveImage(const std::string& path) const;
     const cv::Mat& getImage() const { return m_image; }

@@ -33,7 +33,13 @@ void qelFileReport::refuse(const std::string& reason)
 void qelFileReport::note(const std::string& text)
 {
     if (!t_open.empty())
-        t_open.back()->m_notes.push_back(text);
+        t_open.back()->addNote(text);
+}
+
+void qelFileReport::addNote(const std::string& text)
+{
+    if (std::find(m_notes.begin(), m_notes.end(), text) == m_notes.end())
+        m_notes.push_back(text);
 }
 
 void qelFileReport::passOn() const
@@ -43,7 +49,8 @@ void qelFileReport::passOn() const
         return;
     qelFileReport& outer = **std::prev(it);
     outer.m_reasons.insert(outer.m_reasons.end(), m_reasons.begin(), m_reasons.end());
-    outer.m_notes.insert(outer.m_notes.end(), m_notes.begin(), m_notes.end());
+    for (const std::string& note : m_notes)
+        outer.addNote(note);
 }
 
 }  // namespace QVD

@@ -32,7 +32,8 @@ public:
 
     // Why the file at hand is refused.
     static void refuse(const std::string& reason);
-    // Something the user should know about a file that is used all the same.
+    // Something the user should know about a file that is used all the same;
+    // said again (a texture that many meshes of a model share) it is kept once.
     static void note(const std::string& text);
 
     // Says what this report holds, reasons and notes, to the report opened
@@ -46,6 +47,8 @@ public:
     bool isRefused() const { return !m_reasons.empty(); }
 
 private:
+    void addNote(const std::string& text);
+
     std::vector<std::string> m_reasons;
     std::vector<std::string> m_notes;
     std::string m_none;
