@@ -169,7 +169,8 @@ void acceptNextDialog(QElapsedTimer* clock, const QString& first, const std::fun
     poll->start(5);
 }
 
-// Seconds of a stopwatch's phases, in the order they first ran.
+// Milliseconds of a stopwatch's phases, round by round, in the order the phases first ran;
+// printed as each phase's median over the finished rounds.
 class Phases
 {
 public:
@@ -188,30 +189,40 @@ public:
     }
     void add(const std::string& phase, double ms)
     {
-        if (m_ms.count(phase) == 0)
+        std::vector<double>& rounds = m_ms[phase];
+        if (rounds.empty())
             m_order.push_back(phase);
-        m_ms[phase] += ms;
+        rounds.resize(std::max(rounds.size(), m_rounds + 1), 0.0);
+        rounds[m_rounds] += ms;
     }
+    void endRound() { ++m_rounds; }
+    double medianMs(const std::string& phase) const
+    {
+        std::vector<double> rounds = m_ms.at(phase);
+        rounds.resize(m_rounds, 0.0);
+        return medianOf(rounds);
+    }
+    // The sum of the phases' medians.
     double totalMs() const
     {
         double sum = 0.0;
-        for (const auto& entry : m_ms)
-            sum += entry.second;
+        for (const std::string& phase : m_order)
+            sum += medianMs(phase);
         return sum;
     }
-    // Each phase's seconds divided by `runs`, and its share.
-    void print(const char* indent, int runs = 1) const
+    void print(const char* indent) const
     {
         const double total = totalMs();
         for (const std::string& phase : m_order)
-            std::printf("%s%-56s %9.3f s %5.1f %%\n", indent, phase.c_str(), m_ms.at(phase) / 1000.0 / runs,
-                        100.0 * m_ms.at(phase) / total);
-        std::printf("%s%-56s %9.3f s\n", indent, "sum", total / 1000.0 / runs);
+            std::printf("%s%-56s %9.3f s %5.1f %%\n", indent, phase.c_str(), medianMs(phase) / 1000.0,
+                        100.0 * medianMs(phase) / total);
+        std::printf("%s%-56s %9.3f s\n", indent, "sum", total / 1000.0);
     }
 
 private:
+    std::size_t m_rounds = 0;
     std::vector<std::string> m_order;
-    std::map<std::string, double> m_ms;
+    std::map<std::string, std::vector<double>> m_ms;
 };
 
 // The engine calls of the fine registration (the command's fit check, then registerMeshes with
@@ -314,6 +325,7 @@ struct RegistrationSteps
             return qelMeshVtkUtil::medianSurfaceDistance(moving.get(), {reference.get()});
         });
         result = moving->getVertexData()->vertices;
+        phases.endRound();
     }
 };
 
@@ -614,6 +626,8 @@ int main(int argc, char** argv)
                 normals->Update();
             });
             vtkMs.push_back(msSince(start));
+            steps.endRound();
+            peerSteps.endRound();
             vtkAdded = long(normals->GetOutput()->GetNumberOfPolys()) - long(dragonData->GetNumberOfPolys());
         }
         const double ours = medianOf(commandMs), peer = medianOf(vtkMs);
@@ -623,11 +637,11 @@ int main(int argc, char** argv)
         std::printf("  VTK clean + fill holes + normals:   %10.3f s %s\n", peer / 1000.0,
                     roundsText(vtkMs).c_str());
         std::printf("  ours / VTK: %.2fx\n", ours / peer);
-        std::printf("  where our time goes: the command's engine calls step by step (mean of %d rounds)\n",
+        std::printf("  where our time goes: the command's engine calls step by step (medians of %d rounds)\n",
                     rounds);
-        steps.print("    ", rounds);
-        std::printf("  VTK's stages (mean of %d rounds)\n", rounds);
-        peerSteps.print("    ", rounds);
+        steps.print("    ");
+        std::printf("  VTK's stages (medians of %d rounds)\n", rounds);
+        peerSteps.print("    ");
         summary.push_back({"Close Holes", ours, peer, "VTK filters"});
     }
 
@@ -681,6 +695,8 @@ int main(int argc, char** argv)
                 normals->Update();
             });
             vtkMs.push_back(msSince(start));
+            steps.endRound();
+            peerSteps.endRound();
         }
         const double ours = medianOf(commandMs), peer = medianOf(vtkMs);
         std::printf("  ours, the command:                  %10.3f s %s\n", ours / 1000.0,
@@ -719,11 +735,11 @@ int main(int argc, char** argv)
                 before - ourPoints.size(), largestDifference(ourPoints, vtkPoints), apart, ourPoints.size());
         }
         std::printf("  ours / VTK: %.2fx\n", ours / peer);
-        std::printf("  where our time goes: the command's engine calls step by step (mean of %d rounds)\n",
+        std::printf("  where our time goes: the command's engine calls step by step (medians of %d rounds)\n",
                     rounds);
-        steps.print("    ", rounds);
-        std::printf("  VTK's stages (mean of %d rounds)\n", rounds);
-        peerSteps.print("    ", rounds);
+        steps.print("    ");
+        std::printf("  VTK's stages (medians of %d rounds)\n", rounds);
+        peerSteps.print("    ");
         summary.push_back({"first SMOOTH", ours, peer, "VTK filters"});
     }
 
