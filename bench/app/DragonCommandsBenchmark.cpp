@@ -7,7 +7,8 @@
 //   returns (copies, worker thread, busy dialog, fit check, write-back). The peer is Open3D's
 //   point-to-plane ICP (Debian's python3-open3d, one thread) on the same vertices and normals,
 //   from the same start, with the command's radius as its distance, run until its own criteria
-//   stop it. Both final poses are compared with the known motion. Then the engine calls of the
+//   stop it, timed by its script around registration_icp (its k-d tree included, reading the
+//   files not). Both final poses are compared with the known motion. Then the engine calls of the
 //   command are made again step by step on fresh copies, each phase on a stopwatch (the pose
 //   they reach is checked against the command's).
 // - Close Holes with the hole size the command offers (a hundredth of the box diagonal), against
@@ -118,14 +119,11 @@ double largestSide(const AABB<float>& box)
 // The dragon at a scale and its moved copy, with the copy's true positions.
 struct AlignScene
 {
-    std::string name;
-    std::string unit;
     std::unique_ptr<qelMesh> reference;
     std::unique_ptr<qelMesh> moving;
     std::vector<V3> truth;
 
-    AlignScene(const qelMesh& dragon, float scale, std::string sceneName, std::string unitName)
-        : name(std::move(sceneName)), unit(std::move(unitName))
+    AlignScene(const qelMesh& dragon, float scale)
     {
         std::vector<V3> vertices = dragon.getVertexData()->vertices;
         for (V3& v : vertices)
@@ -488,7 +486,7 @@ int main(int argc, char** argv)
          {std::tuple{1.0f, "metres", "m"}, {1000.0f, "millimetres", "mm"}}) {
         if (!runs("align"))
             break;
-        const AlignScene scene(*dragon, scale, name, unit);
+        const AlignScene scene(*dragon, scale);
         std::printf(
             "\nFine Registration, the dragon in %s, a copy turned by 2 deg and shifted by 2 %% of its "
             "largest side:\n",
