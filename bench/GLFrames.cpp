@@ -1,4 +1,5 @@
 #include "GLFrames.h"
+#include "QuietStdout.h"
 
 #include "support/GLContext.h"
 
@@ -139,7 +140,10 @@ void runInterleaved(std::vector<Method>& methods, int rounds)
 {
     const char* shots = std::getenv("SHOTS");
     for (Method& m : methods) {
-        m.frame();
+        {
+            QuietStdout quiet;
+            m.frame();
+        }
         const FramePixels pixels = m.pixels();
         std::printf("  %-48s covers %ld pixels\n", m.name.c_str(), coveredPixels(pixels));
         if (shots && *shots) {
@@ -149,11 +153,16 @@ void runInterleaved(std::vector<Method>& methods, int rounds)
         }
     }
     using Clock = std::chrono::steady_clock;
-    for (int round = 0; round < rounds; ++round) {
-        for (Method& m : methods) {
-            const auto start = Clock::now();
-            m.frame();
-            m.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    {
+        // What a frame prints (the picker reports every click) would break up the table; it is
+        // still written, to nowhere, inside the timed frames.
+        QuietStdout quiet;
+        for (int round = 0; round < rounds; ++round) {
+            for (Method& m : methods) {
+                const auto start = Clock::now();
+                m.frame();
+                m.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            }
         }
     }
     for (const Method& m : methods)

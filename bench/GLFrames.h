@@ -60,7 +60,8 @@ double median(std::vector<double> v);
 // Draws each method's warm-up frame and says how many pixels it covers (not
 // of the black background); with the environment variable SHOTS naming a
 // folder, also writes that frame there as <method name>.png. Then times
-// `rounds` frames of each method in turns and prints the medians.
+// `rounds` frames of each method in turns and prints the medians. The
+// standard output goes nowhere while the methods draw.
 void runInterleaved(std::vector<Method>& methods, int rounds);
 
 }  // namespace qelbench

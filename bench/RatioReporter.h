@@ -54,6 +54,13 @@ public:
     }
 
     bool ran(const std::string& name) const { return m_times.count(name) > 0; }
+    // True when the benchmark's time is the median of its repetitions, false when it is the
+    // mean of one run's iterations.
+    bool isMedian(const std::string& name) const
+    {
+        const auto found = m_fromMedian.find(name);
+        return found != m_fromMedian.end() && found->second;
+    }
 
 private:
     std::map<std::string, double> m_times;

@@ -4,13 +4,15 @@
 // the PATH) on the CMU pirouette clip. Beside the readers, the skeleton
 // renderer's whole import of each file as the document opens it: the read, the
 // line bones and the sweep of every frame for the box the view frames. After
-// the runs it prints each time, the ratios, and whether both AMC readers saw
-// the same frames and values.
+// the runs it prints each time (the medians under --benchmark_repetitions; the
+// Python reader's median of 20 reads), the ratios, and whether both AMC readers
+// saw the same frames and values.
 //
 // The mocap files come from the repository's tests/data; the BVH files from
 // Debian's assimp-testmodels.
 #include "PeerProcess.h"
 #include "QuietStdout.h"
+#include "RatioReporter.h"
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -23,7 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -138,20 +139,6 @@ void ourAmc(benchmark::State& state, bool sweep)
     }
 }
 
-// Keeps each benchmark's mean wall time in milliseconds.
-class TimeCollector : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> milliseconds;
-};
-
 struct PythonResult
 {
     double milliseconds = -1.0;
@@ -191,22 +178,32 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("AMC/ours-import/pirouette.amc", ourAmc, true)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
-    TimeCollector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    qelbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // A benchmark left out by a filter reads as nan.
+    const auto ms = [&reporter](const std::string& name) {
+        const auto found = reporter.times().find(name);
+        return found == reporter.times().end() ? std::nan("") : found->second;
+    };
 
     bool fastEnough = true;
     std::printf("\n%-18s %12s %12s %14s %18s\n", "BVH file", "ours (ms)", "Assimp (ms)", "Assimp / ours",
                 "ours import (ms)");
     for (const char* name : kBvhFiles) {
-        const double ours = collector.milliseconds[std::string("BVH/ours/") + name];
-        const double assimp = collector.milliseconds[std::string("BVH/Assimp/") + name];
-        const double import = collector.milliseconds[std::string("BVH/ours-import/") + name];
+        const double ours = ms(std::string("BVH/ours/") + name);
+        const double assimp = ms(std::string("BVH/Assimp/") + name);
+        const double import = ms(std::string("BVH/ours-import/") + name);
         std::printf("%-18s %12.3f %12.3f %14.2f %18.3f\n", name, ours, assimp, assimp / ours, import);
         fastEnough = fastEnough && assimp >= 2.0 * ours;
     }
 
-    const PythonResult python = runPython(mocapPath("pirouette.amc"), 20);
-    const double oursAmc = collector.milliseconds["AMC/ours/pirouette.amc"];
+    std::printf("ours: %s\n", reporter.isMedian("BVH/ours/01_01.bvh")
+                                  ? "medians of the repetitions of each benchmark"
+                                  : "mean time per read over one run of each benchmark");
+
+    const int pythonReads = 20;
+    const PythonResult python = runPython(mocapPath("pirouette.amc"), pythonReads);
+    const double oursAmc = ms("AMC/ours/pirouette.amc");
     if (python.milliseconds < 0.0 || !amcClip().ok) {
         std::printf("\nAMC: the Python reference or the mocap files are unavailable\n");
         return 1;
@@ -214,8 +211,8 @@ int main(int argc, char** argv)
     std::printf("\n%-18s %12s %12s %14s\n", "AMC file", "ours (ms)", "Python (ms)", "Python / ours");
     std::printf("%-18s %12.3f %12.3f %14.2f\n", "pirouette.amc", oursAmc, python.milliseconds,
                 python.milliseconds / oursAmc);
-    std::printf("read and swept for its extent: %.3f ms\n",
-                collector.milliseconds["AMC/ours-import/pirouette.amc"]);
+    std::printf("Python: median of %d reads in one process; ours read and swept for its extent: %.3f ms\n",
+                pythonReads, ms("AMC/ours-import/pirouette.amc"));
     fastEnough = fastEnough && python.milliseconds >= 5.0 * oursAmc;
 
     const double ourSum = amcClip().sum();

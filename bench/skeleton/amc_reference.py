@@ -2,9 +2,10 @@
 
 Usage: amc_reference.py FILE.amc REPEATS
 Reads the file REPEATS times into a list of frames (a dict of bone name to its
-values per frame) and prints the best time in seconds, the number of frames
-and the sum of all values, one per line.
+values per frame) and prints the median time of one read in seconds, the number
+of frames and the sum of all values, one per line.
 """
+import statistics
 import sys
 import time
 
@@ -29,14 +30,14 @@ def read_amc(path):
 
 def main():
     path, repeats = sys.argv[1], int(sys.argv[2])
-    best = float("inf")
+    times = []
     frames = []
     for _ in range(repeats):
         start = time.perf_counter()
         frames = read_amc(path)
-        best = min(best, time.perf_counter() - start)
+        times.append(time.perf_counter() - start)
     total = sum(sum(values) for frame in frames for values in frame.values())
-    print(best)
+    print(statistics.median(times))
     print(len(frames))
     print(repr(total))
 
