@@ -136,12 +136,8 @@ TEST(QualityGuided, DarkCentreWithASpeckStartsOnTheNearestRegionWithPhase)
     // The centre (30, 40) and a speck around it lie on a dark area; the scene around it is
     // unwrapped all the same, from its pixel nearest the centre.
     UnwrapMaps maps(60, 80);
-    auto dark = [](int r, int c) { return r >= 20 && r < 42 && c >= 28 && c < 50; };
-    auto speck = [](int r, int c) { return std::abs(r - 30) <= 1 && std::abs(c - 40) <= 1; };
-    for (int r = 0; r < maps.rows; ++r)
-        for (int c = 0; c < maps.cols; ++c)
-            if (dark(r, c) && !speck(r, c))
-                maps.unwrapMask.b()[maps.index(r, c)] = 0;
+    using qeltest::DarkCentreWithSpeck;
+    DarkCentreWithSpeck::apply(maps.unwrapMask.b());
     ASSERT_TRUE(qelUnwrapPhase::qualityGuided(maps.phase, maps.unwrapMask, maps.companionMask, maps.marker,
                                               maps.quality, true, 0.0f, 0.0f));
     const int start = maps.index(30, 50);
@@ -150,10 +146,10 @@ TEST(QualityGuided, DarkCentreWithASpeckStartsOnTheNearestRegionWithPhase)
     for (int r = 0; r < maps.rows; ++r)
         for (int c = 0; c < maps.cols; ++c) {
             const int i = maps.index(r, c);
-            if (dark(r, c)) {
+            if (DarkCentreWithSpeck::dark(r, c)) {
                 EXPECT_EQ(maps.phase.f()[i], 0.0f) << r << "," << c;
                 EXPECT_EQ(maps.marker.f()[i], 0.0f) << r << "," << c;
-                EXPECT_EQ(maps.unwrapMask.b()[i], speck(r, c) ? 1 : 0) << r << "," << c;
+                EXPECT_EQ(maps.unwrapMask.b()[i], DarkCentreWithSpeck::speck(r, c) ? 1 : 0) << r << "," << c;
             } else {
                 ASSERT_NEAR(maps.phase.f()[i], smoothPhase(r, c) + offset, 1e-4) << r << "," << c;
                 ASSERT_EQ(maps.marker.f()[i], i == start ? 0.0f : kUnwrappedMarker) << r << "," << c;

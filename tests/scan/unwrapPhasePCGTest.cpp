@@ -323,12 +323,8 @@ TEST(UnwrapPCG, DarkCentreWithASpeckIsAnchoredOnTheNearestRegionWithPhase)
     // The centre (30, 40) and a speck around it lie on a dark area: the anchor is the pixel
     // of the scene around it nearest the centre, and the speck is left out like any island.
     PhaseMaps maps(60, 80, [](int r, int c) { return 0.09 * c - 0.04 * r + bump(r, c, 1.5, 15, 60, 6); });
-    auto dark = [](int r, int c) { return r >= 20 && r < 42 && c >= 28 && c < 50; };
-    auto speck = [](int r, int c) { return std::abs(r - 30) <= 1 && std::abs(c - 40) <= 1; };
-    for (int r = 0; r < maps.rows; ++r)
-        for (int c = 0; c < maps.cols; ++c)
-            if (dark(r, c) && !speck(r, c))
-                maps.unwrapMask.b()[maps.index(r, c)] = 0;
+    using qeltest::DarkCentreWithSpeck;
+    DarkCentreWithSpeck::apply(maps.unwrapMask.b());
     const int anchor = maps.index(30, 50);
     const float anchorWrapped = maps.phase.f()[anchor];
     const std::string out = captured([&] { ASSERT_TRUE(maps.unwrap(4)); });
@@ -338,9 +334,10 @@ TEST(UnwrapPCG, DarkCentreWithASpeckIsAnchoredOnTheNearestRegionWithPhase)
     EXPECT_EQ(maps.phase.f()[anchor], anchorWrapped);
     for (int r = 0; r < maps.rows; ++r)
         for (int c = 0; c < maps.cols; ++c)
-            EXPECT_EQ(maps.marker.f()[maps.index(r, c)], dark(r, c) ? 0.0f : kUnwrappedMarker)
+            EXPECT_EQ(maps.marker.f()[maps.index(r, c)],
+                      DarkCentreWithSpeck::dark(r, c) ? 0.0f : kUnwrappedMarker)
                 << r << "," << c;
-    EXPECT_LT(maps.deviationFromTruth([&](int r, int c) { return !dark(r, c); }), 1e-3);
+    EXPECT_LT(maps.deviationFromTruth([&](int r, int c) { return !DarkCentreWithSpeck::dark(r, c); }), 1e-3);
 }
 
 TEST(UnwrapPCG, WeakRingKeepsWhatLiesBeyondItAsTheQualityGuidedUnwrapperDoes)
