@@ -18,11 +18,7 @@ namespace {
 
 const cv::Vec3b kTextureBGR(30, 60, 200);
 
-struct DepthError
-{
-    double rms = 0.0;
-    double worst = 0.0;
-};
+using qeltest::DepthError;
 
 // Every vertex against the surface at its own (X, Y).
 DepthError compareWithTruth(const qelPhaseProcessor& processor, const FringeScene& scene)

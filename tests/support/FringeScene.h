@@ -266,6 +266,29 @@ inline SurfaceError compareWithSeen(const QVD::qelPhaseProcessor& processor,
     return error;
 }
 
+struct DepthError
+{
+    double rms = 0.0;
+    double worst = 0.0;
+};
+
+// The vertices of a scan the application made (the "Scanned Path" mesh) against the surface.
+// The application's scan runs its rows bottom up: row r of the mesh is camera row rows - 1 - r,
+// so the vertex at Y lies over the surface at -Y - dy.
+inline DepthError appScanDepthError(const std::vector<QVD::Vector3<float>>& vertices,
+                                    const FringeScene& scene)
+{
+    DepthError error;
+    for (const QVD::Vector3<float>& v : vertices) {
+        const double e = v.z - scene.height(v.x, -v.y - scene.dy());
+        error.rms += e * e;
+        error.worst = std::max(error.worst, std::fabs(e));
+    }
+    if (!vertices.empty())
+        error.rms = std::sqrt(error.rms / static_cast<double>(vertices.size()));
+    return error;
+}
+
 // A bump of the given height and width (standard deviation) centred at (x0, y0).
 inline SurfaceFunction gaussianBump(double peak, double x0, double y0, double sigma)
 {

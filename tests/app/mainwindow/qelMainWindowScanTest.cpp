@@ -92,27 +92,6 @@ bool anyProgressDialogVisible()
     return false;
 }
 
-struct DepthError
-{
-    double rms = 0.0;
-    double worst = 0.0;
-};
-
-// Every vertex against the surface. The scan's rows run bottom up: row r of the mesh is camera
-// row rows - 1 - r, so the vertex at Y lies over the surface at -Y - dy.
-DepthError depthError(const std::vector<Vector3f>& vertices, const FringeScene& scene)
-{
-    DepthError error;
-    for (const Vector3f& v : vertices) {
-        const double e = v.z - scene.height(v.x, -v.y - scene.dy());
-        error.rms += e * e;
-        error.worst = std::max(error.worst, std::fabs(e));
-    }
-    if (!vertices.empty())
-        error.rms = std::sqrt(error.rms / static_cast<double>(vertices.size()));
-    return error;
-}
-
 // One main window for the whole suite, with a triggered camera that scans and a second camera
 // that runs freely, and the projector on the second screen.
 class qelMainWindowScanTest : public ::testing::Test
@@ -401,7 +380,7 @@ TEST_F(qelMainWindowScanTest, aReferencePlaneThenAnObjectScanGiveTheSurfaceAndTh
     // The texture is the frame taken while the projector was blank: white where it lights.
     EXPECT_EQ(std::count_if(colours.begin(), colours.end(), [](const Color4f& c) { return c.r == 1.0f; }),
               static_cast<std::ptrdiff_t>(colours.size()));
-    const DepthError error = depthError(vertices, scene);
+    const qeltest::DepthError error = qeltest::appScanDepthError(vertices, scene);
     std::printf("depth error with Gaussian filter 1: RMS %.4f, worst %.4f over %zu vertices\n", error.rms,
                 error.worst, vertices.size());
     EXPECT_LT(error.rms, 0.05);
@@ -417,7 +396,7 @@ TEST_F(qelMainWindowScanTest, aReferencePlaneThenAnObjectScanGiveTheSurfaceAndTh
     ASSERT_TRUE(QTest::qWaitFor([&] { return document.getSize() == meshesBefore + 2; }, 5000));
     EXPECT_EQ(document.getLast()->getId(), static_cast<unsigned int>(highestId + 2));
     const std::vector<Vector3f>& blurred = document.getLast()->getVertexData()->vertices;
-    const DepthError blurredError = depthError(blurred, scene);
+    const qeltest::DepthError blurredError = qeltest::appScanDepthError(blurred, scene);
     std::printf("depth error with Gaussian filter 3: RMS %.4f, worst %.4f over %zu vertices\n",
                 blurredError.rms, blurredError.worst, blurred.size());
     EXPECT_FALSE(blurred.empty());

@@ -444,17 +444,11 @@ TEST_F(qelQcvProjectorDisplayTest, anObjectBesideADarkCentreIsScannedWithEitherA
         ASSERT_EQ(meshes.count(), algorithm + 1);
         const std::vector<Vector3f> vertices = meshVertices(meshes).back();
         EXPECT_GT(meshes.last().at(2).value<std::vector<FaceIndices3u>>().size(), 100u);
-        // The scan's rows run bottom up: the vertex at Y lies over the surface at -Y - dy.
-        double squares = 0.0;
-        float peak = 0.0f;
-        for (const Vector3f& v : vertices) {
-            const double e = v.z - scene.height(v.x, -v.y - scene.dy());
-            squares += e * e;
-            peak = std::max(peak, v.z);
-        }
         ASSERT_GT(vertices.size(), 100u);
-        EXPECT_LT(std::sqrt(squares / static_cast<double>(vertices.size())), 0.05);
-        EXPECT_NEAR(peak, 10.0f, 0.5f);
+        EXPECT_LT(qeltest::appScanDepthError(vertices, scene).rms, 0.05);
+        const auto highest = std::max_element(vertices.begin(), vertices.end(),
+                                              [](const Vector3f& a, const Vector3f& b) { return a.z < b.z; });
+        EXPECT_NEAR(highest->z, 10.0f, 0.5f);
     }
 }
 
