@@ -246,7 +246,7 @@ void qelMainWindow::p_settings_action_cb()
     // is activated.
     preferencesDialog->winId();
     if (QWindow* own = preferencesDialog->windowHandle())
-        own->setTransientParent(window()->windowHandle());
+        own->setTransientParent(windowHandle());
     preferencesDialog->show();
 }
 
