@@ -10,7 +10,7 @@ find_package(GLEW REQUIRED)
 find_package(X11 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FTGL REQUIRED IMPORTED_TARGET GLOBAL ftgl)
-# Debian's build of stb_image (libstb): the image formats OpenCV has no reader for.
+# Debian's stb_image header (libstb-dev): the image formats OpenCV has no reader for.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET GLOBAL stb)
 find_package(Eigen3 REQUIRED NO_MODULE)
 find_package(ZLIB REQUIRED)

@@ -6,11 +6,13 @@
 #include "qelQGLWidget.h"
 #include "sizeFileDialog.h"
 
+#include "qel/render/qelImageFile.h"
 #include "qel/renderer/qelGLRenderer.h"
 #include "qel/widgets/qelWinBackgroundWidget.h"
 
 #include <QFileDialog>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
 
@@ -20,12 +22,23 @@ namespace QVD {
 
 namespace {
 
-const char* const kImageFilter =
-    "All Supported Formats\t*.jpg *.jpeg *.jpe *.jp2 *.png *.bmp *.tif *.tiff *.pgm *.ppm *.pbm;\n"
-    "Image: JPG Format\t(*.jpg *.jpeg *.jpe *.jp2)\nImage: PNG Format\t*.png\nImage: BMP Format\t*.bmp\n"
-    "Image: DIB Format\t*.dib\nImage: TIF Format\t*.tif\nImage: TIFF Format\t*.tiff\n"
-    "Image: PGM Format\t*.pgm\nImage: PPM Format\t*.ppm\nImage: PBM Format\t*.pbm\n"
-    "Image: RAS Format\t*.ras\nImage: SR Format\t*.sr\nAll files (*.*)";
+// The formats OpenCV reads, then those read beside it (TGA, PSD, GIF, HDR, PIC).
+QString imageFilter()
+{
+    QString all =
+        "All Supported Formats\t*.jpg *.jpeg *.jpe *.jp2 *.png *.bmp *.tif *.tiff *.pgm *.ppm *.pbm";
+    QString each =
+        "Image: JPG Format\t(*.jpg *.jpeg *.jpe *.jp2)\nImage: PNG Format\t*.png\nImage: BMP Format\t*.bmp\n"
+        "Image: DIB Format\t*.dib\nImage: TIF Format\t*.tif\nImage: TIFF Format\t*.tiff\n"
+        "Image: PGM Format\t*.pgm\nImage: PPM Format\t*.ppm\nImage: PBM Format\t*.pbm\n"
+        "Image: RAS Format\t*.ras\nImage: SR Format\t*.sr\n";
+    for (const std::string& extension : qelImageFile::getExtraExtensions()) {
+        const QString ext = QString::fromStdString(extension);
+        all += " *." + ext;
+        each += QString("Image: %1 Format\t*.%2\n").arg(ext.toUpper(), ext);
+    }
+    return all + ";\n" + each + "All files (*.*)";
+}
 
 constexpr int kRadialIndex = 4;
 constexpr int kImageIndex = 5;
@@ -116,14 +129,14 @@ void qelQtBackgroundDlg::storeSetting(const QString& key, const QVariant& value)
     settings.setValue(key, value);
 }
 
-bool qelQtBackgroundDlg::loadImage(const QString& path)
+bool qelQtBackgroundDlg::loadImage(const QString& path, std::string* reason)
 {
     qelGLRenderer* view = activeView();
     if (!view || path.isEmpty())
         return false;
     view->glMakeCurrent();
     qelWinBackgroundWidget& background = *view->getBackgroundWidget();
-    if (!background.loadImage(path.toStdString()))
+    if (!background.loadImage(path.toStdString(), reason))
         return false;
     background.setEnabled(true);
     view->glUpdate();
@@ -197,12 +210,17 @@ void qelQtBackgroundDlg::browse_cb()
     sizeFileDialog(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setWindowTitle(tr("Select File"));
-    dialog.setNameFilter(kImageFilter);
+    dialog.setNameFilter(imageFilter());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().front();
-    if (!loadImage(path))
+    std::string reason;
+    if (!loadImage(path, &reason)) {
+        QMessageBox::warning(
+            this, tr("Scene Background"),
+            tr("The picture %1 cannot be shown: %2.").arg(path, QString::fromStdString(reason)));
         return;
+    }
     ui->lineEdit->setText(path);
     storeSetting("ImageFile", path);
     // Chosen in the Type box, "image" is already the current text: no change signal comes.

@@ -41,8 +41,8 @@ private:
     void restoreImage(const QString& path);
     void storeSetting(const QString& key, const QVariant& value) const;
     // Loads the file into the view's background and shows it; false, changing nothing, when it
-    // cannot be read.
-    bool loadImage(const QString& path);
+    // cannot be read, with why in `reason` when given.
+    bool loadImage(const QString& path, std::string* reason = nullptr);
 
     std::unique_ptr<Ui_qelBackgroundDlg> ui;
     // Until the stored state is restored nothing is stored and no file dialog may open.

@@ -409,11 +409,10 @@ TEST_F(MainDocImport, BrokenFilesChangeNothingAndSayWhy)
          "VRML file holds no Shape with an IndexedFaceSet"},
         {qeltest::writeFile(dir, "bad.xyz", "not numbers\n"), "bad.xyz' holds no point"},
         {qeltest::writeFile(dir, "bad.png", "\x89PNG\r\n\x1a\nbroken"),
-         "neither OpenCV nor stb_image can read it"},
-        {qeltest::writeFile(dir, "bad.jpg", "\xff\xd8\xff\xe0 broken"),
-         "neither OpenCV nor stb_image can read it"},
+         "its first chunk is not the PNG image header"},
+        {qeltest::writeFile(dir, "bad.jpg", "\xff\xd8\xff\xe0 broken"), "the file ends before its pixels"},
         {qeltest::writeFile(dir, "bad.tga", "no image in here\n"),
-         "neither OpenCV nor stb_image can read it (unknown image type)"},
+         "it is no image of a format this program reads"},
         {qeltest::writeFile(dir, "bad.asf", ":bonedata\n begin\n name a\n"),
          "line 3: the file ends inside the bone data"},
         {qeltest::writeFile(dir, "bad.bvh", "HIERARCHY\nROOT Hips\n{\n OFFSET 0 0\n"),
@@ -651,6 +650,53 @@ TEST_F(MainDocImportLit, TheDuckIsDrawnWithItsTgaTextureAndAMissingTextureIsName
     };
     EXPECT_GT(yellowPixels(fromTga), duckPixels / 2) << "of " << duckPixels;
     EXPECT_LT(yellowPixels(untextured), duckPixels / 20) << "of " << duckPixels;
+}
+
+// A model may name any file as its texture: an image that would have crashed,
+// hung or flooded the program costs the model its texture, with a note that
+// names the image and says why; the model opens.
+TEST_F(MainDocImport, AModelNamingAHostileImageOpensUntexturedWithANote)
+{
+    const struct
+    {
+        const char* image;
+        const char* reason;
+    } images[] = {
+        {"short.tga", "the file ends before its pixels"},
+        {"huge-claim.jpg", "it claims 32760 by 32760 pixels, more than a texture can take"},
+        {"zero.gif", "it claims 0 by 0 pixels"},
+        {"short-rle.hdr", "the file ends before its pixels"},
+        {"five-samples.dcm", "OpenCV's DICOM decoder crashed on it (Aborted)"},
+    };
+    const std::string triangle = "0 0 0, 1 0 0, 0 1 0";
+    for (const auto& c : images) {
+        SCOPED_TRACE(c.image);
+        const std::string image = qeltest::repoTestDataDir() + "/images-hostile/" + c.image;
+        ASSERT_TRUE(qeltest::requireFile(image));
+        const std::string dir = qeltest::makeTempDir();
+        qeltest::writeFile(dir, c.image, qeltest::readFile(image));
+        qeltest::writeFile(dir, "m.mtl", std::string("newmtl skin\nmap_Kd ") + c.image + "\n");
+        const std::string obj = qeltest::writeFile(
+            dir, "model.obj",
+            "mtllib m.mtl\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+            "f 1/1 2/2 3/3\n");
+        const std::string wrl = qeltest::writeFile(
+            dir, "model.wrl",
+            std::string("#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"") +
+                c.image + "\" } }\ngeometry IndexedFaceSet { coord Coordinate { point [" + triangle +
+                "] } coordIndex [0 1 2 -1] } }\n");
+        for (const std::string& model : {obj, wrl}) {
+            SCOPED_TRACE(model);
+            qelMainDoc doc;
+            qelFileReport report;
+            ASSERT_TRUE(doc.importMesh(model)) << report.getReason();
+            ASSERT_EQ(doc.getMeshes()->getSize(), 1u);
+            EXPECT_FALSE(doc.getMeshes()->get(0)->getTexture2D()->isEnabled());
+            const std::string note =
+                "the texture image '" + dir + "/" + c.image + "' was not read: " + c.reason;
+            EXPECT_EQ(report.getNotes(), std::vector<std::string>{note});
+        }
+    }
 }
 
 TEST_F(MainDocImport, VerticesThatAreNotFiniteAreLeftOutAndNoted)

@@ -7,6 +7,7 @@
 #include "qel/io/qelPTSFileHandler.h"
 #include "qel/io/qelSTLFileHandler.h"
 #include "qel/util/qelFileReport.h"
+#include "support/LimitedRead.h"
 #include "support/TestData.h"
 
 #include <cmath>
@@ -210,32 +211,9 @@ TEST(InputFile, EveryReaderRefusesEndlessAndSpecialFiles)
 
 namespace {
 
-// What ReadUnderLimit said of the file and how it ended.
-struct LimitedRead
+qeltest::LimitedRead readUnderLimit(const std::string& reader, const std::string& path, int mebibytes)
 {
-    std::string output;
-    bool exited = false;
-    int status = -1;
-};
-
-LimitedRead readUnderLimit(const std::string& reader, const std::string& path, int mebibytes)
-{
-    LimitedRead r;
-    const std::string command = std::string(QEL_READ_UNDER_LIMIT) + " " + reader + " '" + path + "' " +
-                                std::to_string(mebibytes) + " 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[512];
-    std::string all;
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        all += buffer;
-    const std::size_t result = all.rfind("\n=> ");
-    r.output = result == std::string::npos ? all : all.substr(result + 4);
-    const int status = pclose(pipe);
-    r.exited = WIFEXITED(status);
-    r.status = r.exited ? WEXITSTATUS(status) : -1;
-    return r;
+    return qeltest::readUnderLimit(QEL_READ_UNDER_LIMIT, reader, path, mebibytes);
 }
 
 }  // namespace
@@ -271,7 +249,7 @@ TEST(InputFile, HeadersThatClaimWhatTheLimitCannotHoldAreRefusedNotAborted)
     for (const auto& c : cases) {
         const std::string path = iotest::writeFile(dir, std::string("big.") + c.reader, c.header);
         fs::resize_file(path, std::uintmax_t(2) << 30);
-        const LimitedRead r = readUnderLimit(c.reader, path, 2048);
+        const qeltest::LimitedRead r = readUnderLimit(c.reader, path, 2048);
         fs::remove(path);
         EXPECT_TRUE(r.exited) << c.reader << " ended by a signal: " << c.header.substr(0, 40);
         EXPECT_EQ(r.status, 0) << c.reader;
@@ -279,7 +257,7 @@ TEST(InputFile, HeadersThatClaimWhatTheLimitCannotHoldAreRefusedNotAborted)
         EXPECT_NE(r.output.find(c.reason), std::string::npos) << c.reader << ": " << r.output;
     }
     // The same program reads a small file whole under the limit.
-    const LimitedRead small = readUnderLimit(
+    const qeltest::LimitedRead small = readUnderLimit(
         "off", iotest::writeFile(dir, "small.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"), 2048);
     EXPECT_EQ(small.output, "read\n");
 }

@@ -407,7 +407,7 @@ TEST_F(qelAssimpHandlerGLTest, TexturesThatCannotBeReadAreNotedAndTheMeshStaysUn
 {
     const std::string dir = qeltest::makeTempDir();
     qeltest::writeFile(dir, "text.tga", "no image in here\n");
-    const std::string unknown = "neither OpenCV nor stb_image can read it (unknown image type)";
+    const std::string unknown = "it is no image of a format this program reads";
     const struct
     {
         const char* texture;

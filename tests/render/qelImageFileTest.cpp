@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "qel/render/qelImageFile.h"
+#include "qel/util/qelFileReport.h"
 #include "support/ImageCompare.h"
+#include "support/LargestAllocation.h"
 #include "support/TestData.h"
 #include "support/TgaImage.h"
 
+using QVD::qelFileReport;
 using QVD::qelImageFile;
 
 namespace {
@@ -112,11 +115,9 @@ TEST(qelImageFile, WhatCannotBeReadIsEmptyWithTheReason)
         {"", "the file does not exist"},
         {dir, "it is a folder, not a file"},
         {qeltest::writeFile(dir, "text.tga", "no image in here\n"),
-         "neither OpenCV nor stb_image can read it (unknown image type)"},
-        {qeltest::writeFile(dir, "empty.png", ""),
-         "neither OpenCV nor stb_image can read it (unknown image type)"},
-        {qeltest::writeFile(dir, "huge.tga", huge),
-         "it claims 10000 by 10000 pixels, more than its 18 bytes can hold"},
+         "it is no image of a format this program reads"},
+        {qeltest::writeFile(dir, "empty.png", ""), "it holds no bytes"},
+        {qeltest::writeFile(dir, "huge.tga", huge), "the file ends before its pixels"},
         {qeltest::writeFile(dir, "large.tga", large),
          "it claims 20000 by 20000 pixels, more than a texture can take"},
     };
@@ -129,15 +130,215 @@ TEST(qelImageFile, WhatCannotBeReadIsEmptyWithTheReason)
     EXPECT_TRUE(qelImageFile::decode(nullptr, 0, reason).empty());
     EXPECT_EQ(reason, "it holds no bytes");
     EXPECT_TRUE(decodeBytes(huge, reason).empty());
-    EXPECT_EQ(reason, "it claims 10000 by 10000 pixels, more than its 18 bytes can hold");
+    EXPECT_EQ(reason, "the file ends before its pixels");
 }
 
-TEST(qelImageFile, StbExtensionsInAnyLetterCase)
+TEST(qelImageFile, ExtraExtensionsInAnyLetterCase)
 {
     const std::pair<const char*, bool> cases[] = {
         {"duckCM.tga", true}, {"/a/b.TGA", true}, {"x.psd", true}, {"x.Gif", true},      {"x.hdr", true},
         {"x.pic", true},      {"x.png", false},   {"tga", false},  {"x.tga.png", false},
     };
     for (const auto& [path, expected] : cases)
-        EXPECT_EQ(qelImageFile::hasStbExtension(path), expected) << path;
+        EXPECT_EQ(qelImageFile::hasExtraExtension(path), expected) << path;
+}
+
+namespace {
+
+std::string hostile(const std::string& name)
+{
+    return qeltest::repoTestDataDir() + "/images-hostile/" + name;
+}
+
+}  // namespace
+
+// Files of every kind that once crashed, aborted or hung the program, filled
+// a texture with heap contents, or took gigabytes for a few kilobytes: each is
+// refused with its reason, read from a path and from memory, and no read
+// allocates more than a few megabytes here.
+TEST(qelImageFile, HostileFilesAreRefusedWithTheirReasonAndStaySmall)
+{
+    ASSERT_TRUE(qeltest::LargestAllocation::available()) << "the allocation check needs the sanitizer build";
+    const std::string kShort = "the file ends before its pixels";
+    const std::string kAborted = "OpenCV's DICOM decoder crashed on it (Aborted)";
+    const struct
+    {
+        const char* file;
+        std::string reason;
+    } cases[] = {
+        {"zero.ppm", "it claims 0 by 0 pixels"},
+        {"two-bytes.ppm", kShort},
+        {"zero.gif", "it claims 0 by 0 pixels"},
+        {"zero.psd", "it claims 0 by 0 pixels"},
+        {"zero.hdr", "it claims 0 by 0 pixels"},
+        {"zero-height.bmp", "it claims 5 by 0 pixels"},
+        {"zero.pic", "it claims 0 by 0 pixels"},
+        {"short.pic", kShort},
+        {"short-rle.hdr", kShort},
+        {"short.tga", kShort},
+        {"half.tga", kShort},
+        {"short-rle.tga", kShort},
+        {"short.psd", kShort},
+        {"short.gif", kShort},
+        {"huge-rle.tga", "it claims 16384 by 16384 pixels, more than its 4094 bytes can hold"},
+        {"huge.psd", kShort},
+        {"huge.pic", kShort},
+        {"huge-claim.jpg", "it claims 32760 by 32760 pixels, more than a texture can take"},
+        {"dense-claim.jpg", "it claims 12000 by 12000 pixels, more than its 727 bytes can hold"},
+        {"bad-huffman.jpg", "OpenCV cannot decode the JPEG data: the file is damaged"},
+        {"palette-without-palette.dcm", kAborted},
+        {"five-samples.dcm", kAborted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = hostile(c.file);
+        ASSERT_TRUE(qeltest::requireFile(path));
+        std::string reason;
+        {
+            const qeltest::LargestAllocation watch;
+            EXPECT_TRUE(qelImageFile::read(path, reason).empty());
+            EXPECT_LT(watch.bytes(), std::size_t(16) << 20);
+        }
+        EXPECT_EQ(reason, c.reason);
+        const std::string bytes = qeltest::readFile(path);
+        EXPECT_TRUE(decodeBytes(bytes, reason).empty());
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
+// A sound file of each format OpenCV writes reads back as written, and every
+// cut of it is refused with a reason: nothing of a damaged file is shown as
+// if it were the picture.
+TEST(qelImageFile, EveryFormatReadsWholeAndIsRefusedCutShort)
+{
+    cv::Mat grey(64, 96, CV_8UC1), colour(64, 96, CV_8UC3), deep(64, 96, CV_16UC1), light(64, 96, CV_32FC3);
+    cv::randu(grey, 0, 256);
+    cv::randu(colour, 0, 256);
+    cv::randu(deep, 0, 65536);
+    cv::randu(light, 0.0f, 4.0f);
+    const struct
+    {
+        const char* extension;
+        cv::Mat image;
+        bool exact;
+    } cases[] = {
+        {".png", colour, true},  {".png", deep, true},   {".bmp", colour, true},  {".pgm", grey, true},
+        {".ppm", colour, true},  {".pbm", grey, false},  {".tif", colour, true},  {".tif", deep, true},
+        {".ras", colour, true},  {".pfm", light, true},  {".jpg", colour, false}, {".webp", colour, false},
+        {".jp2", colour, false}, {".hdr", light, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.extension) + " of type " + std::to_string(c.image.type()));
+        std::vector<uchar> encoded;
+        ASSERT_TRUE(cv::imencode(c.extension, c.image, encoded));
+        std::string reason;
+        const cv::Mat whole = qelImageFile::decode(encoded.data(), encoded.size(), reason);
+        ASSERT_EQ(whole.size(), c.image.size()) << reason;
+        if (c.exact) {
+            EXPECT_TRUE(qeltest::sameImage(whole, c.image));
+        }
+        for (const double part : {0.1, 0.5, 0.9}) {
+            const std::size_t size = static_cast<std::size_t>(part * static_cast<double>(encoded.size()));
+            std::string why;
+            EXPECT_TRUE(qelImageFile::decode(encoded.data(), size, why).empty()) << part;
+            EXPECT_FALSE(why.empty()) << part;
+        }
+    }
+}
+
+TEST(qelImageFile, TgaGifPsdAndPicOfEveryCodingRead)
+{
+    // Run-length and colour-mapped TGA: a picture of 300 pixels in runs and raw packets.
+    const cv::Vec3b palette[] = {{10, 20, 30}, {200, 100, 50}, {1, 2, 3}};
+    cv::Mat expected(3, 100, CV_8UC3);
+    std::string runs =
+        std::string("\0\0\x0a", 3) + std::string(9, '\0') + std::string("\x64\0\x03\0\x18\x20", 6);
+    std::string mapped = std::string("\0\x01\x01\0\0\x03\0\x18", 8) + std::string(4, '\0') +
+                         std::string("\x64\0\x03\0\x08\x20", 6);
+    for (const cv::Vec3b& p : palette)
+        mapped.append(reinterpret_cast<const char*>(&p[0]), 3);
+    for (int r = 0; r < 3; ++r) {
+        // 60 pixels of one colour as a run, then 40 of changing colours as raw packets.
+        const cv::Vec3b run = palette[r];
+        runs += static_cast<char>(0x80 | 59);
+        runs.append(reinterpret_cast<const char*>(&run[0]), 3);
+        runs += static_cast<char>(39);
+        for (int x = 0; x < 100; ++x) {
+            const cv::Vec3b p = x < 60 ? run : palette[(x + r) % 3];
+            expected.at<cv::Vec3b>(r, x) = p;
+            if (x >= 60)
+                runs.append(reinterpret_cast<const char*>(&p[0]), 3);
+            mapped += static_cast<char>(x < 60 ? r : (x + r) % 3);
+        }
+    }
+    std::string reason;
+    EXPECT_TRUE(qeltest::sameImage(decodeBytes(runs, reason), expected)) << reason;
+    EXPECT_TRUE(qeltest::sameImage(decodeBytes(mapped, reason), expected)) << reason;
+
+    // A GIF whose codes end after 40 of its 64 pixels: those are read, the
+    // others are blank, and the report says so.
+    const std::string gif = hostile("few-codes.gif");
+    ASSERT_TRUE(qeltest::requireFile(gif));
+    qelFileReport report;
+    const cv::Mat few = qelImageFile::read(gif, reason);
+    ASSERT_EQ(few.size(), cv::Size(8, 8)) << reason;
+    ASSERT_EQ(few.type(), CV_8UC4);
+    for (int i = 0; i < 64; ++i) {
+        const cv::Vec4b p = few.at<cv::Vec4b>(i / 8, i % 8);
+        EXPECT_EQ(p, i < 40 ? cv::Vec4b(200, 200, 200, 255) : cv::Vec4b(0, 0, 0, 0)) << i;
+    }
+    ASSERT_EQ(report.getNotes().size(), 1u);
+    EXPECT_EQ(report.getNotes()[0],
+              "the image '" + gif + "' holds 40 of its 64 pixels; the others are left blank");
+
+    // A Softimage PIC of 2 by 2 in RGBA, its first row a run, its second raw.
+    std::string pic("\x53\x80\xf6\x34", 4);
+    pic += std::string(84, '\0') + "PICT" + std::string("\0\x02\0\x02", 4) + std::string(8, '\0');
+    pic += std::string("\0\x08\x02\xf0", 4) + std::string("\x81\x10\x20\x30\x40", 5);
+    pic += std::string("\x01\x01\x02\x03\x04\x05\x06\x07\x08", 9);
+    const cv::Mat picRead = decodeBytes(pic, reason);
+    const cv::Mat picExpected =
+        (cv::Mat_<cv::Vec4b>(2, 2) << cv::Vec4b(0x30, 0x20, 0x10, 0x40), cv::Vec4b(0x30, 0x20, 0x10, 0x40),
+         cv::Vec4b(3, 2, 1, 4), cv::Vec4b(7, 6, 5, 8));
+    EXPECT_TRUE(qeltest::sameImage(picRead, picExpected)) << reason;
+
+    // A PSD with alpha, merged onto white as Photoshop does; colours below
+    // the white come out black, not wrapped around.
+    const std::string psd = hostile("dark-under-alpha.psd");
+    ASSERT_TRUE(qeltest::requireFile(psd));
+    const cv::Mat matte = qelImageFile::read(psd, reason);
+    ASSERT_EQ(matte.type(), CV_8UC4) << reason;
+    // R, G, B, A planes (0 10 20 30), (0 0 0 0), (5 5 5 5), (128 64 1 254).
+    const cv::Vec4b bgra[] = {{0, 0, 0, 128}, {0, 0, 0, 64}, {0, 0, 0, 1}, {4, 0, 29, 254}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(matte.at<cv::Vec4b>(i / 2, i % 2), bgra[i]) << i;
+
+    // PSD in PackBits, grey, 16 bits: 3 by 2, rows (1000, 2000, 3000) and
+    // (65535, 0, 256) as a literal packet and as two runs and a literal.
+    std::string grey("8BPS\0\x01\0\0\0\0\0\0\0\x01\0\0\0\x02\0\0\0\x03\0\x10\0\x01", 26);
+    grey += std::string(12, '\0') + std::string("\0\x01\0\x07\0\x07", 6);
+    grey += std::string("\x05\x03\xe8\x07\xd0\x0b\xb8", 7) + std::string("\xff\xff\xff\0\x01\x01\0", 7);
+    const cv::Mat greyRead = decodeBytes(grey, reason);
+    const cv::Mat greyExpected = (cv::Mat_<uchar>(2, 3) << 0x03, 0x07, 0x0b, 0xff, 0x00, 0x01);
+    EXPECT_TRUE(qeltest::sameImage(greyRead, greyExpected)) << reason;
+    // A row whose packets give more than its width is refused.
+    std::string overlong = grey;
+    overlong[overlong.size() - 3] = '\x02';
+    EXPECT_TRUE(decodeBytes(overlong, reason).empty());
+    EXPECT_EQ(reason, "a PSD row does not unpack to its width");
+}
+
+TEST(qelImageFile, DicomPicturesReadInTheDecodersProcess)
+{
+    std::string reason;
+    const cv::Mat grey = qelImageFile::read(hostile("grey.dcm"), reason);
+    ASSERT_EQ(grey.size(), cv::Size(4, 4)) << reason;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(grey.at<uchar>(i / 4, i % 4), i);
+    // A real MR slice of pydicom's test files.
+    const std::string slice = qeltest::setupTestDataDir() + "/pydicom/MR1/15820";
+    ASSERT_TRUE(qeltest::requireFile(slice));
+    const cv::Mat mr = qelImageFile::read(slice, reason);
+    EXPECT_EQ(mr.size(), cv::Size(16, 16)) << reason;
+    EXPECT_EQ(mr.depth(), CV_16S);
 }

@@ -3,12 +3,16 @@
 // printed: "=> read" or "=> refused: <reason>". A reader that aborts or
 // crashes ends the process with a signal instead.
 //
-//     ReadUnderLimit <ply|stl|off|fcs|xyz|asc|pts> <path> <limit in MiB>
+//     ReadUnderLimit <ply|stl|off|fcs|xyz|asc|pts|assimp> <path> <limit in MiB>
 //
 // Run by the io tests in a process of its own: the limit is the process's,
 // and the sanitizers of the test build reserve terabytes of address space, so
-// this program is built without them.
+// this program is built without them. Assimp ("assimp") reads in a child
+// under a limit of its own, which the sanitizers' allocator would turn into
+// an abort; the reason is printed either way.
 #include <sys/resource.h>
+
+#include <assimp/Importer.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 #include "qel/io/qelPLYFileHandler.h"
 #include "qel/io/qelPTSFileHandler.h"
 #include "qel/io/qelSTLFileHandler.h"
+#include "qel/meshio/qelAssimpIsolatedReader.h"
 #include "qel/util/qelFileReport.h"
 
 int main(int argc, char** argv)
@@ -46,9 +51,14 @@ int main(int argc, char** argv)
         read = QVD::qelPTSFileHandler().importXYZ(path, reader == "asc");
     else if (reader == "pts")
         read = QVD::qelPTSFileHandler().importPTS(path);
-    else
+    else if (reader != "assimp")
         return 2;
+    std::string reason = report.getReason();
+    if (reader == "assimp") {
+        Assimp::Importer importer;
+        read = QVD::qelAssimpIsolatedReader::read(importer, path, 0, reason) != nullptr;
+    }
     std::fflush(stdout);
-    std::printf(read ? "\n=> read\n" : "\n=> refused: %s\n", report.getReason().c_str());
+    std::printf(read ? "\n=> read\n" : "\n=> refused: %s\n", reason.c_str());
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QImage>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -186,6 +187,39 @@ TEST_F(qelQtBackgroundDlgTest, browsingLoadsTheImageAndResetReturnsToTheGreyRadi
     EXPECT_EQ(ui->topclr->color(), QColor(43, 43, 43));
     EXPECT_EQ(ui->bottomclr->color(), QColor(204, 204, 204));
     expectRadial(frame());
+}
+
+// The file dialog offers every picture format read, and a picture that cannot
+// be read is named with the reason in a warning; the background stays.
+TEST_F(qelQtBackgroundDlgTest, aPictureThatCannotBeReadIsNamedWithItsReasonAndChangesNothing)
+{
+    const std::string picture = qeltest::repoTestDataDir() + "/images-hostile/short.tga";
+    ASSERT_TRUE(qeltest::requireFile(picture));
+    QStringList filters;
+    auto chosen = apptest::onModal([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        dialog->selectFile(QString::fromStdString(picture));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QString title, text;
+    auto warned = apptest::answerMessageBox(QMessageBox::Ok, &title, &text);
+    QTest::mouseClick(ui->browse, Qt::LeftButton);
+    EXPECT_TRUE(*chosen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *warned; }, 5000));
+    EXPECT_EQ(title, "Scene Background");
+    EXPECT_EQ(text, "The picture " + QString::fromStdString(picture) +
+                        " cannot be shown: the file ends before its pixels.");
+    EXPECT_EQ(background->getTexture(), nullptr);
+    EXPECT_EQ(ui->comboBox->currentText(), "radial");
+    expectRadial(frame());
+
+    ASSERT_FALSE(filters.isEmpty());
+    for (const char* ext : {"png", "jpg", "tga", "psd", "gif", "hdr", "pic"})
+        EXPECT_TRUE(filters.front().contains(QString(" *.%1").arg(ext))) << ext;
+    for (const char* name : {"TGA", "PSD", "GIF", "HDR", "PIC"})
+        EXPECT_TRUE(filters.join("|").contains(QString("Image: %1 Format").arg(name))) << name;
 }
 
 TEST_F(qelQtBackgroundDlgTest, aStoredImageTypeLoadsItsFileFirstAndFallsBackToRadialWithoutAFileDialog)

@@ -47,7 +47,7 @@ void finishReadMesh(qelMesh& mesh, bool faceNormalsIfMissing)
 // Pictures become textured planes: the formats of OpenCV and of stb_image.
 bool isImageFile(const std::string& path)
 {
-    return qelImageUtil::isOpenCVSupportedImage(path) || qelImageFile::hasStbExtension(path);
+    return qelImageUtil::isOpenCVSupportedImage(path) || qelImageFile::hasExtraExtension(path);
 }
 
 // Why a file that no reader took was not read.
@@ -86,7 +86,7 @@ std::vector<std::string> qelMainDoc::getImportExtensions()
                                         "fcs", "stl", "xyz", "asc", "pts"};
     for (const std::string& image : qelImageUtil::getSupportedImageExtensions())
         extensions.push_back(image);
-    for (const std::string& image : qelImageFile::getStbExtensions())
+    for (const std::string& image : qelImageFile::getExtraExtensions())
         if (std::find(extensions.begin(), extensions.end(), image) == extensions.end())
             extensions.push_back(image);
     for (const char* skeleton : {"asf", "amc", "bvh"})
@@ -109,6 +109,8 @@ bool qelMainDoc::importMesh(const std::string& path)
         read = importByExtension(path);
     } catch (const std::bad_alloc&) {
         qelFileReport::refuse("there is not enough memory to read the file");
+    } catch (const std::exception& e) {
+        qelFileReport::refuse(std::string("reading the file failed: ") + e.what());
     }
     // Every refusal carries a reason, also where no reader gave one.
     if (!read && !report.isRefused())

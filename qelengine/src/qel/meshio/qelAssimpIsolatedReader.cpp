@@ -4,43 +4,20 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstring>
+#include <filesystem>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "qel/util/qelIsolatedCall.h"
 
 namespace QVD {
 
 namespace {
 
-// What the child sends: a status byte, then the scene's dump or the reason.
+// What the child hands back: a status byte, then the scene's dump or the reason.
 constexpr char kScene = 'S';
 constexpr char kRefused = 'R';
 
-void writeAll(int fd, const char* data, std::size_t size)
+std::string readInChild(const std::string& path, unsigned int flags)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-[[noreturn]] void readInChild(int fd, const std::string& path, unsigned int flags)
-{
-    // A crash ends this process with its signal, whatever handlers the
-    // program (or a test harness) installed.
-    for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        std::signal(s, SIG_DFL);
     std::string message(1, kRefused);
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(path, flags);
@@ -58,73 +35,45 @@ void writeAll(int fd, const char* data, std::size_t size)
             message += std::string("the scene cannot be handed over: ") + exporter.GetErrorString();
         }
     }
-    writeAll(fd, message.data(), message.size());
-    ::_exit(0);
+    return message;
 }
 
 }  // namespace
 
+std::uint64_t qelAssimpIsolatedReader::getMemoryAllowance(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return kBaseMemory + (error ? 0 : kMemoryPerFileByte * static_cast<std::uint64_t>(size));
+}
+
 const aiScene* qelAssimpIsolatedReader::read(Assimp::Importer& importer, const std::string& path,
                                              unsigned int flags, std::string& reason)
 {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        reason = std::string("cannot start the reader: ") + std::strerror(errno);
+    const std::uint64_t allowance = getMemoryAllowance(path);
+    const qelIsolatedCall::Result result =
+        qelIsolatedCall::run([&path, flags] { return readInChild(path, flags); }, kMaxSeconds, allowance);
+    switch (result.outcome) {
+    case qelIsolatedCall::Outcome::NotStarted:
+        reason = "cannot start the reader: " + result.output;
         return nullptr;
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        reason = std::string("cannot start the reader: ") + std::strerror(errno);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return nullptr;
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        readInChild(fds[1], path, flags);
-    }
-    ::close(fds[1]);
-
-    // Read while the child writes, so that a large scene cannot fill the pipe and stall it.
-    std::string message;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kMaxSeconds);
-    bool late = false;
-    char buffer[1 << 16];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            late = true;
-            break;
-        }
-        pollfd ready{fds[0], POLLIN, 0};
-        const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled <= 0)
-            continue;
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        message.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    if (late)
-        ::kill(child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-
-    if (late) {
+    case qelIsolatedCall::Outcome::TimedOut:
         reason = "Assimp did not finish reading the file within " + std::to_string(kMaxSeconds) + " seconds";
         return nullptr;
-    }
-    if (WIFSIGNALED(status)) {
-        reason = std::string("Assimp's importer crashed on the file (") + strsignal(WTERMSIG(status)) + ")";
+    case qelIsolatedCall::Outcome::Crashed:
+        reason = "Assimp's importer crashed on the file (" + result.output + ")";
         return nullptr;
+    case qelIsolatedCall::Outcome::OutOfMemory:
+        reason = "Assimp's importer ran out of the memory it is allowed (" +
+                 qelIsolatedCall::sizeText(allowance) + " for this file)";
+        return nullptr;
+    case qelIsolatedCall::Outcome::Failed:
+        reason = "Assimp's importer failed: " + result.output;
+        return nullptr;
+    case qelIsolatedCall::Outcome::Done:
+        break;
     }
+    const std::string& message = result.output;
     if (message.empty() || (message[0] != kScene && message[0] != kRefused)) {
         reason = "Assimp's importer ended without a result";
         return nullptr;

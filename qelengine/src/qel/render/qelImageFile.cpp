@@ -3,72 +3,135 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-#include <stb_image.h>
 
+#include "qel/render/qelImageHeader.h"
+#include "qel/render/qelPsdImage.h"
+#include "qel/render/qelStbImage.h"
+#include "qel/util/qelFileReport.h"
+#include "qel/util/qelIsolatedCall.h"
 #include "qel/util/qelStringUtil.h"
 
 namespace QVD {
 
 namespace {
 
-// stb_image allocates the whole image before it reads the pixels, and reads a
-// file cut short as black: a header may claim no more pixels than its bytes
-// can hold in the tightest of the run-length codes these formats use (PIC's,
-// near 16 000 pixels a byte), and no more than a texture can sensibly take.
-constexpr std::uint64_t kMaxPixelsPerByte = 65536;
-constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 28;
+// What the decoding child hands back: 'I', rows, columns and type as 32-bit
+// integers, then the pixels row by row; or 'E' when OpenCV read nothing.
+constexpr char kImage = 'I';
+constexpr char kNothing = 'E';
 
-std::string sizeText(int width, int height)
+std::string decodeInChild(const unsigned char* bytes, std::size_t size, const std::string& tempFolder)
 {
-    return std::to_string(width) + " by " + std::to_string(height) + " pixels";
+    // OpenCV spools the formats its decoders read only from files (Radiance
+    // HDR, DICOM) to a temporary file: into a folder removed after the child.
+    if (!tempFolder.empty())
+        ::setenv("OPENCV_TEMP_PATH", tempFolder.c_str(), 1);
+    const cv::Mat encoded(1, static_cast<int>(size), CV_8UC1, const_cast<unsigned char*>(bytes));
+    const cv::Mat image = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
+    if (image.empty() || image.dims != 2)
+        return std::string(1, kNothing);
+    const std::int32_t shape[3] = {image.rows, image.cols, image.type()};
+    std::string message(1, kImage);
+    message.append(reinterpret_cast<const char*>(shape), sizeof shape);
+    const std::size_t rowBytes = image.cols * image.elemSize();
+    message.reserve(message.size() + rowBytes * static_cast<std::size_t>(image.rows));
+    for (int r = 0; r < image.rows; ++r)
+        message.append(reinterpret_cast<const char*>(image.ptr(r)), rowBytes);
+    return message;
 }
 
-cv::Mat decodeWithStb(const unsigned char* bytes, std::size_t size, std::string& reason)
+// The image the child handed back, checked against what the header claimed.
+cv::Mat takeImage(const std::string& message, const qelImageHeader& header, std::string& reason)
 {
-    if (size > static_cast<std::size_t>(INT_MAX)) {
-        reason = "the file is too large to read as an image (" + std::to_string(size) + " bytes)";
+    std::int32_t shape[3] = {0, 0, 0};
+    if (message.size() < 1 + sizeof shape || message[0] != kImage) {
+        reason =
+            std::string("OpenCV cannot decode the ") + header.formatName() + " data: the file is damaged";
         return {};
     }
-    const int length = static_cast<int>(size);
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
-        reason = std::string("neither OpenCV nor stb_image can read it (") + stbi_failure_reason() + ")";
+    std::memcpy(shape, message.data() + 1, sizeof shape);
+    const int rows = shape[0], cols = shape[1], type = shape[2];
+    const int channels = CV_MAT_CN(type);
+    const bool knownType = type >= 0 && CV_MAT_DEPTH(type) <= CV_16F && channels >= 1 && channels <= 4;
+    const std::uint64_t pixels = std::uint64_t(std::max(rows, 0)) * std::uint64_t(std::max(cols, 0));
+    if (!knownType || rows <= 0 || cols <= 0 || pixels > header.pixels()) {
+        reason = "OpenCV's decoder gave back no usable image";
         return {};
     }
-    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
-    if (pixels > kMaxPixels) {
-        reason = "it claims " + sizeText(width, height) + ", more than a texture can take";
+    cv::Mat image(rows, cols, type);
+    if (message.size() - 1 - sizeof shape != image.total() * image.elemSize()) {
+        reason = "OpenCV's decoder gave back no usable image";
         return {};
     }
-    if (pixels > kMaxPixelsPerByte * size) {
-        reason = "it claims " + sizeText(width, height) + ", more than its " + std::to_string(size) +
-                 " bytes can hold";
+    std::memcpy(image.data, message.data() + 1 + sizeof shape, image.total() * image.elemSize());
+    return image;
+}
+
+cv::Mat decodeWithOpenCV(const unsigned char* bytes, std::size_t size, const qelImageHeader& header,
+                         std::string& reason)
+{
+    std::error_code error;
+    std::string folder = (std::filesystem::temp_directory_path(error) / "qel-image-XXXXXX").string();
+    if (error || !::mkdtemp(folder.data()))
+        folder.clear();
+    const std::uint64_t memory = qelImageFile::getDecodeMemory(header.pixels(), header.bytesPerPixel);
+    const qelIsolatedCall::Result result =
+        qelIsolatedCall::run([bytes, size, &folder] { return decodeInChild(bytes, size, folder); },
+                             qelImageFile::kMaxDecodeSeconds, memory);
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, error);
+    const std::string decoder = std::string("OpenCV's ") + header.formatName() + " decoder";
+    switch (result.outcome) {
+    case qelIsolatedCall::Outcome::Done:
+        return takeImage(result.output, header, reason);
+    case qelIsolatedCall::Outcome::NotStarted:
+        reason = "the decoder cannot be started: " + result.output;
+        break;
+    case qelIsolatedCall::Outcome::Failed:
+        reason = decoder + " failed: " + result.output;
+        break;
+    case qelIsolatedCall::Outcome::OutOfMemory:
+        reason = decoder + " ran out of the memory it is allowed (" + qelIsolatedCall::sizeText(memory) + ")";
+        break;
+    case qelIsolatedCall::Outcome::Crashed:
+        reason = decoder + " crashed on it (" + result.output + ")";
+        break;
+    case qelIsolatedCall::Outcome::TimedOut:
+        reason = decoder + " did not finish within " + std::to_string(qelImageFile::kMaxDecodeSeconds) +
+                 " seconds";
+        break;
+    }
+    return {};
+}
+
+cv::Mat decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& name,
+                    std::string& reason)
+{
+    const qelImageHeader header = qelImageHeader::inspect(bytes, size);
+    if (!header.isAccepted()) {
+        reason = header.reason;
         return {};
     }
-    // OpenCV has no grey-with-alpha images: those come as BGRA.
-    const int wanted = channels == 2 ? 4 : channels;
-    const std::unique_ptr<stbi_uc, void (*)(void*)> data(
-        stbi_load_from_memory(bytes, length, &width, &height, &channels, wanted), stbi_image_free);
-    if (!data) {
-        reason = std::string("stb_image cannot read it (") + stbi_failure_reason() + ")";
-        return {};
-    }
-    const cv::Mat rgb(height, width, CV_8UC(wanted), data.get());
     cv::Mat image;
-    if (wanted == 3)
-        cv::cvtColor(rgb, image, cv::COLOR_RGB2BGR);
-    else if (wanted == 4)
-        cv::cvtColor(rgb, image, cv::COLOR_RGBA2BGRA);
-    else
-        image = rgb.clone();
+    try {
+        if (header.format == qelImageHeader::Format::Psd)
+            image = qelPsdImage::decode(bytes, size, reason);
+        else if (header.isReadHere())
+            image = qelStbImage::decode(bytes, size, header.format, reason);
+        else
+            image = decodeWithOpenCV(bytes, size, header, reason);
+    } catch (const std::exception& e) {
+        reason = std::string("reading it failed: ") + e.what();
+        return {};
+    }
+    if (!image.empty() && !header.note.empty())
+        qelFileReport::note(name + " " + header.note);
     return image;
 }
 
@@ -86,12 +149,9 @@ cv::Mat qelImageFile::read(const std::string& path, std::string& reason)
         reason = "it is a folder, not a file";
         return {};
     }
-    // OpenCV throws for some damaged files; stb_image has its say on them below.
-    try {
-        cv::Mat image = cv::imread(path, cv::IMREAD_UNCHANGED);
-        if (!image.empty())
-            return image;
-    } catch (const cv::Exception&) {
+    if (!std::filesystem::is_regular_file(status)) {
+        reason = "it is not a regular file";
+        return {};
     }
     std::ifstream in(path, std::ios::binary);
     const std::uintmax_t size = std::filesystem::file_size(path, error);
@@ -108,36 +168,34 @@ cv::Mat qelImageFile::read(const std::string& path, std::string& reason)
         reason = "the file cannot be read to its end";
         return {};
     }
-    return decodeWithStb(bytes.data(), bytes.size(), reason);
+    return decodeBytes(bytes.data(), bytes.size(), "the image '" + path + "'", reason);
 }
 
 cv::Mat qelImageFile::decode(const unsigned char* bytes, std::size_t size, std::string& reason)
 {
-    if (!bytes || size == 0) {
-        reason = "it holds no bytes";
+    if (size > static_cast<std::size_t>(INT_MAX)) {
+        reason = "it is too large to read as an image (" + std::to_string(size) + " bytes)";
         return {};
     }
-    try {
-        const cv::Mat encoded(1, static_cast<int>(std::min<std::size_t>(size, INT_MAX)), CV_8UC1,
-                              const_cast<unsigned char*>(bytes));
-        cv::Mat image = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
-        if (!image.empty())
-            return image;
-    } catch (const cv::Exception&) {
-    }
-    return decodeWithStb(bytes, size, reason);
+    return decodeBytes(bytes, size, "an embedded image", reason);
 }
 
-const std::vector<std::string>& qelImageFile::getStbExtensions()
+std::uint64_t qelImageFile::getDecodeMemory(std::uint64_t pixels, int bytesPerPixel)
+{
+    // The decoded image, the copy handed back and the decoder's own buffers.
+    return (std::uint64_t(256) << 20) + 4 * pixels * std::uint64_t(std::max(bytesPerPixel, 1));
+}
+
+const std::vector<std::string>& qelImageFile::getExtraExtensions()
 {
     static const std::vector<std::string> extensions{"tga", "psd", "gif", "hdr", "pic"};
     return extensions;
 }
 
-bool qelImageFile::hasStbExtension(const std::string& path)
+bool qelImageFile::hasExtraExtension(const std::string& path)
 {
     const std::string ext = qelStringUtil::convertToLower(qelStringUtil::extractFileExt(path));
-    const std::vector<std::string>& known = getStbExtensions();
+    const std::vector<std::string>& known = getExtraExtensions();
     return std::find(known.begin(), known.end(), ext) != known.end();
 }
 

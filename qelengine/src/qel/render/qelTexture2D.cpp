@@ -153,12 +153,13 @@ bool qelTexture2D::setImage(const cv::Mat& image, bool flipVertically)
     return true;
 }
 
-bool qelTexture2D::loadImage(const std::string& path, bool)
+bool qelTexture2D::loadImage(const std::string& path, bool, std::string* reason)
 {
-    if (path.empty())
-        return false;
-    std::string reason;
-    return setImage(qelImageFile::read(path, reason), true);
+    std::string why = "no file was named";
+    const bool loaded = !path.empty() && setImage(qelImageFile::read(path, why), true);
+    if (!loaded && reason)
+        *reason = why;
+    return loaded;
 }
 
 bool qelTexture2D::saveImage(const std::string& path) const

@@ -35,8 +35,8 @@ public:
     // into a power-of-two box; false for an empty image, which changes nothing.
     bool setImage(const cv::Mat& image, bool flipVertically);
     // Reads the file with all its channels (qelImageFile: TGA too) and keeps it
-    // flipped vertically.
-    bool loadImage(const std::string& path, bool flip);
+    // flipped vertically; why it could not be read goes to `reason` when given.
+    bool loadImage(const std::string& path, bool flip, std::string* reason = nullptr);
     bool saveImage(const std::string& path) const;
     const cv::Mat& getImage() const { return m_image; }
     void setImagePath(const std::string& path) { m_imagePath = path; }

@@ -103,11 +103,14 @@ void qelWinBackgroundWidget::useImageTexture()
     setToImage();
 }
 
-bool qelWinBackgroundWidget::loadImage(const std::string& path)
+bool qelWinBackgroundWidget::loadImage(const std::string& path, std::string* reason)
 {
     const bool hadTexture = m_texture != nullptr;
     qelTexture2D& t = texture();
-    if (!t.loadImage(path, true) || !t.createTexture2D()) {
+    const bool read = t.loadImage(path, true, reason);
+    if (!read || !t.createTexture2D()) {
+        if (read && reason)
+            *reason = "the picture cannot be made a texture";
         // A texture made for this file only must not stay behind as an empty image.
         if (!hadTexture)
             m_texture.reset();

@@ -46,9 +46,9 @@ public:
     bool isFitToView() const { return m_fitToView; }
 
     // Loads the file (first row shown on top) into a new GL texture and
-    // switches to the image layout. False, with the layout kept, when the file
-    // cannot be read or the texture not made.
-    bool loadImage(const std::string& path);
+    // switches to the image layout. False, with the layout kept and why in
+    // `reason` when given, when the file cannot be read or the texture not made.
+    bool loadImage(const std::string& path, std::string* reason = nullptr);
     // The same for an image in memory; a texture that already exists on the
     // GPU is only re-uploaded.
     bool setImage(const cv::Mat& image);

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Writes the hostile and damaged image files of the image reading tests into
+this folder: each a small file of the kind that once crashed, aborted, hung,
+showed heap contents or took gigabytes. Run it again after changing one."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(name, data):
+    with open(os.path.join(HERE, name), 'wb') as f:
+        f.write(data)
+
+
+def gif(width, height, pixels, screen=None):
+    """A GIF of grey levels 0..255 (one colour per level), LZW with 9-bit codes
+    and a clear code before every 254 pixels, so that the code size never grows."""
+    sw, sh = screen or (width, height)
+    out = b'GIF89a' + struct.pack('<HHBBB', sw, sh, 0xf7, 0, 0)
+    out += b''.join(bytes([i, i, i]) for i in range(256))
+    out += b'\x2c' + struct.pack('<HHHHB', 0, 0, width, height, 0) + b'\x08'
+    codes = []
+    for i, p in enumerate(pixels):
+        if i % 254 == 0:
+            codes.append(256)
+        codes.append(p)
+    codes.append(257)
+    bits, nbits, raw = 0, 0, bytearray()
+    for c in codes:
+        bits |= c << nbits
+        nbits += 9
+        while nbits >= 8:
+            raw.append(bits & 255)
+            bits >>= 8
+            nbits -= 8
+    if nbits:
+        raw.append(bits & 255)
+    for i in range(0, len(raw), 255):
+        chunk = raw[i:i + 255]
+        out += bytes([len(chunk)]) + chunk
+    return out + b'\x00\x3b'
+
+
+def tga(width, height, bits=24, rle=False, pixels=b''):
+    kind = 10 if rle else 2
+    return struct.pack('<BBBHHBHHHHBB', 0, 0, kind, 0, 0, 0, 0, 0, width, height, bits, 0) + pixels
+
+
+def pic(width, height, data, channel=0xe0, kind=0):
+    head = struct.pack('>I', 0x5380f634) + b'\0' * 84 + b'PICT' + struct.pack('>HH', width, height)
+    head += b'\0' * 8
+    return head + bytes([0, 8, kind, channel]) + data
+
+
+def psd(width, height, channels, data, compression=0, depth=8, mode=3):
+    head = b'8BPS' + struct.pack('>H', 1) + b'\0' * 6 + struct.pack('>HIIHH', channels, height, width, depth, mode)
+    return head + struct.pack('>III', 0, 0, 0) + struct.pack('>H', compression) + data
+
+
+HDR_HEAD = b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n'
+
+# Headers that claim no pixels.
+write('zero.ppm', b'P6\n0 0\n255\n')
+write('two-bytes.ppm', b'P6')
+write('zero.gif', (b'GIF89a' + struct.pack('<HHBBB', 0, 0, 0, 0, 0) + b'\x2c' + b'\0' * 9 + b'\x3b')[:21])
+write('zero.psd', psd(0, 0, 3, b'')[:27])
+write('zero.hdr', HDR_HEAD + b'-Y 0 +X 0\n')
+write('zero-height.bmp', b'BM' + struct.pack('<IHHI', 54, 0, 0, 54) +
+      struct.pack('<IiiHHIIiiII', 40, 5, 0, 1, 24, 0, 0, 0, 0, 0, 0))
+write('zero.pic', pic(0, 0, b''))
+
+# Files cut short.
+write('short.pic', pic(4, 4, bytes(range(48)))[:110])
+write('short-rle.hdr', (HDR_HEAD + b'-Y 2 +X 8\n' + b'\x02\x02\x00\x08' + b'\x88\x10')[:49])
+write('short.tga', tga(1000, 1000, pixels=b'\x7f'))
+write('half.tga', tga(100, 100, pixels=bytes(100 * 100 * 3 // 2)))
+write('short-rle.tga', tga(100, 100, rle=True, pixels=(b'\x7f' + bytes(range(128)) * 3) * 79)[:15000])
+write('short.psd', psd(64, 64, 3, bytes(64 * 64 * 3 // 2)))
+write('short.gif', gif(32, 32, [(x * 7) & 255 for x in range(32 * 32)])[:1400])
+
+# Headers that claim far more than their few kilobytes can hold.
+write('huge-rle.tga', tga(16384, 16384, rle=True, pixels=b'\xff\x00\x00\x00' * 1019))
+write('huge.psd', psd(16384, 16384, 3, bytes(4096 - 40), compression=1))
+write('huge.pic', pic(16384, 16384, b'\x80\x40\x00\x10\x20\x30' * 665, kind=2))
+frame = b'\xff\xc0' + struct.pack('>HBHHB', 11, 8, 32760, 32760, 1) + b'\x01\x11\x00'
+write('huge-claim.jpg', b'\xff\xd8' + frame + b'\xff\xda' + struct.pack('>HB', 8, 1) + b'\x01\x00\x00\x3f\x00' +
+      b'\x00' * 700 + b'\xff\xd9')
+frame = b'\xff\xc0' + struct.pack('>HBHHB', 11, 8, 12000, 12000, 1) + b'\x01\x11\x00'
+write('dense-claim.jpg', b'\xff\xd8' + frame + b'\xff\xda' + struct.pack('>HB', 8, 1) + b'\x01\x00\x00\x3f\x00' +
+      b'\x00' * 700 + b'\xff\xd9')
+
+# A Huffman table of 272 codes where 256 at most fit (stb_image wrote past its
+# arrays on such a table); libjpeg refuses the file.
+frame = b'\xff\xc0' + struct.pack('>HBHHB', 11, 8, 8, 8, 1) + b'\x01\x11\x00'
+table = b'\xff\xc4' + struct.pack('>HB', 3 + 16 + 272, 0x00) + bytes([0] * 8 + [255, 17] + [0] * 6) + bytes(272)
+write('bad-huffman.jpg', b'\xff\xd8' + table + frame + b'\xff\xda' + struct.pack('>HB', 8, 1) + b'\x01\x00\x00\x3f\x00' +
+      b'\x00' * 16 + b'\xff\xd9')
+
+
+def dicom(photometric, samples, rows=4, columns=4):
+    def el(g, e, vr, val):
+        if vr in ('OB', 'OW'):
+            return struct.pack('<HH', g, e) + vr.encode() + b'\0\0' + struct.pack('<I', len(val)) + val
+        return struct.pack('<HH', g, e) + vr.encode() + struct.pack('<H', len(val)) + val
+
+    def ui(s):
+        b = s.encode()
+        return b + b'\0' if len(b) % 2 else b
+
+    body = (el(2, 1, 'OB', b'\0\1') + el(2, 2, 'UI', ui('1.2.840.10008.5.1.4.1.1.7')) +
+            el(2, 3, 'UI', ui('1.2.3.4')) + el(2, 0x10, 'UI', ui('1.2.840.10008.1.2.1')))
+    meta = b'\0' * 128 + b'DICM' + el(2, 0, 'UL', struct.pack('<I', len(body))) + body
+    us = lambda v: struct.pack('<H', v)
+    data = (el(0x28, 2, 'US', us(samples)) + el(0x28, 4, 'CS', ui(photometric)) + el(0x28, 0x10, 'US', us(rows)) +
+            el(0x28, 0x11, 'US', us(columns)) + el(0x28, 0x100, 'US', us(8)) + el(0x28, 0x101, 'US', us(8)) +
+            el(0x28, 0x102, 'US', us(7)) + el(0x28, 0x103, 'US', us(0)))
+    return meta + data + el(0x7fe0, 0x10, 'OB', bytes(range(rows * columns * samples)))
+
+
+# DICOM files on whose pixel description GDCM's assertions abort the process.
+write('palette-without-palette.dcm', dicom('PALETTE COLOR', 1))
+write('five-samples.dcm', dicom('MONOCHROME2', 5))
+# A sound one beside them.
+write('grey.dcm', dicom('MONOCHROME2', 1))
+
+# A GIF whose blocks are whole but whose codes end early: 40 of its 64 pixels.
+write('few-codes.gif', gif(8, 8, [200] * 40))
+# A PSD with alpha whose colours lie below the white it was merged onto
+# (stb_image's division overflowed a byte on it).
+write('dark-under-alpha.psd', psd(2, 2, 4, bytes([0, 10, 20, 30] + [0, 0, 0, 0] + [5, 5, 5, 5] + [128, 64, 1, 254])))
