@@ -418,6 +418,11 @@ TEST_F(qelMainWindowViewTest, AnUnreadableOrMissingFileIsNamedInAWarningWithTheR
         {QString::fromStdString(qeltest::npmTestDataDir() +
                                 "/stl-models/broken/incorrectFaceCounter.bin.stl"),
          "claims 66 facets but holds only 4."},
+        // Pictures on which a decoder aborts, or that claim gigabytes: the program goes on.
+        {QString::fromStdString(qeltest::repoTestDataDir() + "/images-hostile/five-samples.dcm"),
+         "OpenCV's DICOM decoder crashed on it (Aborted)"},
+        {QString::fromStdString(qeltest::repoTestDataDir() + "/images-hostile/huge-rle.tga"),
+         "it claims 16384 by 16384 pixels, more than its 4094 bytes can hold"},
     };
     for (const Case& c : cases) {
         QString text;

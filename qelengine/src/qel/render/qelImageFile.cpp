@@ -15,24 +15,26 @@
 #include "qel/render/qelStbImage.h"
 #include "qel/util/qelFileReport.h"
 #include "qel/util/qelIsolatedCall.h"
+#include "qel/util/qelIsolatedWorker.h"
 #include "qel/util/qelStringUtil.h"
 
 namespace QVD {
 
 namespace {
 
-// What the decoding child hands back: 'I', rows, columns and type as 32-bit
+// What the decoding worker hands back: 'I', rows, columns and type as 32-bit
 // integers, then the pixels row by row; or 'E' when OpenCV read nothing.
 constexpr char kImage = 'I';
 constexpr char kNothing = 'E';
 
-std::string decodeInChild(const unsigned char* bytes, std::size_t size, const std::string& tempFolder)
+// A request is the file's bytes.
+std::string decodeRequest(std::string_view request, const std::string& tempFolder)
 {
     // OpenCV spools the formats its decoders read only from files (Radiance
-    // HDR, DICOM) to a temporary file: into a folder removed after the child.
+    // HDR, DICOM) to a temporary file: into the worker's folder, removed with it.
     if (!tempFolder.empty())
         ::setenv("OPENCV_TEMP_PATH", tempFolder.c_str(), 1);
-    const cv::Mat encoded(1, static_cast<int>(size), CV_8UC1, const_cast<unsigned char*>(bytes));
+    const cv::Mat encoded(1, static_cast<int>(request.size()), CV_8UC1, const_cast<char*>(request.data()));
     const cv::Mat image = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
     if (image.empty() || image.dims != 2)
         return std::string(1, kNothing);
@@ -46,7 +48,14 @@ std::string decodeInChild(const unsigned char* bytes, std::size_t size, const st
     return message;
 }
 
-// The image the child handed back, checked against what the header claimed.
+// OpenCV's decoders run in a worker process kept for the program's life.
+qelIsolatedWorker& decoder()
+{
+    static qelIsolatedWorker worker(decodeRequest);
+    return worker;
+}
+
+// The image the worker handed back, checked against what the header claimed.
 cv::Mat takeImage(const std::string& message, const qelImageHeader& header, std::string& reason)
 {
     std::int32_t shape[3] = {0, 0, 0};
@@ -76,16 +85,10 @@ cv::Mat takeImage(const std::string& message, const qelImageHeader& header, std:
 cv::Mat decodeWithOpenCV(const unsigned char* bytes, std::size_t size, const qelImageHeader& header,
                          std::string& reason)
 {
-    std::error_code error;
-    std::string folder = (std::filesystem::temp_directory_path(error) / "qel-image-XXXXXX").string();
-    if (error || !::mkdtemp(folder.data()))
-        folder.clear();
     const std::uint64_t memory = qelImageFile::getDecodeMemory(header.pixels(), header.bytesPerPixel);
     const qelIsolatedCall::Result result =
-        qelIsolatedCall::run([bytes, size, &folder] { return decodeInChild(bytes, size, folder); },
-                             qelImageFile::kMaxDecodeSeconds, memory);
-    if (!folder.empty())
-        std::filesystem::remove_all(folder, error);
+        decoder().call(std::string_view(reinterpret_cast<const char*>(bytes), size),
+                       qelImageFile::kMaxDecodeSeconds, memory);
     const std::string decoder = std::string("OpenCV's ") + header.formatName() + " decoder";
     switch (result.outcome) {
     case qelIsolatedCall::Outcome::Done:

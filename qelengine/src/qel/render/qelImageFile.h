@@ -5,9 +5,12 @@
 // TGA, GIF and Softimage PIC are read by stb_image and PSD by our own reader,
 // in this process, behind checks that hold them to the file's bytes. What
 // OpenCV reads (PNG, JPEG, BMP, PNM, PFM, TIFF, WebP, JPEG 2000, Sun raster,
-// Radiance HDR, DICOM) it decodes in a child process: its codecs come from
+// Radiance HDR, DICOM) it decodes in a worker process: its codecs come from
 // many libraries that we cannot mend, and GDCM's DICOM decoder aborts on
-// damaged files, so a fault of theirs costs the image, not the program.
+// damaged files, so a fault of theirs costs the image, not the program. The
+// worker is kept for the program's life (forking a program that holds large
+// meshes for every image would cost tens of milliseconds each) and started
+// anew after a fault.
 // Either way the caller gets what cv::imread(path, IMREAD_UNCHANGED) would
 // give: grey, BGR or BGRA, of 8 or more bits a channel. Nothing is thrown.
 #include <cstddef>

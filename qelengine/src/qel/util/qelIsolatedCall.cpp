@@ -152,9 +152,9 @@ qelIsolatedCall::Result qelIsolatedCall::run(const std::function<std::string()>&
     return result;
 }
 
-std::uint64_t qelIsolatedCall::getMappedBytes()
+std::uint64_t qelIsolatedCall::getMappedBytes(pid_t pid)
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status(pid ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
     std::string line;
     while (std::getline(status, line)) {
         unsigned long long kib = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 namespace QVD {
 
@@ -36,8 +37,9 @@ public:
     // beyond what this process has mapped now.
     static Result run(const std::function<std::string()>& work, int seconds, std::uint64_t addressSpace);
 
-    // Bytes of address space this process has mapped (VmSize); 0 when unknown.
-    static std::uint64_t getMappedBytes();
+    // Bytes of address space this process, or the process `pid`, has mapped
+    // (VmSize); 0 when unknown.
+    static std::uint64_t getMappedBytes(pid_t pid = 0);
 
     // "1.5 GiB", "512 MiB": a limit as a user reads it.
     static std::string sizeText(std::uint64_t bytes);

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "qel/util/qelIsolatedWorker.h"
+
+using QVD::qelIsolatedCall;
+using QVD::qelIsolatedWorker;
+using Outcome = qelIsolatedCall::Outcome;
+
+namespace {
+
+constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+
+// The worker of these tests: "echo <text>", "throw", "crash", "sleep",
+// "map <MiB>" (whether it could map so much more), "descriptors" (how many it
+// holds open), "folder" (its folder for temporary files).
+std::string work(std::string_view request, const std::string& folder)
+{
+    if (request.substr(0, 5) == "echo ")
+        return std::string(request.substr(5));
+    if (request == "throw")
+        throw std::runtime_error("no such thing");
+    if (request == "crash")
+        std::raise(SIGSEGV);
+    if (request == "sleep")
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+    if (request.substr(0, 4) == "map ") {
+        const std::size_t bytes = std::stoull(std::string(request.substr(4))) * kMiB;
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                         -1, 0);
+        if (p == MAP_FAILED)
+            return "refused";
+        ::munmap(p, bytes);
+        return "mapped";
+    }
+    if (request == "descriptors") {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            static_cast<void>(entry);
+            ++n;
+        }
+        return std::to_string(n);
+    }
+    if (request == "folder")
+        return folder;
+    return "?";
+}
+
+}  // namespace
+
+TEST(qelIsolatedWorker, OneProcessAnswersRequestsAndAFaultCostsOnlyItsRequest)
+{
+    qelIsolatedWorker worker(work);
+    EXPECT_EQ(worker.getPid(), 0);
+    const std::string big(3 << 20, 'x');
+    EXPECT_EQ(worker.call("echo " + big, 10, 256 * kMiB).output, big);
+    const pid_t first = worker.getPid();
+    EXPECT_NE(first, 0);
+    EXPECT_NE(first, ::getpid());
+    EXPECT_EQ(worker.call("echo again", 10, 256 * kMiB).output, "again");
+    EXPECT_EQ(worker.getPid(), first) << "the same process answers";
+
+    const qelIsolatedCall::Result thrown = worker.call("throw", 10, 256 * kMiB);
+    EXPECT_EQ(thrown.outcome, Outcome::Failed);
+    EXPECT_EQ(thrown.output, "no such thing");
+    EXPECT_EQ(worker.getPid(), first) << "a throw leaves the process as it was";
+
+    const qelIsolatedCall::Result crashed = worker.call("crash", 10, 256 * kMiB);
+    EXPECT_EQ(crashed.outcome, Outcome::Crashed);
+    EXPECT_EQ(crashed.output, "Segmentation fault");
+    EXPECT_EQ(worker.getPid(), 0);
+    EXPECT_EQ(worker.call("echo after", 10, 256 * kMiB).output, "after");
+    EXPECT_NE(worker.getPid(), first) << "a new process after the crash";
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(worker.call("sleep", 1, 256 * kMiB).outcome, Outcome::TimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(worker.call("echo awake", 10, 256 * kMiB).output, "awake");
+}
+
+TEST(qelIsolatedWorker, EachRequestHasItsOwnAddressSpaceLimit)
+{
+    qelIsolatedWorker worker(work);
+    EXPECT_EQ(worker.call("map 256", 10, 512 * kMiB).output, "mapped");
+    EXPECT_EQ(worker.call("map 1024", 10, 512 * kMiB).output, "refused");
+    EXPECT_EQ(worker.call("map 1024", 10, 2048 * kMiB).output, "mapped") << "a later request may have more";
+}
+
+TEST(qelIsolatedWorker, TheWorkerKeepsNoDescriptorOfTheProgramAndItsFolderGoesWithIt)
+{
+    // A pipe of this process, open while the worker starts, must not stay open in it.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    std::string folder;
+    {
+        qelIsolatedWorker worker(work);
+        // Standard input, output and error, its socket and the listing's own descriptor.
+        EXPECT_EQ(worker.call("descriptors", 10, 256 * kMiB).output, "5");
+        folder = worker.call("folder", 10, 256 * kMiB).output;
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    }
+    EXPECT_FALSE(folder.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+}
