@@ -2,6 +2,9 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -341,4 +344,36 @@ TEST(qelImageFile, DicomPicturesReadInTheDecodersProcess)
     const cv::Mat mr = qelImageFile::read(slice, reason);
     EXPECT_EQ(mr.size(), cv::Size(16, 16)) << reason;
     EXPECT_EQ(mr.depth(), CV_16S);
+}
+
+// Every picture of Assimp's test models (67 files of PNG, JPEG, BMP and TGA
+// of many sizes) reads, as cv::imread gives it where OpenCV reads
+// it: the header checks refuse no real texture.
+TEST(qelImageFile, EveryPictureOfAssimpsTestModelsReads)
+{
+    const std::vector<std::string> extensions{".png", ".jpg",  ".jpeg", ".bmp", ".tga", ".gif",
+                                              ".tif", ".tiff", ".psd",  ".hdr", ".pic"};
+    int files = 0;
+    const std::string folder = qeltest::assimpModelsDir();
+    ASSERT_TRUE(qeltest::requireFile(folder));
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            std::string ext = entry.path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            if (!entry.is_regular_file() ||
+                std::find(extensions.begin(), extensions.end(), ext) == extensions.end())
+                continue;
+            ++files;
+            const std::string path = entry.path().string();
+            std::string reason;
+            const cv::Mat image = qelImageFile::read(path, reason);
+            EXPECT_FALSE(image.empty()) << path << ": " << reason;
+            const cv::Mat opencv = cv::imread(path, cv::IMREAD_UNCHANGED);
+            if (!opencv.empty()) {
+                EXPECT_TRUE(qeltest::sameImage(image, opencv)) << path;
+            }
+        }
+    }
+    EXPECT_EQ(files, 67);
 }
