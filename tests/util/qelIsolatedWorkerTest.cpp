@@ -13,15 +13,14 @@
 
 #include "qel/util/qelIsolatedWorker.h"
 
-using QVD::qelIsolatedCall;
 using QVD::qelIsolatedWorker;
-using Outcome = qelIsolatedCall::Outcome;
+using Outcome = qelIsolatedWorker::Outcome;
 
 namespace {
 
 constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
 
-// The worker of these tests: "echo <text>", "throw", "crash", "sleep",
+// The worker of these tests: "echo <text>", "throw", "no memory", "crash", "abort", "sleep",
 // "map <MiB>" (whether it could map so much more), "descriptors" (how many it
 // holds open), "folder" (its folder for temporary files).
 std::string work(std::string_view request, const std::string& folder)
@@ -30,8 +29,12 @@ std::string work(std::string_view request, const std::string& folder)
         return std::string(request.substr(5));
     if (request == "throw")
         throw std::runtime_error("no such thing");
+    if (request == "no memory")
+        throw std::bad_alloc();
     if (request == "crash")
         std::raise(SIGSEGV);
+    if (request == "abort")
+        std::abort();
     if (request == "sleep")
         std::this_thread::sleep_for(std::chrono::seconds(30));
     if (request.substr(0, 4) == "map ") {
@@ -70,17 +73,23 @@ TEST(qelIsolatedWorker, OneProcessAnswersRequestsAndAFaultCostsOnlyItsRequest)
     EXPECT_EQ(worker.call("echo again", 10, 256 * kMiB).output, "again");
     EXPECT_EQ(worker.getPid(), first) << "the same process answers";
 
-    const qelIsolatedCall::Result thrown = worker.call("throw", 10, 256 * kMiB);
+    const qelIsolatedWorker::Result thrown = worker.call("throw", 10, 256 * kMiB);
     EXPECT_EQ(thrown.outcome, Outcome::Failed);
     EXPECT_EQ(thrown.output, "no such thing");
     EXPECT_EQ(worker.getPid(), first) << "a throw leaves the process as it was";
 
-    const qelIsolatedCall::Result crashed = worker.call("crash", 10, 256 * kMiB);
+    const qelIsolatedWorker::Result crashed = worker.call("crash", 10, 256 * kMiB);
     EXPECT_EQ(crashed.outcome, Outcome::Crashed);
     EXPECT_EQ(crashed.output, "Segmentation fault");
     EXPECT_EQ(worker.getPid(), 0);
     EXPECT_EQ(worker.call("echo after", 10, 256 * kMiB).output, "after");
     EXPECT_NE(worker.getPid(), first) << "a new process after the crash";
+
+    const qelIsolatedWorker::Result aborted = worker.call("abort", 10, 256 * kMiB);
+    EXPECT_EQ(aborted.outcome, Outcome::Crashed);
+    EXPECT_EQ(aborted.output, "Aborted");
+    EXPECT_EQ(worker.call("no memory", 10, 256 * kMiB).outcome, Outcome::OutOfMemory);
+    EXPECT_EQ(worker.getPid(), 0) << "after a failed allocation its memory may be in any state";
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(worker.call("sleep", 1, 256 * kMiB).outcome, Outcome::TimedOut);
@@ -88,12 +97,16 @@ TEST(qelIsolatedWorker, OneProcessAnswersRequestsAndAFaultCostsOnlyItsRequest)
     EXPECT_EQ(worker.call("echo awake", 10, 256 * kMiB).output, "awake");
 }
 
+// The limit counts from what the worker has mapped, so that it holds beside
+// the terabytes the sanitizers reserve.
 TEST(qelIsolatedWorker, EachRequestHasItsOwnAddressSpaceLimit)
 {
+    ASSERT_GT(qelIsolatedWorker::getMappedBytes(), 0u);
     qelIsolatedWorker worker(work);
     EXPECT_EQ(worker.call("map 256", 10, 512 * kMiB).output, "mapped");
     EXPECT_EQ(worker.call("map 1024", 10, 512 * kMiB).output, "refused");
     EXPECT_EQ(worker.call("map 1024", 10, 2048 * kMiB).output, "mapped") << "a later request may have more";
+    EXPECT_EQ(work("map 4096", ""), "mapped") << "this process is not limited";
 }
 
 TEST(qelIsolatedWorker, TheWorkerKeepsNoDescriptorOfTheProgramAndItsFolderGoesWithIt)
@@ -113,4 +126,11 @@ TEST(qelIsolatedWorker, TheWorkerKeepsNoDescriptorOfTheProgramAndItsFolderGoesWi
     EXPECT_FALSE(std::filesystem::exists(folder));
     ::close(pipe[0]);
     ::close(pipe[1]);
+}
+
+TEST(qelIsolatedWorker, SizesAsAUserReadsThem)
+{
+    EXPECT_EQ(qelIsolatedWorker::sizeText(2 * 1024 * kMiB), "2 GiB");
+    EXPECT_EQ(qelIsolatedWorker::sizeText(1536 * kMiB), "1.5 GiB");
+    EXPECT_EQ(qelIsolatedWorker::sizeText(300 * kMiB), "300 MiB");
 }

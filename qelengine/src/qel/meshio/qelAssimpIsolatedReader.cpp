@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "qel/util/qelIsolatedCall.h"
+#include "qel/util/qelIsolatedWorker.h"
 
 namespace QVD {
 
@@ -51,26 +51,28 @@ const aiScene* qelAssimpIsolatedReader::read(Assimp::Importer& importer, const s
                                              unsigned int flags, std::string& reason)
 {
     const std::uint64_t allowance = getMemoryAllowance(path);
-    const qelIsolatedCall::Result result =
-        qelIsolatedCall::run([&path, flags] { return readInChild(path, flags); }, kMaxSeconds, allowance);
+    // A worker of its own for this file: the next file may be of another kind.
+    qelIsolatedWorker worker(
+        [&path, flags](std::string_view, const std::string&) { return readInChild(path, flags); });
+    const qelIsolatedWorker::Result result = worker.call({}, kMaxSeconds, allowance);
     switch (result.outcome) {
-    case qelIsolatedCall::Outcome::NotStarted:
+    case qelIsolatedWorker::Outcome::NotStarted:
         reason = "cannot start the reader: " + result.output;
         return nullptr;
-    case qelIsolatedCall::Outcome::TimedOut:
+    case qelIsolatedWorker::Outcome::TimedOut:
         reason = "Assimp did not finish reading the file within " + std::to_string(kMaxSeconds) + " seconds";
         return nullptr;
-    case qelIsolatedCall::Outcome::Crashed:
+    case qelIsolatedWorker::Outcome::Crashed:
         reason = "Assimp's importer crashed on the file (" + result.output + ")";
         return nullptr;
-    case qelIsolatedCall::Outcome::OutOfMemory:
+    case qelIsolatedWorker::Outcome::OutOfMemory:
         reason = "Assimp's importer ran out of the memory it is allowed (" +
-                 qelIsolatedCall::sizeText(allowance) + " for this file)";
+                 qelIsolatedWorker::sizeText(allowance) + " for this file)";
         return nullptr;
-    case qelIsolatedCall::Outcome::Failed:
+    case qelIsolatedWorker::Outcome::Failed:
         reason = "Assimp's importer failed: " + result.output;
         return nullptr;
-    case qelIsolatedCall::Outcome::Done:
+    case qelIsolatedWorker::Outcome::Done:
         break;
     }
     const std::string& message = result.output;

@@ -14,7 +14,6 @@
 #include "qel/render/qelPsdImage.h"
 #include "qel/render/qelStbImage.h"
 #include "qel/util/qelFileReport.h"
-#include "qel/util/qelIsolatedCall.h"
 #include "qel/util/qelIsolatedWorker.h"
 #include "qel/util/qelStringUtil.h"
 
@@ -86,26 +85,27 @@ cv::Mat decodeWithOpenCV(const unsigned char* bytes, std::size_t size, const qel
                          std::string& reason)
 {
     const std::uint64_t memory = qelImageFile::getDecodeMemory(header.pixels(), header.bytesPerPixel);
-    const qelIsolatedCall::Result result =
+    const qelIsolatedWorker::Result result =
         decoder().call(std::string_view(reinterpret_cast<const char*>(bytes), size),
                        qelImageFile::kMaxDecodeSeconds, memory);
     const std::string decoder = std::string("OpenCV's ") + header.formatName() + " decoder";
     switch (result.outcome) {
-    case qelIsolatedCall::Outcome::Done:
+    case qelIsolatedWorker::Outcome::Done:
         return takeImage(result.output, header, reason);
-    case qelIsolatedCall::Outcome::NotStarted:
+    case qelIsolatedWorker::Outcome::NotStarted:
         reason = "the decoder cannot be started: " + result.output;
         break;
-    case qelIsolatedCall::Outcome::Failed:
+    case qelIsolatedWorker::Outcome::Failed:
         reason = decoder + " failed: " + result.output;
         break;
-    case qelIsolatedCall::Outcome::OutOfMemory:
-        reason = decoder + " ran out of the memory it is allowed (" + qelIsolatedCall::sizeText(memory) + ")";
+    case qelIsolatedWorker::Outcome::OutOfMemory:
+        reason =
+            decoder + " ran out of the memory it is allowed (" + qelIsolatedWorker::sizeText(memory) + ")";
         break;
-    case qelIsolatedCall::Outcome::Crashed:
+    case qelIsolatedWorker::Outcome::Crashed:
         reason = decoder + " crashed on it (" + result.output + ")";
         break;
-    case qelIsolatedCall::Outcome::TimedOut:
+    case qelIsolatedWorker::Outcome::TimedOut:
         reason = decoder + " did not finish within " + std::to_string(qelImageFile::kMaxDecodeSeconds) +
                  " seconds";
         break;

@@ -29,6 +29,10 @@ void inspectPic(qelByteReader& in, qelImageHeader& header);
 void inspectGif(qelByteReader& in, qelImageHeader& header);
 void inspectPsd(qelByteReader& in, qelImageHeader& header);
 
+// The size just read from `in`: the file is cut short when the reader ran out,
+// else the header claims it (qelImageHeader::claimSize).
+bool claimReadSize(const qelByteReader& in, qelImageHeader& header, std::int64_t width, std::int64_t height);
+
 // Whether the 18 bytes at the reader's start make a TGA header stb_image
 // reads (TGA has no signature); the sides may be 0.
 bool looksLikeTga(const qelByteReader& in);

@@ -46,11 +46,7 @@ void inspectPng(qelByteReader& in, qelImageHeader& header)
     const std::uint32_t height = in.u32be();
     const int depth = in.u8();
     const int colourType = in.u8();
-    if (in.ranOut()) {
-        header.cutShort();
-        return;
-    }
-    if (!header.claimSize(width, height))
+    if (!claimReadSize(in, header, width, height))
         return;
     const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
     const int bitsPerPixel = std::max(1, depth * channels);
@@ -459,12 +455,8 @@ void inspectJpeg2000(qelByteReader& in, qelImageHeader& header)
         depth = std::max(depth, (in.u8() & 0x7f) + 1);
         in.skip(2);
     }
-    if (in.ranOut()) {
-        header.cutShort();
-        return;
-    }
-    if (!header.claimSize(static_cast<std::int64_t>(xSize) - static_cast<std::int64_t>(xOffset),
-                          static_cast<std::int64_t>(ySize) - static_cast<std::int64_t>(yOffset)))
+    if (!claimReadSize(in, header, static_cast<std::int64_t>(xSize) - static_cast<std::int64_t>(xOffset),
+                       static_cast<std::int64_t>(ySize) - static_cast<std::int64_t>(yOffset)))
         return;
     header.bytesPerPixel = std::min(4, std::max(components, 1)) * (depth > 8 ? 2 : 1);
     header.boundBy(static_cast<double>(qelImageHeader::kMaxPixelsPerByte), streamEnd - stream, in.size());

@@ -212,11 +212,7 @@ void inspectSunRaster(qelByteReader& in, qelImageHeader& header)
     const std::uint32_t type = in.u32be();
     in.u32be();
     const std::uint64_t mapBytes = in.u32be();
-    if (in.ranOut()) {
-        header.cutShort();
-        return;
-    }
-    if (!header.claimSize(width, height))
+    if (!claimReadSize(in, header, width, height))
         return;
     if (depth == 0 || depth > 32) {
         header.refuse("its Sun raster depth of " + std::to_string(depth) + " bits is not read");
@@ -399,11 +395,7 @@ void inspectPic(qelByteReader& in, qelImageHeader& header)
     in.seek(92);
     const std::uint32_t width = in.u16be();
     const std::uint32_t height = in.u16be();
-    if (in.ranOut()) {
-        header.cutShort();
-        return;
-    }
-    if (!header.claimSize(width, height))
+    if (!claimReadSize(in, header, width, height))
         return;
     header.bytesPerPixel = 4;
     in.skip(8);
@@ -482,11 +474,7 @@ void inspectGif(qelByteReader& in, qelImageHeader& header)
     const std::uint32_t height = in.u16le();
     const int flags = in.u8();
     in.skip(2);
-    if (in.ranOut()) {
-        header.cutShort();
-        return;
-    }
-    if (!header.claimSize(width, height))
+    if (!claimReadSize(in, header, width, height))
         return;
     header.bytesPerPixel = 4;
     if (flags & 0x80)

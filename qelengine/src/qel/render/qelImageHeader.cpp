@@ -57,6 +57,16 @@ Format formatOf(const qelByteReader& in)
 
 }  // namespace
 
+bool imageformats::claimReadSize(const qelByteReader& in, qelImageHeader& header, std::int64_t width,
+                                 std::int64_t height)
+{
+    if (in.ranOut()) {
+        header.cutShort();
+        return false;
+    }
+    return header.claimSize(width, height);
+}
+
 qelImageHeader qelImageHeader::inspect(const unsigned char* bytes, std::size_t size)
 {
     qelImageHeader header;

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <new>
 
 #include <poll.h>
@@ -46,30 +48,37 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// A message's length and, beside it, the descriptor of its memory file.
+struct Envelope
+{
+    std::uint64_t size = 0;
+    iovec part{&size, sizeof size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr header{nullptr, 0, &part, 1, control, sizeof control, 0};
+
+    Envelope() = default;
+    Envelope(const Envelope&) = delete;
+    Envelope& operator=(const Envelope&) = delete;
+};
+
 bool sendMessage(int socket, std::string_view message)
 {
     const int file = ::memfd_create("qel-worker-message", MFD_CLOEXEC);
     if (file < 0)
         return false;
     bool sent = writeAll(file, message.data(), message.size());
-    std::uint64_t size = message.size();
-    iovec part{&size, sizeof size};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr header{};
-    header.msg_iov = &part;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof control;
-    cmsghdr* rights = CMSG_FIRSTHDR(&header);
+    Envelope envelope;
+    envelope.size = message.size();
+    cmsghdr* rights = CMSG_FIRSTHDR(&envelope.header);
     rights->cmsg_level = SOL_SOCKET;
     rights->cmsg_type = SCM_RIGHTS;
     rights->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(rights), &file, sizeof(int));
     while (sent) {
-        const ssize_t n = ::sendmsg(socket, &header, MSG_NOSIGNAL);
+        const ssize_t n = ::sendmsg(socket, &envelope.header, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
-        sent = n == static_cast<ssize_t>(sizeof size);
+        sent = n == static_cast<ssize_t>(sizeof envelope.size);
         break;
     }
     ::close(file);
@@ -95,21 +104,21 @@ bool receiveMessage(int socket, std::uint64_t& size, int& file,
                 break;
         }
     }
-    iovec part{&size, sizeof size};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr header{};
-    header.msg_iov = &part;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof control;
+    Envelope envelope;
     ssize_t n = 0;
     do {
-        n = ::recvmsg(socket, &header, MSG_WAITALL | MSG_CMSG_CLOEXEC);
+        n = ::recvmsg(socket, &envelope.header, MSG_WAITALL | MSG_CMSG_CLOEXEC);
     } while (n < 0 && errno == EINTR);
-    const cmsghdr* rights = CMSG_FIRSTHDR(&header);
-    if (n != static_cast<ssize_t>(sizeof size) || !rights || rights->cmsg_type != SCM_RIGHTS)
+    const cmsghdr* rights = CMSG_FIRSTHDR(&envelope.header);
+    if (rights && rights->cmsg_type == SCM_RIGHTS)
+        std::memcpy(&file, CMSG_DATA(rights), sizeof(int));
+    if (n != static_cast<ssize_t>(sizeof envelope.size) || file < 0) {
+        if (file >= 0)
+            ::close(file);
+        file = -1;
         return false;
-    std::memcpy(&file, CMSG_DATA(rights), sizeof(int));
+    }
+    size = envelope.size;
     return true;
 }
 
@@ -243,17 +252,17 @@ std::string qelIsolatedWorker::stop(bool kill)
     return {};
 }
 
-qelIsolatedCall::Result qelIsolatedWorker::call(std::string_view request, int seconds,
-                                                std::uint64_t addressSpace)
+qelIsolatedWorker::Result qelIsolatedWorker::call(std::string_view request, int seconds,
+                                                  std::uint64_t addressSpace)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    qelIsolatedCall::Result result;
+    Result result;
     // A worker that ended since the last request is started again, once.
     for (int attempt = 0;; ++attempt) {
         if (m_pid == 0 && !start(result.output))
             return result;
         if (addressSpace > 0) {
-            const std::uint64_t mapped = qelIsolatedCall::getMappedBytes(m_pid);
+            const std::uint64_t mapped = getMappedBytes(m_pid);
             rlimit bound{};
             if (mapped > 0 && ::prlimit(m_pid, RLIMIT_AS, nullptr, &bound) == 0) {
                 bound.rlim_cur = std::min<rlim_t>(static_cast<rlim_t>(mapped + addressSpace), bound.rlim_max);
@@ -281,9 +290,9 @@ qelIsolatedCall::Result qelIsolatedWorker::call(std::string_view request, int se
     if (!read) {
         const std::string end = stop(late);
         if (late) {
-            result.outcome = qelIsolatedCall::Outcome::TimedOut;
+            result.outcome = Outcome::TimedOut;
         } else {
-            result.outcome = qelIsolatedCall::Outcome::Crashed;
+            result.outcome = Outcome::Crashed;
             // An exit without an answer: the sanitizers end a process so when an allocation fails.
             result.output = end.empty() ? "it ended without an answer" : end;
         }
@@ -291,20 +300,45 @@ qelIsolatedCall::Result qelIsolatedWorker::call(std::string_view request, int se
     }
     switch (answer[0]) {
     case kDone:
-        result.outcome = qelIsolatedCall::Outcome::Done;
+        result.outcome = Outcome::Done;
         break;
     case kFailed:
-        result.outcome = qelIsolatedCall::Outcome::Failed;
+        result.outcome = Outcome::Failed;
         break;
     default:
         // After a failed allocation the worker has ended itself: its memory may be in any state.
-        result.outcome = qelIsolatedCall::Outcome::OutOfMemory;
+        result.outcome = Outcome::OutOfMemory;
         stop(false);
         return result;
     }
     answer.erase(0, 1);
     result.output = std::move(answer);
     return result;
+}
+
+std::uint64_t qelIsolatedWorker::getMappedBytes(pid_t pid)
+{
+    std::ifstream status(pid ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        unsigned long long kib = 0;
+        if (std::sscanf(line.c_str(), "VmSize: %llu kB", &kib) == 1)
+            return static_cast<std::uint64_t>(kib) * 1024;
+    }
+    return 0;
+}
+
+std::string qelIsolatedWorker::sizeText(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+    constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
+    char text[32];
+    if (bytes >= kGiB)
+        std::snprintf(text, sizeof text, "%.3g GiB", static_cast<double>(bytes) / kGiB);
+    else
+        std::snprintf(text, sizeof text, "%llu MiB",
+                      static_cast<unsigned long long>((bytes + kMiB - 1) / kMiB));
+    return text;
 }
 
 }  // namespace QVD

@@ -1,11 +1,16 @@
 #pragma once
 // A process of its own that does one kind of work on request, for third-party
-// code that must not take the program down with it (image codecs): like
-// qelIsolatedCall, but started once and kept, since forking a program that
-// holds large meshes costs tens of milliseconds each time. Each request runs
-// under a time limit and an address-space limit set for it; a request that
-// crashes the process, overruns its time or its memory ends it, and the next
-// request starts a new one. Requests may come from any thread, one at a time.
+// code on outside bytes that must not take the program and its unsaved work
+// down with it (a model importer, image codecs): a crash, an abort, an endless
+// loop or a runaway allocation in that code costs the request, not the
+// program. The worker is a fork of this process, started at the first request
+// and kept (forking a program that holds large meshes costs tens of
+// milliseconds each time), so the work sees this process's memory as it was
+// then. Each request runs under a time limit and under an address-space limit
+// that counts from what the worker has mapped already (so that it also holds
+// under the sanitizers, which map terabytes up front); a request that crashes
+// the worker, overruns its time or its memory ends it, and the next request
+// starts a new one. Requests may come from any thread, one at a time.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -13,13 +18,27 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "qel/util/qelIsolatedCall.h"
-
 namespace QVD {
 
 class qelIsolatedWorker
 {
 public:
+    enum class Outcome
+    {
+        Done,         // the work returned; its bytes are in output
+        Failed,       // the work threw; what it said is in output
+        OutOfMemory,  // an allocation beyond the address-space limit failed
+        Crashed,      // the worker ended by a signal, named in output
+        TimedOut,     // the worker was stopped at the time limit
+        NotStarted,   // no socket or no process; why is in output
+    };
+
+    struct Result
+    {
+        Outcome outcome = Outcome::NotStarted;
+        std::string output;
+    };
+
     // Turns a request into an answer in the worker process, which may keep
     // temporary files in the folder it is given (removed with the worker).
     using Work = std::function<std::string(std::string_view request, const std::string& tempFolder)>;
@@ -31,11 +50,18 @@ public:
     qelIsolatedWorker(const qelIsolatedWorker&) = delete;
     qelIsolatedWorker& operator=(const qelIsolatedWorker&) = delete;
 
-    // The work's answer to `request`, or how the worker failed on it.
-    qelIsolatedCall::Result call(std::string_view request, int seconds, std::uint64_t addressSpace);
+    // The work's answer to `request`, or how the worker failed on it; the
+    // request may run for `seconds` and map `addressSpace` bytes.
+    Result call(std::string_view request, int seconds, std::uint64_t addressSpace);
 
     // The worker's process id; 0 while none runs.
     pid_t getPid() const { return m_pid; }
+
+    // Bytes of address space this process, or the process `pid`, has mapped
+    // (VmSize); 0 when unknown.
+    static std::uint64_t getMappedBytes(pid_t pid = 0);
+    // "1.5 GiB", "512 MiB": a limit as a user reads it.
+    static std::string sizeText(std::uint64_t bytes);
 
 private:
     bool start(std::string& why);
