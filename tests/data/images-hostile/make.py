@@ -83,6 +83,8 @@ write('short.gif', gif(32, 32, [(x * 7) & 255 for x in range(32 * 32)])[:1400])
 write('huge-rle.tga', tga(16384, 16384, rle=True, pixels=b'\xff\x00\x00\x00' * 1019))
 write('huge.psd', psd(16384, 16384, 3, bytes(4096 - 40), compression=1))
 write('huge.pic', pic(16384, 16384, b'\x80\x40\x00\x10\x20\x30' * 665, kind=2))
+# A channel packet of no channel: 150 million pixels of no bytes each, from 127 bytes.
+write('no-channel.pic', pic(8365, 17922, bytes(range(1, 20)), channel=0x00))
 frame = b'\xff\xc0' + struct.pack('>HBHHB', 11, 8, 32760, 32760, 1) + b'\x01\x11\x00'
 write('huge-claim.jpg', b'\xff\xd8' + frame + b'\xff\xda' + struct.pack('>HB', 8, 1) + b'\x01\x00\x00\x3f\x00' +
       b'\x00' * 700 + b'\xff\xd9')

@@ -419,12 +419,17 @@ void inspectPic(qelByteReader& in, qelImageHeader& header)
             header.cutShort();
             return;
         }
-        if (size != 8 || type > 2) {
+        // A packet of no channel would make pixels of no bytes.
+        if (size != 8 || type > 2 || (channel & 0xf0) == 0) {
             header.refuse("the PIC file's channel packets are not read");
             return;
         }
         packets.push_back({type, __builtin_popcount(static_cast<unsigned>(channel) & 0xf0)});
     }
+    // Its densest code: a run of 65535 pixels in 4 bytes.
+    header.boundBy(65535.0 / 4.0, in.left(), in.size());
+    if (!header.isAccepted())
+        return;
     // Every row of every packet, counting only, so that a file cut short is
     // refused before the image is allocated.
     const std::uint64_t columns = width;
