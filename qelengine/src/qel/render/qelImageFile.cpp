@@ -88,7 +88,7 @@ cv::Mat decodeWithOpenCV(const unsigned char* bytes, std::size_t size, const qel
     const qelIsolatedWorker::Result result =
         decoder().call(std::string_view(reinterpret_cast<const char*>(bytes), size),
                        qelImageFile::kMaxDecodeSeconds, memory);
-    const std::string decoder = std::string("OpenCV's ") + header.formatName() + " decoder";
+    const std::string who = std::string("OpenCV's ") + header.formatName() + " decoder";
     switch (result.outcome) {
     case qelIsolatedWorker::Outcome::Done:
         return takeImage(result.output, header, reason);
@@ -96,18 +96,17 @@ cv::Mat decodeWithOpenCV(const unsigned char* bytes, std::size_t size, const qel
         reason = "the decoder cannot be started: " + result.output;
         break;
     case qelIsolatedWorker::Outcome::Failed:
-        reason = decoder + " failed: " + result.output;
+        reason = who + " failed: " + result.output;
         break;
     case qelIsolatedWorker::Outcome::OutOfMemory:
-        reason =
-            decoder + " ran out of the memory it is allowed (" + qelIsolatedWorker::sizeText(memory) + ")";
+        reason = who + " ran out of the memory it is allowed (" + qelIsolatedWorker::sizeText(memory) + ")";
         break;
     case qelIsolatedWorker::Outcome::Crashed:
-        reason = decoder + " crashed on it (" + result.output + ")";
+        reason = who + " crashed on it (" + result.output + ")";
         break;
     case qelIsolatedWorker::Outcome::TimedOut:
-        reason = decoder + " did not finish within " + std::to_string(qelImageFile::kMaxDecodeSeconds) +
-                 " seconds";
+        reason =
+            who + " did not finish within " + std::to_string(qelImageFile::kMaxDecodeSeconds) + " seconds";
         break;
     }
     return {};
