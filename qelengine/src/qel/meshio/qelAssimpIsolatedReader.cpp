@@ -12,30 +12,29 @@ namespace QVD {
 
 namespace {
 
-// What the child hands back: a status byte, then the scene's dump or the reason.
+// What the worker hands back: a status byte, then the scene's dump or the reason.
 constexpr char kScene = 'S';
 constexpr char kRefused = 'R';
 
-std::string readInChild(const std::string& path, unsigned int flags)
+void readInChild(const std::string& path, unsigned int flags, qelIsolatedWorker::Reply& reply)
 {
-    std::string message(1, kRefused);
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(path, flags);
     if (!scene) {
-        message += importer.GetErrorString();
+        reply.write(std::string(1, kRefused) + importer.GetErrorString());
     } else if ((scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !scene->mRootNode) {
-        message += "the scene Assimp read is incomplete";
+        reply.write(std::string(1, kRefused) + "the scene Assimp read is incomplete");
     } else {
         Assimp::Exporter exporter;
         const aiExportDataBlob* blob = exporter.ExportToBlob(scene, "assbin");
         if (blob) {
-            message.assign(1, kScene);
-            message.append(static_cast<const char*>(blob->data), blob->size);
+            reply.write(&kScene, 1);
+            reply.write(blob->data, blob->size);
         } else {
-            message += std::string("the scene cannot be handed over: ") + exporter.GetErrorString();
+            reply.write(std::string(1, kRefused) +
+                        "the scene cannot be handed over: " + exporter.GetErrorString());
         }
     }
-    return message;
 }
 
 }  // namespace
@@ -53,35 +52,37 @@ const aiScene* qelAssimpIsolatedReader::read(Assimp::Importer& importer, const s
     const std::uint64_t allowance = getMemoryAllowance(path);
     // A worker of its own for this file: the next file may be of another kind.
     qelIsolatedWorker worker(
-        [&path, flags](std::string_view, const std::string&) { return readInChild(path, flags); });
+        [&path, flags](std::string_view, const std::string&, qelIsolatedWorker::Reply& reply) {
+            readInChild(path, flags, reply);
+        });
     const qelIsolatedWorker::Result result = worker.call({}, kMaxSeconds, allowance);
     switch (result.outcome) {
     case qelIsolatedWorker::Outcome::NotStarted:
-        reason = "cannot start the reader: " + result.output;
+        reason = "cannot start the reader: " + result.text;
         return nullptr;
     case qelIsolatedWorker::Outcome::TimedOut:
         reason = "Assimp did not finish reading the file within " + std::to_string(kMaxSeconds) + " seconds";
         return nullptr;
     case qelIsolatedWorker::Outcome::Crashed:
-        reason = "Assimp's importer crashed on the file (" + result.output + ")";
+        reason = "Assimp's importer crashed on the file (" + result.text + ")";
         return nullptr;
     case qelIsolatedWorker::Outcome::OutOfMemory:
         reason = "Assimp's importer ran out of the memory it is allowed (" +
                  qelIsolatedWorker::sizeText(allowance) + " for this file)";
         return nullptr;
     case qelIsolatedWorker::Outcome::Failed:
-        reason = "Assimp's importer failed: " + result.output;
+        reason = "Assimp's importer failed: " + result.text;
         return nullptr;
     case qelIsolatedWorker::Outcome::Done:
         break;
     }
-    const std::string& message = result.output;
+    const std::string_view message = result.bytes();
     if (message.empty() || (message[0] != kScene && message[0] != kRefused)) {
         reason = "Assimp's importer ended without a result";
         return nullptr;
     }
     if (message[0] == kRefused) {
-        reason = message.substr(1);
+        reason = std::string(message.substr(1));
         return nullptr;
     }
     const aiScene* scene = importer.ReadFileFromMemory(message.data() + 1, message.size() - 1, 0, "assbin");

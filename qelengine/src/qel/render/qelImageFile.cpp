@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -21,13 +25,24 @@ namespace QVD {
 
 namespace {
 
+// A descriptor, closed when it goes.
+struct OpenFile
+{
+    int descriptor;
+    ~OpenFile()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+};
+
 // What the decoding worker hands back: 'I', rows, columns and type as 32-bit
 // integers, then the pixels row by row; or 'E' when OpenCV read nothing.
 constexpr char kImage = 'I';
 constexpr char kNothing = 'E';
 
 // A request is the file's bytes.
-std::string decodeRequest(std::string_view request, const std::string& tempFolder)
+void decodeRequest(std::string_view request, const std::string& tempFolder, qelIsolatedWorker::Reply& reply)
 {
     // OpenCV spools the formats its decoders read only from files (Radiance
     // HDR, DICOM) to a temporary file: into the worker's folder, removed with it.
@@ -35,16 +50,19 @@ std::string decodeRequest(std::string_view request, const std::string& tempFolde
         ::setenv("OPENCV_TEMP_PATH", tempFolder.c_str(), 1);
     const cv::Mat encoded(1, static_cast<int>(request.size()), CV_8UC1, const_cast<char*>(request.data()));
     const cv::Mat image = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
-    if (image.empty() || image.dims != 2)
-        return std::string(1, kNothing);
+    if (image.empty() || image.dims != 2) {
+        reply.write(&kNothing, 1);
+        return;
+    }
     const std::int32_t shape[3] = {image.rows, image.cols, image.type()};
-    std::string message(1, kImage);
-    message.append(reinterpret_cast<const char*>(shape), sizeof shape);
+    reply.write(&kImage, 1);
+    reply.write(shape, sizeof shape);
     const std::size_t rowBytes = image.cols * image.elemSize();
-    message.reserve(message.size() + rowBytes * static_cast<std::size_t>(image.rows));
-    for (int r = 0; r < image.rows; ++r)
-        message.append(reinterpret_cast<const char*>(image.ptr(r)), rowBytes);
-    return message;
+    if (image.isContinuous())
+        reply.write(image.data, rowBytes * static_cast<std::size_t>(image.rows));
+    else
+        for (int r = 0; r < image.rows; ++r)
+            reply.write(image.ptr(r), rowBytes);
 }
 
 // OpenCV's decoders run in a worker process kept for the program's life.
@@ -55,7 +73,7 @@ qelIsolatedWorker& decoder()
 }
 
 // The image the worker handed back, checked against what the header claimed.
-cv::Mat takeImage(const std::string& message, const qelImageHeader& header, std::string& reason)
+cv::Mat takeImage(std::string_view message, const qelImageHeader& header, std::string& reason)
 {
     std::int32_t shape[3] = {0, 0, 0};
     if (message.size() < 1 + sizeof shape || message[0] != kImage) {
@@ -81,28 +99,30 @@ cv::Mat takeImage(const std::string& message, const qelImageHeader& header, std:
     return image;
 }
 
-cv::Mat decodeWithOpenCV(const unsigned char* bytes, std::size_t size, const qelImageHeader& header,
+// The bytes go to the worker as the open file they were read from, when there is one.
+cv::Mat decodeWithOpenCV(const unsigned char* bytes, std::size_t size, int file, const qelImageHeader& header,
                          std::string& reason)
 {
     const std::uint64_t memory = qelImageFile::getDecodeMemory(header.pixels(), header.bytesPerPixel);
     const qelIsolatedWorker::Result result =
-        decoder().call(std::string_view(reinterpret_cast<const char*>(bytes), size),
-                       qelImageFile::kMaxDecodeSeconds, memory);
+        file >= 0 ? decoder().call(file, size, qelImageFile::kMaxDecodeSeconds, memory)
+                  : decoder().call(std::string_view(reinterpret_cast<const char*>(bytes), size),
+                                   qelImageFile::kMaxDecodeSeconds, memory);
     const std::string who = std::string("OpenCV's ") + header.formatName() + " decoder";
     switch (result.outcome) {
     case qelIsolatedWorker::Outcome::Done:
-        return takeImage(result.output, header, reason);
+        return takeImage(result.bytes(), header, reason);
     case qelIsolatedWorker::Outcome::NotStarted:
-        reason = "the decoder cannot be started: " + result.output;
+        reason = "the decoder cannot be started: " + result.text;
         break;
     case qelIsolatedWorker::Outcome::Failed:
-        reason = who + " failed: " + result.output;
+        reason = who + " failed: " + result.text;
         break;
     case qelIsolatedWorker::Outcome::OutOfMemory:
         reason = who + " ran out of the memory it is allowed (" + qelIsolatedWorker::sizeText(memory) + ")";
         break;
     case qelIsolatedWorker::Outcome::Crashed:
-        reason = who + " crashed on it (" + result.output + ")";
+        reason = who + " crashed on it (" + result.text + ")";
         break;
     case qelIsolatedWorker::Outcome::TimedOut:
         reason =
@@ -112,7 +132,7 @@ cv::Mat decodeWithOpenCV(const unsigned char* bytes, std::size_t size, const qel
     return {};
 }
 
-cv::Mat decodeBytes(const unsigned char* bytes, std::size_t size, const std::string& name,
+cv::Mat decodeBytes(const unsigned char* bytes, std::size_t size, int file, const std::string& name,
                     std::string& reason)
 {
     const qelImageHeader header = qelImageHeader::inspect(bytes, size);
@@ -127,7 +147,7 @@ cv::Mat decodeBytes(const unsigned char* bytes, std::size_t size, const std::str
         else if (header.isReadHere())
             image = qelStbImage::decode(bytes, size, header.format, reason);
         else
-            image = decodeWithOpenCV(bytes, size, header, reason);
+            image = decodeWithOpenCV(bytes, size, file, header, reason);
     } catch (const std::exception& e) {
         reason = std::string("reading it failed: ") + e.what();
         return {};
@@ -155,22 +175,30 @@ cv::Mat qelImageFile::read(const std::string& path, std::string& reason)
         reason = "it is not a regular file";
         return {};
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!in || error) {
+    const OpenFile opened{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    const int file = opened.descriptor;
+    struct stat info = {};
+    if (file < 0 || ::fstat(file, &info) != 0) {
         reason = std::string("the file cannot be opened: ") + std::strerror(errno);
         return {};
     }
-    if (size > static_cast<std::uintmax_t>(INT_MAX)) {
-        reason = "the file is too large to read as an image (" + std::to_string(size) + " bytes)";
+    if (info.st_size > static_cast<off_t>(INT_MAX)) {
+        reason = "the file is too large to read as an image (" + std::to_string(info.st_size) + " bytes)";
         return {};
     }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-        reason = "the file cannot be read to its end";
-        return {};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            reason = "the file cannot be read to its end";
+            return {};
+        }
+        done += static_cast<std::size_t>(n);
     }
-    return decodeBytes(bytes.data(), bytes.size(), "the image '" + path + "'", reason);
+    return decodeBytes(bytes.data(), bytes.size(), file, "the image '" + path + "'", reason);
 }
 
 cv::Mat qelImageFile::decode(const unsigned char* bytes, std::size_t size, std::string& reason)
@@ -179,7 +207,7 @@ cv::Mat qelImageFile::decode(const unsigned char* bytes, std::size_t size, std::
         reason = "it is too large to read as an image (" + std::to_string(size) + " bytes)";
         return {};
     }
-    return decodeBytes(bytes, size, "an embedded image", reason);
+    return decodeBytes(bytes, size, -1, "an embedded image", reason);
 }
 
 std::uint64_t qelImageFile::getDecodeMemory(std::uint64_t pixels, int bytesPerPixel)

@@ -1,12 +1,13 @@
 #include "qel/util/qelIsolatedWorker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -23,36 +24,26 @@ namespace QVD {
 
 namespace {
 
-// A message goes as its length (8 bytes) over the socket, with a memory file
-// that holds its bytes: one copy each way however large a picture is, and two
-// wake-ups per request rather than one for each socket buffer full, which on
-// a busy machine each cost a time slice. An answer's first byte says how the
-// work went.
+// A message goes as its length and a status byte over the socket, with a
+// memory file (or the request's own file) that holds its bytes: one copy each
+// way however large a picture is, and two wake-ups per request rather than one
+// for each socket buffer full, which on a busy machine each cost a time slice.
+constexpr char kRequest = 'R';
 constexpr char kDone = 'D';
 constexpr char kFailed = 'F';
 constexpr char kOutOfMemory = 'M';
 
 int g_workerSocket = -1;
 
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// A message's length and, beside it, the descriptor of its memory file.
+// A message's length and status and, beside them, the descriptor of its file.
 struct Envelope
 {
-    std::uint64_t size = 0;
-    iovec part{&size, sizeof size};
+    struct
+    {
+        std::uint64_t size = 0;
+        char status = 0;
+    } head;
+    iovec part{&head, sizeof head};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr header{nullptr, 0, &part, 1, control, sizeof control, 0};
 
@@ -61,34 +52,28 @@ struct Envelope
     Envelope& operator=(const Envelope&) = delete;
 };
 
-bool sendMessage(int socket, std::string_view message)
+bool sendMessage(int socket, char status, int file, std::uint64_t size)
 {
-    const int file = ::memfd_create("qel-worker-message", MFD_CLOEXEC);
-    if (file < 0)
-        return false;
-    bool sent = writeAll(file, message.data(), message.size());
     Envelope envelope;
-    envelope.size = message.size();
+    envelope.head.size = size;
+    envelope.head.status = status;
     cmsghdr* rights = CMSG_FIRSTHDR(&envelope.header);
     rights->cmsg_level = SOL_SOCKET;
     rights->cmsg_type = SCM_RIGHTS;
     rights->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(rights), &file, sizeof(int));
-    while (sent) {
+    for (;;) {
         const ssize_t n = ::sendmsg(socket, &envelope.header, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
-        sent = n == static_cast<ssize_t>(sizeof envelope.size);
-        break;
+        return n == static_cast<ssize_t>(sizeof envelope.head);
     }
-    ::close(file);
-    return sent;
 }
 
 // Waits for a message until the deadline (none: as long as it takes) and
-// gives its length and memory file; false at the end of the stream, an error
+// gives its length, status and file; false at the end of the stream, an error
 // or the deadline.
-bool receiveMessage(int socket, std::uint64_t& size, int& file,
+bool receiveMessage(int socket, std::uint64_t& size, char& status, int& file,
                     const std::chrono::steady_clock::time_point* deadline, bool& late)
 {
     if (deadline) {
@@ -109,88 +94,65 @@ bool receiveMessage(int socket, std::uint64_t& size, int& file,
     do {
         n = ::recvmsg(socket, &envelope.header, MSG_WAITALL | MSG_CMSG_CLOEXEC);
     } while (n < 0 && errno == EINTR);
+    file = -1;
     const cmsghdr* rights = CMSG_FIRSTHDR(&envelope.header);
     if (rights && rights->cmsg_type == SCM_RIGHTS)
         std::memcpy(&file, CMSG_DATA(rights), sizeof(int));
-    if (n != static_cast<ssize_t>(sizeof envelope.size) || file < 0) {
+    if (n != static_cast<ssize_t>(sizeof envelope.head) || file < 0) {
         if (file >= 0)
             ::close(file);
         file = -1;
         return false;
     }
-    size = envelope.size;
+    size = envelope.head.size;
+    status = envelope.head.status;
     return true;
 }
 
-// The bytes of a message's memory file into `bytes`.
-bool readMessage(int file, std::uint64_t size, std::string& bytes)
+// The first `size` bytes of the file, mapped for reading; null for none.
+std::shared_ptr<const void> mapFile(int file, std::uint64_t size)
 {
-    bytes.resize(static_cast<std::size_t>(size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    if (size == 0)
+        return std::shared_ptr<const void>(static_cast<const void*>(""), [](const void*) {});
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    return std::shared_ptr<const void>(mapped,
+                                       [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
 }
 
 // Called by operator new when an allocation fails: with the address space
 // used up, answering so is all that is left to do.
 void reportOutOfMemory()
 {
-    sendMessage(g_workerSocket, std::string(1, kOutOfMemory));
+    sendMessage(g_workerSocket, kOutOfMemory, 0, 0);
     ::_exit(0);
 }
 
-[[noreturn]] void serve(int fd, const qelIsolatedWorker::Work& work, const std::string& tempFolder)
+}  // namespace
+
+qelIsolatedWorker::Reply::Reply() : m_file(::memfd_create("qel-worker-reply", MFD_CLOEXEC)) {}
+
+qelIsolatedWorker::Reply::~Reply()
 {
-    // A crash ends this process with its signal, whatever handlers the
-    // program (or a test harness) installed; so does the end of the thread
-    // that started it.
-    for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        std::signal(s, SIG_DFL);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // Descriptors of the program (its display connection, other children's
-    // pipes) are not the worker's to keep open.
-    ::close_range(3, static_cast<unsigned>(fd) - 1, 0);
-    ::close_range(static_cast<unsigned>(fd) + 1, ~0u, 0);
-    g_workerSocket = fd;
-    std::set_new_handler(reportOutOfMemory);
-    for (;;) {
-        std::uint64_t size = 0;
-        int file = -1;
-        bool late = false;
-        if (!receiveMessage(fd, size, file, nullptr, late))
-            ::_exit(0);
-        // The request stays in its memory file: the work reads it there.
-        void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0) : nullptr;
-        ::close(file);
-        std::string answer(1, kDone);
-        try {
-            if (mapped == MAP_FAILED)
-                throw std::bad_alloc();
-            answer += work(std::string_view(static_cast<const char*>(mapped), size), tempFolder);
-        } catch (const std::bad_alloc&) {
-            answer.assign(1, kOutOfMemory);
-        } catch (const std::exception& e) {
-            answer.assign(1, kFailed);
-            answer += e.what();
-        } catch (...) {
-            answer.assign(1, kFailed);
-            answer += "an unknown exception";
-        }
-        if (mapped && mapped != MAP_FAILED)
-            ::munmap(mapped, size);
-        if (!sendMessage(fd, answer))
-            ::_exit(0);
-    }
+    if (m_file >= 0)
+        ::close(m_file);
 }
 
-}  // namespace
+void qelIsolatedWorker::Reply::write(const void* data, std::size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = m_file < 0 ? -1 : ::write(m_file, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::bad_alloc();
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        m_size += static_cast<std::uint64_t>(n);
+    }
+}
 
 qelIsolatedWorker::qelIsolatedWorker(Work work) : m_work(std::move(work)) {}
 
@@ -252,14 +214,91 @@ std::string qelIsolatedWorker::stop(bool kill)
     return {};
 }
 
+void qelIsolatedWorker::serve(int socket, const Work& work, const std::string& tempFolder)
+{
+    // A crash ends this process with its signal, whatever handlers the
+    // program (or a test harness) installed; so does the end of the thread
+    // that started it.
+    for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(s, SIG_DFL);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Descriptors of the program (its display connection, other children's
+    // pipes) are not the worker's to keep open.
+    ::close_range(3, static_cast<unsigned>(socket) - 1, 0);
+    ::close_range(static_cast<unsigned>(socket) + 1, ~0u, 0);
+    g_workerSocket = socket;
+    std::set_new_handler(reportOutOfMemory);
+    for (;;) {
+        std::uint64_t size = 0;
+        char status = 0;
+        int file = -1;
+        bool late = false;
+        if (!receiveMessage(socket, size, status, file, nullptr, late))
+            ::_exit(0);
+        const std::shared_ptr<const void> request = mapFile(file, size);
+        ::close(file);
+        char answer = kDone;
+        std::unique_ptr<Reply> reply(new Reply());
+        try {
+            if (!request)
+                throw std::bad_alloc();
+            work(std::string_view(static_cast<const char*>(request.get()), size), tempFolder, *reply);
+        } catch (const std::bad_alloc&) {
+            answer = kOutOfMemory;
+        } catch (const std::exception& e) {
+            answer = kFailed;
+            reply.reset(new Reply());
+            reply->write(e.what());
+        } catch (...) {
+            answer = kFailed;
+            reply.reset(new Reply());
+            reply->write("an unknown exception");
+        }
+        if (!sendMessage(socket, answer, reply->m_file, reply->m_size))
+            ::_exit(0);
+    }
+}
+
 qelIsolatedWorker::Result qelIsolatedWorker::call(std::string_view request, int seconds,
                                                   std::uint64_t addressSpace)
+{
+    const int file = ::memfd_create("qel-worker-request", MFD_CLOEXEC);
+    Result result;
+    if (file < 0) {
+        result.text = std::strerror(errno);
+        return result;
+    }
+    std::size_t done = 0;
+    while (done < request.size()) {
+        const ssize_t n = ::write(file, request.data() + done, request.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            result.text = std::string("the request cannot be handed over: ") + std::strerror(errno);
+            ::close(file);
+            return result;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    result = exchange(file, request.size(), seconds, addressSpace);
+    ::close(file);
+    return result;
+}
+
+qelIsolatedWorker::Result qelIsolatedWorker::call(int file, std::uint64_t size, int seconds,
+                                                  std::uint64_t addressSpace)
+{
+    return exchange(file, size, seconds, addressSpace);
+}
+
+qelIsolatedWorker::Result qelIsolatedWorker::exchange(int file, std::uint64_t size, int seconds,
+                                                      std::uint64_t addressSpace)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     Result result;
     // A worker that ended since the last request is started again, once.
     for (int attempt = 0;; ++attempt) {
-        if (m_pid == 0 && !start(result.output))
+        if (m_pid == 0 && !start(result.text))
             return result;
         if (addressSpace > 0) {
             const std::uint64_t mapped = getMappedBytes(m_pid);
@@ -269,50 +308,52 @@ qelIsolatedWorker::Result qelIsolatedWorker::call(std::string_view request, int 
                 ::prlimit(m_pid, RLIMIT_AS, &bound, nullptr);
             }
         }
-        if (sendMessage(m_socket, request))
+        if (sendMessage(m_socket, kRequest, file, size))
             break;
         stop(true);
         if (attempt > 0) {
-            result.output = "the worker does not take requests";
+            result.text = "the worker does not take requests";
             return result;
         }
     }
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    std::string answer;
-    std::uint64_t size = 0;
-    int file = -1;
+    std::uint64_t answerSize = 0;
+    char status = 0;
+    int answer = -1;
     bool late = false;
-    const bool received = receiveMessage(m_socket, size, file, &deadline, late);
-    const bool read = received && readMessage(file, size, answer) && !answer.empty();
-    if (file >= 0)
-        ::close(file);
-    if (!read) {
+    if (!receiveMessage(m_socket, answerSize, status, answer, &deadline, late)) {
         const std::string end = stop(late);
         if (late) {
             result.outcome = Outcome::TimedOut;
         } else {
             result.outcome = Outcome::Crashed;
             // An exit without an answer: the sanitizers end a process so when an allocation fails.
-            result.output = end.empty() ? "it ended without an answer" : end;
+            result.text = end.empty() ? "it ended without an answer" : end;
         }
         return result;
     }
-    switch (answer[0]) {
-    case kDone:
-        result.outcome = Outcome::Done;
-        break;
-    case kFailed:
-        result.outcome = Outcome::Failed;
-        break;
-    default:
-        // After a failed allocation the worker has ended itself: its memory may be in any state.
+    if (status == kOutOfMemory) {
+        // After a failed allocation the worker has ended itself, or its memory may be in any state.
+        ::close(answer);
         result.outcome = Outcome::OutOfMemory;
         stop(false);
         return result;
     }
-    answer.erase(0, 1);
-    result.output = std::move(answer);
+    const std::shared_ptr<const void> bytes = mapFile(answer, answerSize);
+    ::close(answer);
+    if (!bytes) {
+        result.text = "the answer cannot be mapped";
+        return result;
+    }
+    if (status == kFailed) {
+        result.outcome = Outcome::Failed;
+        result.text.assign(static_cast<const char*>(bytes.get()), static_cast<std::size_t>(answerSize));
+    } else {
+        result.outcome = Outcome::Done;
+        result.m_answer = bytes;
+        result.m_size = answerSize;
+    }
     return result;
 }
 

@@ -13,6 +13,7 @@
 // starts a new one. Requests may come from any thread, one at a time.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,23 +26,58 @@ class qelIsolatedWorker
 public:
     enum class Outcome
     {
-        Done,         // the work returned; its bytes are in output
-        Failed,       // the work threw; what it said is in output
+        Done,         // the work returned; its answer is the result's bytes
+        Failed,       // the work threw; what it said is the result's text
         OutOfMemory,  // an allocation beyond the address-space limit failed
-        Crashed,      // the worker ended by a signal, named in output
+        Crashed,      // the worker ended by a signal, named in the text
         TimedOut,     // the worker was stopped at the time limit
-        NotStarted,   // no socket or no process; why is in output
+        NotStarted,   // no socket or no process; why is the text
     };
 
-    struct Result
+    // Where the work writes its answer, in the worker: a memory file that the
+    // program maps, so that a large answer (a picture) is copied once.
+    class Reply
     {
-        Outcome outcome = Outcome::NotStarted;
-        std::string output;
+    public:
+        // Appends the bytes; throws std::bad_alloc when the file cannot take them.
+        void write(const void* data, std::size_t size);
+        void write(std::string_view text) { write(text.data(), text.size()); }
+
+        ~Reply();
+        Reply(const Reply&) = delete;
+        Reply& operator=(const Reply&) = delete;
+
+    private:
+        friend class qelIsolatedWorker;
+        Reply();
+
+        int m_file;
+        std::uint64_t m_size = 0;
     };
 
-    // Turns a request into an answer in the worker process, which may keep
-    // temporary files in the folder it is given (removed with the worker).
-    using Work = std::function<std::string(std::string_view request, const std::string& tempFolder)>;
+    class Result
+    {
+    public:
+        Outcome outcome = Outcome::NotStarted;
+        // What the work threw, the signal that ended the worker, or why none started.
+        std::string text;
+
+        // The work's answer after Done, mapped from the worker's memory file.
+        std::string_view bytes() const
+        {
+            return {static_cast<const char*>(m_answer.get()), static_cast<std::size_t>(m_size)};
+        }
+
+    private:
+        friend class qelIsolatedWorker;
+        std::shared_ptr<const void> m_answer;
+        std::uint64_t m_size = 0;
+    };
+
+    // Writes the answer to a request into `reply`, in the worker process,
+    // which may keep temporary files in the folder it is given (removed with
+    // the worker).
+    using Work = std::function<void(std::string_view request, const std::string& tempFolder, Reply& reply)>;
 
     // `work` runs in a fork of this process, so what it captures must outlive the worker.
     explicit qelIsolatedWorker(Work work);
@@ -53,6 +89,9 @@ public:
     // The work's answer to `request`, or how the worker failed on it; the
     // request may run for `seconds` and map `addressSpace` bytes.
     Result call(std::string_view request, int seconds, std::uint64_t addressSpace);
+    // The same for a request that is the first `size` bytes of an open file,
+    // which the worker maps where it is rather than have them copied.
+    Result call(int file, std::uint64_t size, int seconds, std::uint64_t addressSpace);
 
     // The worker's process id; 0 while none runs.
     pid_t getPid() const { return m_pid; }
@@ -64,7 +103,11 @@ public:
     static std::string sizeText(std::uint64_t bytes);
 
 private:
+    // Sends the request in `file` and waits for the answer.
+    Result exchange(int file, std::uint64_t size, int seconds, std::uint64_t addressSpace);
     bool start(std::string& why);
+    // The worker's loop: requests in, answers out, until the socket closes.
+    [[noreturn]] static void serve(int socket, const Work& work, const std::string& tempFolder);
     // Ends the worker and how it ended: empty after a normal exit, else the signal's name.
     std::string stop(bool kill);
 
