@@ -545,9 +545,9 @@ struct ResultRegion
 
 // The pixels whose phase the solution fixes: the usable ones (usable holds their fringe
 // amplitude, 0 elsewhere) joined by links of usable pixels to the anchor, the quality-guided
-// unwrapper's start over the usable pixels. Weak
-// pixels are usable, so only pixels without phase (or cut by the quality threshold) can part
-// an island from the anchor; nothing ties its fringe order to the anchor's, and it is left out.
+// unwrapper's start over the usable pixels. Weak pixels are usable, so only pixels without
+// phase (or cut by the quality threshold) can part an island from the anchor; nothing ties
+// its fringe order to the anchor's, and it is left out.
 ResultRegion markResultRegion(const Bytes& usable, int width, int height, Bytes& inResult)
 {
     const std::size_t pixels = usable.size();
