@@ -64,8 +64,9 @@ std::size_t qelUnwrapStart::find(const unsigned char* fringes, int rows, int col
         std::fill(seen.begin(), seen.end(), 0);
     }
 
-    // Outwards from the centre, each region measured whole when first met, until the regions
-    // not yet met cannot hold more counted pixels between them than the best one so far.
+    // Outwards from the centre, each region measured when first met, until the regions not
+    // yet met cannot hold more counted pixels between them than the best one so far. A region
+    // is measured only until it holds more than all the others can.
     std::vector<unsigned char> measured(pixels, 0);
     std::vector<std::uint32_t> regionQueue;
     std::size_t best = 0, bestStart = centre, unmeasured = counted;
@@ -77,7 +78,7 @@ std::size_t qelUnwrapStart::find(const unsigned char* fringes, int rows, int col
             std::size_t size = 0;
             breadthFirst(i, rows, cols, measured, regionQueue, hasPhase, [&](std::size_t j) {
                 size += fringes[j] >= least;
-                return false;
+                return 2 * size > unmeasured;
             });
             unmeasured -= size;
             if (size > best) {
