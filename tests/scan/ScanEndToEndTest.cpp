@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ScanMaps.h"
 #include "support/FringeScene.h"
 #include "qel/scan/PhaseCycles.h"
 #include "qel/scan/qelPhaseProcessor.h"
+#include "qel/scan/qelWrapPhase.h"
 
 using namespace QVD;
 using qeltest::FringeScene;
@@ -183,11 +187,11 @@ std::size_t countMarked(const qelPhaseProcessor& processor)
     return static_cast<std::size_t>(std::count(marker, marker + pixels, kUnwrappedMarker));
 }
 
-// The scenes share one view, so each algorithm scans the reference plane once.
+// The scenes share one view, so each algorithm scans the reference plane once for each pattern count.
 qelPhaseProcessor& scannerWithReference(const qeltest::FringeScene& scene, int algorithm)
 {
-    static std::unique_ptr<qelPhaseProcessor> scanners[2];
-    std::unique_ptr<qelPhaseProcessor>& scanner = scanners[algorithm];
+    static std::map<std::pair<int, int>, std::unique_ptr<qelPhaseProcessor>> scanners;
+    std::unique_ptr<qelPhaseProcessor>& scanner = scanners[{scene.steps, algorithm}];
     if (!scanner) {
         scanner = std::make_unique<qelPhaseProcessor>();
         scanner->algorithm = algorithm;
@@ -332,3 +336,124 @@ TEST(DarkCentreScan, MeasuresTheObjectBesideTheDarkArea)
         }
     }
 }
+
+namespace {
+
+// A scene of the 257 x 193 view with a dark area's noise (NoisePatch) near the centre pixel;
+// rectangles are given in columns and rows from the centre pixel.
+struct NoisyScene
+{
+    const char* name;
+    cv::Rect dark;              // seen without the projector's light; empty: the whole view
+    std::vector<cv::Rect> lit;  // lit all the same
+    cv::Rect noise;
+    qeltest::SurfaceFunction height;
+};
+
+void PrintTo(const NoisyScene& scene, std::ostream* os)
+{
+    *os << scene.name;
+}
+
+class NoiseAtTheCentreScan : public ::testing::TestWithParam<NoisyScene>
+{};
+
+}  // namespace
+
+// Where the centre of the view falls on a dark area's noise, or on a speck of fringes beside such
+// noise, the scan holds the scene that carries fringes: at least 90 % of the pixels that see the
+// projector's fringes are unwrapped, none of the noise, and the mesh lies on the object as the
+// scans of objects in the middle do; with either algorithm and every pattern count.
+TEST_P(NoiseAtTheCentreScan, MeasuresTheSceneThatCarriesFringes)
+{
+    const NoisyScene& param = GetParam();
+    for (int steps : {3, 4, 5, 7}) {
+        qeltest::FringeScene scene = qeltest::realScanScenes(257, 193).front().scene;
+        scene.steps = steps;
+        scene.height = param.height;
+        const cv::Point centre(scene.cols / 2, scene.rows / 2);
+        const cv::Rect dark =
+            param.dark.empty() ? cv::Rect(0, 0, scene.cols, scene.rows) : param.dark + centre;
+        const qeltest::NoisePatch noise{param.noise + centre};
+        std::vector<SeenPoint> seen = scene.surface();
+        std::size_t lit = 0;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const cv::Point pixel(static_cast<int>(i % scene.cols), static_cast<int>(i / scene.cols));
+            const bool keep = std::any_of(param.lit.begin(), param.lit.end(),
+                                          [&](const cv::Rect& r) { return (r + centre).contains(pixel); });
+            if (dark.contains(pixel) && !keep)
+                seen[i].lit = false;
+            lit += seen[i].lit;
+        }
+        std::vector<cv::Mat> images = scene.objectImages(seen, kTextureBGR);
+        noise.apply(images, scene.shifts(), 50);
+
+        // As the wrapping step sees it, the noise is one region of phase at 2 grey levels. The
+        // four-frame step tests the range threshold (0.02) against the amplitude itself, 5.1 grey
+        // levels, which this noise does not reach: to it the noise is a dark area.
+        qeltest::ScanMap phase(scene.rows, scene.cols), unwrapMask(scene.rows, scene.cols),
+            companionMask(scene.rows, scene.cols);
+        ASSERT_TRUE(qelWrapPhase::execute(0.1f, 0.02f, images, phase, unwrapMask, companionMask, false,
+                                          images.back(), nullptr));
+        for (int r = noise.area.y; r < noise.area.y + noise.area.height; ++r)
+            for (int c = noise.area.x; c < noise.area.x + noise.area.width; ++c)
+                ASSERT_EQ(unwrapMask.b()[r * scene.cols + c], steps == 4 ? 0 : 2)
+                    << steps << " steps, " << r << "," << c;
+
+        for (int algorithm : {0, 1}) {
+            SCOPED_TRACE(std::to_string(steps) + " steps, algorithm " + std::to_string(algorithm));
+            qelPhaseProcessor& processor = scannerWithReference(scene, algorithm);
+            ASSERT_TRUE(scanQuietly(processor, images));
+            // Before the depth step drops the marks of the plane.
+            const float* marker = reinterpret_cast<const float*>((*processor.markerMap)->data);
+            std::size_t litUnwrapped = 0, noiseUnwrapped = 0;
+            for (std::size_t i = 0; i < seen.size(); ++i) {
+                const bool unwrapped = marker[i] == kUnwrappedMarker;
+                litUnwrapped += seen[i].lit && unwrapped;
+                noiseUnwrapped +=
+                    noise.covers(static_cast<int>(i / scene.cols), static_cast<int>(i % scene.cols)) &&
+                    unwrapped;
+            }
+            ASSERT_TRUE(meshQuietly(processor));
+            const SurfaceError error = qeltest::compareWithSeen(processor, seen);
+            std::cout << param.name << ", " << steps << " steps, " << (algorithm == 0 ? "Old" : "Improved")
+                      << ": " << litUnwrapped << " of " << lit << " lit pixels unwrapped, " << noiseUnwrapped
+                      << " of " << noise.area.area() << " of noise; RMS " << error.rms << " worst "
+                      << error.worst << " over " << error.vertices << " vertices\n";
+            EXPECT_GE(litUnwrapped * 10, lit * 9);
+            EXPECT_EQ(noiseUnwrapped, 0u);
+            EXPECT_GT(error.raised, 10u);
+            EXPECT_GE(error.vertices, error.raised);
+            EXPECT_EQ(error.vertices, processor.vertices.size());
+            EXPECT_LT(error.rms, 0.05);
+            EXPECT_LT(error.worst, 0.5);
+            EXPECT_LT(error.lateral, 0.5);
+            expectValidTriangles(processor);
+        }
+    }
+}
+
+// The centre (128, 96) lies in noise of 1,581 pixels within a dark area, beside a lit patch of
+// 121 pixels nearer to it than the plane around the dark area, which holds the bump; on a speck of
+// nine lit pixels beside noise of 1,681 pixels, nearer than the plane; on a lit patch of 400
+// pixels, a dome on the plane and the only fringes in a dark view, with 1,681 pixels of noise
+// beside it (the plane around the dome puts the phase on the reference's fringe order).
+INSTANTIATE_TEST_SUITE_P(Scenes, NoiseAtTheCentreScan,
+                         ::testing::Values(NoisyScene{"NoiseAtTheCentre",
+                                                      cv::Rect(-50, -40, 101, 81),
+                                                      {cv::Rect(32, -5, 11, 11)},
+                                                      cv::Rect(-25, -15, 51, 31),
+                                                      qeltest::gaussianBump(30.0, 150.0, 40.0, 25.0)},
+                                           NoisyScene{"SpeckAtTheCentreBesideNoise",
+                                                      cv::Rect(-50, -40, 101, 81),
+                                                      {cv::Rect(-1, -1, 3, 3)},
+                                                      cv::Rect(4, -20, 41, 41),
+                                                      qeltest::gaussianBump(30.0, 150.0, 40.0, 25.0)},
+                                           NoisyScene{"StrongObjectAtTheCentre",
+                                                      cv::Rect(),
+                                                      {cv::Rect(-10, -10, 20, 20)},
+                                                      cv::Rect(15, -20, 41, 41),
+                                                      qeltest::dome(10.0, 0.0, 0.0, 15.0)}),
+                         [](const ::testing::TestParamInfo<NoisyScene>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -11,7 +11,7 @@ using namespace QVD;
 
 namespace {
 
-// A map of pixels with phase (1) and without (0).
+// A map of the fringe amplitude in grey levels of the pixels with phase, 0 where there is none.
 struct PhaseMask
 {
     PhaseMask(int rows, int cols, unsigned char value) : rows(rows), cols(cols), bytes(rows * cols, value) {}
@@ -52,7 +52,18 @@ TEST_P(UnwrapStart, StartsWhereTheSceneCarriesPhase)
     EXPECT_EQ(static_cast<int>(start % mask.cols), GetParam().col);
 }
 
-// Centre (300, 400) in the 600 x 800 maps.
+constexpr unsigned char kStrong = 30;  // grey levels of fringes on a lit surface
+constexpr unsigned char kNoise = 2;    // a dark area's noise that passes the one-level floor
+
+// A wall of strong fringes with a dark area around the centre (300, 400) of a 600 x 800 map,
+// rows 150..449 and columns 250..520: the wall's pixel nearest the centre is (300, 521).
+PhaseMask wallAroundADarkCentre()
+{
+    return PhaseMask(600, 800, kStrong).set(150, 250, 449, 520, 0);
+}
+
+// Centre (300, 400) in the 600 x 800 maps. The first cases are maps of one amplitude, where
+// every pixel with phase counts as the fringes of an image without any that stand out.
 INSTANTIATE_TEST_SUITE_P(
     Scenes, UnwrapStart,
     ::testing::Values(
@@ -73,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                       return mask.set(299, 399, 301, 401, 1).set(330, 420, 349, 439, 1);
                   },
                   300, 481},
-        // Dark bands part the wall into three: the nearest part, not the largest.
-        StartCase{"NearestRegionNotLargest",
+        // Dark bands part the wall into three: the largest part, not the nearest.
+        StartCase{"LargestRegionNotNearest",
                   [] { return PhaseMask(600, 800, 1).set(0, 250, 599, 419, 0).set(0, 501, 599, 520, 0); },
-                  300, 420},
+                  300, 521},
         StartCase{"NoPhaseAnywhere", [] { return PhaseMask(600, 800, 0); }, 300, 400},
         // Nothing but single pixels and one block of thirteen, under 1 % each: the block.
         StartCase{"OnlySpecks",
@@ -108,5 +119,49 @@ INSTANTIATE_TEST_SUITE_P(
                           .set(300, 399, 300, 399, 0)
                           .set(300, 401, 300, 401, 0);
                   },
-                  300, 398}),
+                  300, 398},
+        // A dark area's noise around the centre, 3,000 pixels: however large, it carries no fringe.
+        StartCase{"NoisePatchAtTheCentre",
+                  [] { return wallAroundADarkCentre().set(275, 370, 324, 429, kNoise); }, 300, 521},
+        // Nearer the centre than the wall, a small patch of strong fringes: the wall is the scene.
+        StartCase{"SmallStrongRegionNearerThanTheWall",
+                  [] {
+                      return wallAroundADarkCentre()
+                          .set(275, 370, 324, 429, kNoise)
+                          .set(300, 450, 319, 469, kStrong);
+                  },
+                  300, 521},
+        // The centre is a speck of strong fringes in the dark; a noise patch of more than 1 % of
+        // the pixels with phase lies nearer than the wall.
+        StartCase{"CentreSpeckBesideANoisePatch",
+                  [] {
+                      return wallAroundADarkCentre()
+                          .set(299, 399, 301, 401, kStrong)
+                          .set(250, 410, 349, 459, kNoise);
+                  },
+                  300, 521},
+        // A 400-pixel object of strong fringes on the centre, a gap away from noise around it.
+        StartCase{"StrongObjectAtTheCentreInNoise",
+                  [] {
+                      return wallAroundADarkCentre()
+                          .set(250, 340, 349, 459, kNoise)
+                          .set(288, 388, 311, 411, 0)
+                          .set(290, 390, 309, 409, kStrong);
+                  },
+                  300, 400},
+        // The centre's region is mostly noise with a speck of strong fringes in it: no more than a speck.
+        StartCase{"NoiseRegionWithAStrongSpeck",
+                  [] {
+                      return wallAroundADarkCentre()
+                          .set(250, 340, 349, 459, kNoise)
+                          .set(300, 440, 309, 449, kStrong);
+                  },
+                  300, 521},
+        // Noise fills the picture; the fringes are a patch of 500 pixels in it, a gap around them.
+        StartCase{
+            "FringesInAWideNoiseRegion",
+            [] {
+                return PhaseMask(600, 800, kNoise).set(99, 719, 120, 745, 0).set(100, 720, 119, 744, kStrong);
+            },
+            119, 720}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });

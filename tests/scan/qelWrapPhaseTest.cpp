@@ -132,7 +132,7 @@ TEST_P(WrapSteps, RecoverAKnownPhase)
                 ASSERT_GE(phase, -0.5f);
                 ASSERT_LE(phase, 0.5f);
                 worst = std::max(worst, cycleDistance(phase, truePhase(r, c) + step.offset));
-                EXPECT_EQ(maps.unwrapMask.b()[p], 1);
+                EXPECT_NEAR(maps.unwrapMask.b()[p], 127, 1);  // the amplitude in grey levels
                 EXPECT_EQ(maps.companionMask.b()[p], 0);
             }
         EXPECT_LT(worst, 1e-3) << step.frames << " frames, texture " << withTexture;
@@ -186,10 +186,11 @@ TEST(WrapPhase, BlackPixelGivesZeroPhaseAndDefiniteMasks)
     }
 }
 
-TEST(WrapPhase, FringesBelowOneGreyLevelCarryNoPhase)
+TEST(WrapPhase, FringesFromOneGreyLevelCarryPhaseWithTheirAmplitude)
 {
     // With both thresholds at 0 only the fringe amplitude decides: below one grey level the
-    // frames differ by their rounding alone.
+    // frames differ by their rounding alone. A pixel with phase keeps its amplitude in the
+    // unwrap mask, rounded to grey levels.
     struct Case
     {
         std::vector<int> frames;
@@ -197,20 +198,25 @@ TEST(WrapPhase, FringesBelowOneGreyLevelCarryNoPhase)
     };
     const Case cases[] = {{{1, 0, 0}, 2.0 / 3.0},
                           {{2, 0, 0}, 4.0 / 3.0},
+                          {{255, 0, 0}, 170.0},
                           {{1, 0, 0, 0}, 0.5},
                           {{101, 100, 100, 100}, 0.5},
                           {{2, 0, 0, 0}, 1.0},
+                          {{255, 0, 0, 255}, 180.3},
                           {{0, 1, 0, 0, 0}, 0.5},
                           {{0, 2, 0, 0, 0}, 1.0},
+                          {{0, 200, 0, 0, 0}, 100.0},
                           {{0, 1, 0, 0, 0, 0, 0}, 0.25},
                           {{0, 4, 0, 0, 0, 0, 0}, 1.0},
+                          {{0, 0, 160, 0, 0, 0, 0}, 70.0},
                           {{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 0.25},
-                          {{0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0}, 1.0}};
+                          {{0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0}, 1.0},
+                          {{0, 0, 200, 0, 0, 0, 0, 0, 0, 0, 0}, 50.0}};
     for (const Case& c : cases) {
         Maps maps(1, 1);
         ASSERT_TRUE(qelWrapPhase::execute(0.0f, 0.0f, pixelFrames(c.frames), maps.phase, maps.unwrapMask,
                                           maps.companionMask, true, cv::Mat(), nullptr));
-        EXPECT_EQ(maps.unwrapMask.b()[0], c.amplitude < 1.0 ? 0 : 1)
+        EXPECT_EQ(maps.unwrapMask.b()[0], c.amplitude < 1.0 ? 0 : std::lround(c.amplitude))
             << c.frames.size() << " frames of amplitude " << c.amplitude;
     }
 }
@@ -221,7 +227,7 @@ TEST(WrapPhase, FourStepPixelAgainstTheThresholds)
     ASSERT_TRUE(qelWrapPhase::step4(0.1f, 0.02f, pixelFrames({200, 100, 0, 100}), maps.phase, maps.unwrapMask,
                                     maps.companionMask, cv::Mat(), nullptr));
     EXPECT_EQ(maps.phase.f()[0], 0.0f);
-    EXPECT_EQ(maps.unwrapMask.b()[0], 1);
+    EXPECT_EQ(maps.unwrapMask.b()[0], 100);  // the amplitude in grey levels
     EXPECT_EQ(maps.companionMask.b()[0], 0);
 
     ASSERT_TRUE(qelWrapPhase::step4(0.3f, 0.5f, pixelFrames({200, 100, 0, 100}), maps.phase, maps.unwrapMask,

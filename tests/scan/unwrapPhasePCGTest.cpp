@@ -8,8 +8,10 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "ScanMaps.h"
 #include "qel/scan/PhaseCycles.h"
 #include "qel/scan/qelUnwrapPhase.h"
+#include "qel/scan/qelUnwrapStart.h"
 #include "qel/scan/qelWrapPhase.h"
 #include "qel/scan/unwrapPhasePCG.h"
 #include "support/FringeCaptures.h"
@@ -647,6 +650,29 @@ std::vector<cv::Mat> object1Captures(int first)
     return frames;
 }
 
+// A whole set of object1 (first frame 0 or 3) wrapped and unwrapped by the quality-guided walk,
+// which the tests of its crops hold their results against.
+struct WholePicture
+{
+    explicit WholePicture(const std::vector<cv::Mat>& frames)
+        : frames(frames), wrapped(frames), guided(wrapped, false)
+    {}
+    std::vector<cv::Mat> frames;
+    WrappedCaptures wrapped;
+    Unwrapped guided;
+    bool ok() const { return !frames[0].empty() && wrapped.ok && guided.ok; }
+};
+
+// Made once per set and kept for the rest of the run: each takes seconds with the sanitizers.
+const WholePicture& wholePicture(int first)
+{
+    static std::unique_ptr<WholePicture> pictures[2];
+    std::unique_ptr<WholePicture>& picture = pictures[first == 0 ? 0 : 1];
+    if (!picture)
+        picture = std::make_unique<WholePicture>(object1Captures(first));
+    return *picture;
+}
+
 }  // namespace
 
 // Real camera captures, through the wrapping step and both unwrappers as an object scan
@@ -656,12 +682,12 @@ std::vector<cv::Mat> object1Captures(int first)
 // pixels without a fringe carry no phase for either.
 TEST_P(UnwrapPCGRealCaptures, FollowTheQualityGuidedFringeOrderWithoutSeams)
 {
-    const std::vector<cv::Mat> frames = object1Captures(GetParam().first);
-    ASSERT_FALSE(frames[0].empty() || frames[1].empty() || frames[2].empty());
-    const WrappedCaptures in(frames);
-    ASSERT_TRUE(in.ok);
-    const Unwrapped guided(in, false), leastSquares(in, true);
-    ASSERT_TRUE(guided.ok && leastSquares.ok);
+    const WholePicture& whole = wholePicture(GetParam().first);
+    ASSERT_TRUE(whole.ok());
+    const WrappedCaptures& in = whole.wrapped;
+    const Unwrapped& guided = whole.guided;
+    const Unwrapped leastSquares(in, true);
+    ASSERT_TRUE(leastSquares.ok);
 
     cv::Mat compared(in.rows, in.cols, CV_8U, cv::Scalar(0));
     std::size_t strong = 0, markedByGuided = 0, markedByOurs = 0;
@@ -703,121 +729,242 @@ INSTANTIATE_TEST_SUITE_P(Object1, UnwrapPCGRealCaptures,
 
 namespace {
 
-struct DarkCentreCrop
+// A pixel of well-modulated fringes, as the unwrappers see them in the wrapping step's unwrap
+// mask: 10 grey levels or more, rounded.
+bool wellModulated(const WrappedCaptures& in, std::size_t i)
+{
+    return in.unwrapMask.b()[i] >= qelUnwrapStart::kWellModulated;
+}
+
+// A crop's regions of phase (4-connected pixels of a nonzero unwrap mask) and the pixels of
+// strong fringes (well modulated) each holds.
+struct CropRegions
+{
+    explicit CropRegions(const WrappedCaptures& in)
+    {
+        cv::Mat hasPhase(in.rows, in.cols, CV_8U);
+        for (std::size_t i = 0; i < in.pixels(); ++i)
+            hasPhase.data[i] = in.unwrapMask.b()[i] != 0;
+        const int count = cv::connectedComponents(hasPhase, labels, 4, CV_32S);
+        strong.assign(count, 0);
+        for (std::size_t i = 0; i < in.pixels(); ++i)
+            if (wellModulated(in, i)) {
+                ++strong[labels.ptr<int>()[i]];
+                ++strongPixels;
+            }
+        strong[0] = 0;  // pixels without phase
+        most = static_cast<int>(std::max_element(strong.begin(), strong.end()) - strong.begin());
+        centre = labels.at<int>(in.rows / 2, in.cols / 2);
+    }
+    int label(std::size_t i) const { return labels.ptr<int>()[i]; }
+
+    cv::Mat labels;                   // 0: no phase
+    std::vector<std::size_t> strong;  // per label
+    std::size_t strongPixels = 0;
+    int most = 0;    // the region holding the most strong pixels
+    int centre = 0;  // the centre pixel's region
+};
+
+// Both unwrappers on a crop (0 quality-guided, 1 least squares).
+struct CropCheck
+{
+    int region[2] = {-1, -1};  // the one region of the crop holding every unwrapped pixel, or -1
+    std::size_t strong[2] = {}, strongUnwrapped[2] = {};  // in it
+    // Against the quality-guided order of the whole picture, over the largest patch of the
+    // region's strong pixels joined by strong pixels: elsewhere a crop may join two patches only
+    // through weak fringes, which the whole picture joins by other paths and may set a cycle apart.
+    qeltest::UnwrapAgreement withWhole[2];
+    // Least squares against quality-guided over the strong pixels both unwrap: from one start they
+    // give one fringe order, offset 0.
+    qeltest::UnwrapAgreement between;
+};
+
+// withWhole only when the whole picture is given (crop: where the crop lies in it).
+CropCheck checkCrop(const WrappedCaptures& in, const CropRegions& regions,
+                    const WholePicture* whole = nullptr, const cv::Rect& crop = cv::Rect())
+{
+    CropCheck check;
+    const Unwrapped guided(in, false), leastSquares(in, true);
+    EXPECT_TRUE(guided.ok && leastSquares.ok);
+    const Unwrapped* results[2] = {&guided, &leastSquares};
+    for (int k = 0; k < 2; ++k) {
+        const Unwrapped& result = *results[k];
+        std::set<int> unwrappedIn;
+        for (std::size_t i = 0; i < in.pixels(); ++i)
+            if (result.marked(i))
+                unwrappedIn.insert(regions.label(i));
+        if (unwrappedIn.size() != 1)
+            continue;
+        check.region[k] = *unwrappedIn.begin();
+        cv::Mat strongHere(in.rows, in.cols, CV_8U, cv::Scalar(0)), patches;
+        for (std::size_t i = 0; i < in.pixels(); ++i)
+            if (regions.label(i) == check.region[k] && wellModulated(in, i)) {
+                strongHere.data[i] = 1;
+                ++check.strong[k];
+                check.strongUnwrapped[k] += result.marked(i);
+            }
+        if (!whole)
+            continue;
+        const int count = cv::connectedComponents(strongHere, patches, 4, CV_32S);
+        std::vector<std::size_t> patchSize(count, 0);
+        for (std::size_t i = 0; i < in.pixels(); ++i)
+            if (strongHere.data[i])
+                ++patchSize[patches.ptr<int>()[i]];
+        const int largest =
+            static_cast<int>(std::max_element(patchSize.begin(), patchSize.end()) - patchSize.begin());
+        cv::Mat compared(in.rows, in.cols, CV_8U, cv::Scalar(0));
+        for (std::size_t i = 0; i < in.pixels(); ++i) {
+            const int r = static_cast<int>(i / in.cols) + crop.y, c = static_cast<int>(i % in.cols) + crop.x;
+            compared.data[i] = strongHere.data[i] && patches.ptr<int>()[i] == largest && result.marked(i) &&
+                               whole->guided.marked(static_cast<std::size_t>(r) * whole->wrapped.cols + c);
+        }
+        check.withWhole[k] = qeltest::compareUnwrappings(in.wrapped, result.phaseMap(),
+                                                         whole->guided.phaseMap()(crop).clone(), compared);
+    }
+    cv::Mat compared(in.rows, in.cols, CV_8U, cv::Scalar(0));
+    for (std::size_t i = 0; i < in.pixels(); ++i)
+        compared.data[i] = wellModulated(in, i) && guided.marked(i) && leastSquares.marked(i);
+    check.between =
+        qeltest::compareUnwrappings(in.wrapped, leastSquares.phaseMap(), guided.phaseMap(), compared);
+    return check;
+}
+
+// Both unwrappers unwrap at least 99 % of their region's strong pixels, at one fringe order.
+void expectOneOrderFromBothUnwrappers(const CropCheck& check)
+{
+    for (int k = 0; k < 2; ++k)
+        EXPECT_GE(check.strongUnwrapped[k] * 100, check.strong[k] * 99)
+            << (k == 0 ? "quality-guided" : "least squares");
+    EXPECT_EQ(check.between.offset, 0);
+    EXPECT_GE(check.between.agreeingShare(), 0.999);
+    EXPECT_EQ(check.between.extraSeams, 0u);
+}
+
+std::vector<cv::Mat> cropOf(const std::vector<cv::Mat>& frames, const cv::Rect& crop)
+{
+    std::vector<cv::Mat> cropped;
+    for (const cv::Mat& frame : frames)
+        cropped.push_back(frame(crop).clone());
+    return cropped;
+}
+
+struct OffFringeCrop
 {
     const char* name;
     int first;  // the first frame of the set
     cv::Rect crop;
+    double share;  // of the crop's strong pixels at least in the region with the most
 };
 
-void PrintTo(const DarkCentreCrop& c, std::ostream* os)
+void PrintTo(const OffFringeCrop& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class UnwrapRealCropsWithADarkCentre : public ::testing::TestWithParam<DarkCentreCrop>
+class UnwrapRealCropsCentredOffTheFringes : public ::testing::TestWithParam<OffFringeCrop>
 {};
 
 }  // namespace
 
-// Crops of the real captures whose centre pixel falls on the dark object, where the camera saw
-// no fringe but specks of noise: both unwrappers start in the scene's region with phase
-// nearest the centre (no region of at least 1 % of the pixels with phase lies nearer), unwrap
-// at least 99 % of its pixels of strong fringes (10 grey levels or more), and give them the
-// fringe order the quality-guided unwrapper gives the whole picture, up to one constant whole
-// cycle, without a seam it does not have.
-TEST_P(UnwrapRealCropsWithADarkCentre, UnwrapTheNearestRegionAsTheWholePictureIs)
+// Crops of the real captures whose centre falls where the camera saw no fringe: on the dark
+// object, where a few specks of noise carry phase, or on a region of a dark area's noise
+// (thousands of pixels at 1 or 2 grey levels along the bottom edge) that passes the wrapping
+// step's floor. Both unwrappers unwrap the region that holds the most pixels of strong fringes
+// (10 grey levels or more), at least 99 % of them, at one fringe order, and over its largest patch
+// joined by strong fringes at the order the quality-guided unwrapper gives the whole picture, up to
+// one constant whole cycle, without a seam it does not have.
+TEST_P(UnwrapRealCropsCentredOffTheFringes, UnwrapTheRegionWithTheMostFringesAsTheWholePictureIs)
 {
-    const DarkCentreCrop& param = GetParam();
-    const std::vector<cv::Mat> frames = object1Captures(param.first);
-    ASSERT_FALSE(frames[0].empty() || frames[1].empty() || frames[2].empty());
-    const WrappedCaptures whole(frames);
-    ASSERT_TRUE(whole.ok);
-    const Unwrapped wholeGuided(whole, false);
-    ASSERT_TRUE(wholeGuided.ok);
-
-    std::vector<cv::Mat> cropped;
-    for (const cv::Mat& frame : frames)
-        cropped.push_back(frame(param.crop).clone());
-    const WrappedCaptures in(cropped);
+    const OffFringeCrop& param = GetParam();
+    const WholePicture& whole = wholePicture(param.first);
+    ASSERT_TRUE(whole.ok());
+    const WrappedCaptures in(cropOf(whole.frames, param.crop));
     ASSERT_TRUE(in.ok);
-    const int centreRow = in.rows / 2, centreCol = in.cols / 2;
-    ASSERT_EQ(in.unwrapMask.b()[static_cast<std::size_t>(centreRow) * in.cols + centreCol], 0)
-        << "the crop's centre must carry no phase";
+    const CropRegions regions(in);
+    ASSERT_LT(regions.strong[regions.centre], 256u) << "the crop's centre must lie off the fringes";
+    ASSERT_GE(regions.strong[regions.most], regions.strongPixels * param.share);
 
-    cv::Mat hasPhase(in.rows, in.cols, CV_8U, in.unwrapMask.b()), labels;
-    const int regions = cv::connectedComponents(hasPhase, labels, 4, CV_32S);
-    std::vector<std::size_t> size(regions, 0);
-    std::vector<int> nearest(regions, INT_MAX);  // Manhattan distance of each region from the centre
-    std::size_t withPhase = 0;
-    for (int r = 0; r < in.rows; ++r)
-        for (int c = 0; c < in.cols; ++c) {
-            const int label = labels.at<int>(r, c);
-            if (label == 0)
-                continue;
-            ++withPhase;
-            ++size[label];
-            nearest[label] = std::min(nearest[label], std::abs(r - centreRow) + std::abs(c - centreCol));
-        }
-    int nearestLarge = INT_MAX;
-    for (int label = 1; label < regions; ++label)
-        if (size[label] * 100 >= withPhase)
-            nearestLarge = std::min(nearestLarge, nearest[label]);
-    // Specks of noise lie nearer than the region of the scene.
-    int nearestSpeck = INT_MAX;
-    for (int label = 1; label < regions; ++label)
-        if (size[label] < 100)
-            nearestSpeck = std::min(nearestSpeck, nearest[label]);
-    EXPECT_LT(nearestSpeck, nearestLarge);
-
-    const cv::Mat wholeGuidedHere = wholeGuided.phaseMap()(param.crop).clone();
-    for (const bool leastSquares : {false, true}) {
-        SCOPED_TRACE(leastSquares ? "least squares" : "quality-guided");
-        const Unwrapped result(in, leastSquares);
-        ASSERT_TRUE(result.ok);
-        std::map<int, std::size_t> markedIn;
-        for (std::size_t i = 0; i < in.pixels(); ++i)
-            if (result.marked(i))
-                ++markedIn[labels.ptr<int>()[i]];
-        ASSERT_EQ(markedIn.size(), 1u) << "every unwrapped pixel lies in the region of the start";
-        const int start = markedIn.begin()->first;
-        ASSERT_NE(start, 0);
-        EXPECT_GE(size[start] * 100, withPhase);
-        EXPECT_EQ(nearest[start], nearestLarge);
-
-        std::size_t strong = 0, strongMarked = 0;
-        cv::Mat compared(in.rows, in.cols, CV_8U, cv::Scalar(0));
-        for (std::size_t i = 0; i < in.pixels(); ++i) {
-            if (labels.ptr<int>()[i] != start || in.amplitude.ptr<float>()[i] < 10.0f)
-                continue;
-            ++strong;
-            strongMarked += result.marked(i);
-            const int r = static_cast<int>(i / in.cols) + param.crop.y,
-                      c = static_cast<int>(i % in.cols) + param.crop.x;
-            compared.data[i] =
-                result.marked(i) && wholeGuided.marked(static_cast<std::size_t>(r) * whole.cols + c);
-        }
-        const qeltest::UnwrapAgreement agreement =
-            qeltest::compareUnwrappings(in.wrapped, result.phaseMap(), wholeGuidedHere, compared);
-        std::cout << param.name << (leastSquares ? ", least squares: " : ", quality-guided: ") << strongMarked
-                  << " of " << strong << " strong pixels of the start's region (" << size[start] << " of "
-                  << withPhase << " pixels with phase) unwrapped; " << 100.0 * agreement.agreeingShare()
-                  << " % of " << agreement.compared << " at the whole picture's order; seams "
-                  << agreement.seams << " (whole picture " << agreement.referenceSeams << ", extra "
-                  << agreement.extraSeams << ")\n";
-        EXPECT_GT(strong, 100000u);
-        EXPECT_GE(strongMarked * 100, strong * 99);
-        EXPECT_GE(agreement.compared * 100, strong * 99);
-        EXPECT_GE(agreement.agreeingShare(), 0.999);
-        EXPECT_EQ(agreement.extraSeams, 0u);
+    const CropCheck check = checkCrop(in, regions, &whole, param.crop);
+    for (int k = 0; k < 2; ++k)
+        std::cout << param.name << (k == 0 ? ", quality-guided: " : ", least squares: ")
+                  << check.strongUnwrapped[k] << " of " << regions.strongPixels
+                  << " strong pixels of the crop unwrapped (" << regions.strong[regions.centre]
+                  << " in the centre's region); " << 100.0 * check.withWhole[k].agreeingShare() << " % of "
+                  << check.withWhole[k].compared << " joined at the whole picture's order; seams "
+                  << check.withWhole[k].seams << " (whole picture " << check.withWhole[k].referenceSeams
+                  << ", extra " << check.withWhole[k].extraSeams << ")\n";
+    EXPECT_EQ(check.region[0], regions.most)
+        << "every unwrapped pixel lies in the region with the most fringes";
+    EXPECT_EQ(check.region[1], regions.most)
+        << "every unwrapped pixel lies in the region with the most fringes";
+    expectOneOrderFromBothUnwrappers(check);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_GE(check.withWhole[k].agreeingShare(), 0.999) << k;
+        EXPECT_EQ(check.withWhole[k].extraSeams, 0u) << k;
     }
 }
 
-// The first crop is the picture right of the textured box, whose centre falls on the dark object;
-// the second is shifted down and right as well, so that the dark object parts the wall into two
-// large regions, of which the nearer is unwrapped and the other left as it was.
+// Right of the textured box the centre falls on the dark object. Shifted down and right as well,
+// the dark object parts the wall into two large regions, of which the one with more fringes is
+// unwrapped and the other left as it was. Along the bottom edge the centre falls on noise regions
+// of 2,397 and 2,084 pixels (two sets) and of 4,440 pixels in the corner.
 INSTANTIATE_TEST_SUITE_P(
-    Object1, UnwrapRealCropsWithADarkCentre,
-    ::testing::Values(DarkCentreCrop{"FinerFringesRightOfTheBox", 0, cv::Rect(600, 0, 1336, 1216)},
-                      DarkCentreCrop{"CoarserFringesLowerRight", 3, cv::Rect(900, 300, 1036, 916)}),
-    [](const ::testing::TestParamInfo<DarkCentreCrop>& info) { return info.param.name; });
+    Object1, UnwrapRealCropsCentredOffTheFringes,
+    ::testing::Values(OffFringeCrop{"FinerFringesRightOfTheBox", 0, cv::Rect(600, 0, 1336, 1216), 0.9},
+                      OffFringeCrop{"CoarserFringesLowerRight", 3, cv::Rect(900, 300, 1036, 916), 0.6},
+                      OffFringeCrop{"FinerFringesNoiseLowerLeft", 0, cv::Rect(0, 954, 418, 262), 0.9},
+                      OffFringeCrop{"CoarserFringesNoiseLowerLeft", 3, cv::Rect(0, 956, 572, 260), 0.9},
+                      OffFringeCrop{"FinerFringesNoiseInTheCorner", 0, cv::Rect(1654, 1106, 282, 110), 0.9}),
+    [](const ::testing::TestParamInfo<OffFringeCrop>& info) { return info.param.name; });
+
+// Crops of both sets at random (a fixed seed), each centred on a pixel off the fringes (under 10
+// grey levels: dark, noise or weak fringes), where the start decides what is scanned, and holding
+// at least 1,000 strong pixels. The walk starts on the centre's region where it holds more than a
+// speck of strong fringes (256 pixels, or 1 % of the crop's where that is fewer), else in the
+// region with the most; both unwrappers unwrap it from that one start, at one fringe order. (A crop
+// may set parts of it a cycle apart from the whole picture, whose walk reaches them by other paths
+// across shadow edges: the order of such parts is a matter of the path, not of the start.)
+TEST(UnwrapRealCropsAtRandom, StartOnTheFringesForBothUnwrappers)
+{
+    std::mt19937 random(50);
+    for (const int first : {0, 3}) {
+        const std::vector<cv::Mat> frames = object1Captures(first);
+        ASSERT_FALSE(frames[0].empty() || frames[1].empty() || frames[2].empty());
+        const int rows = frames[0].rows, cols = frames[0].cols;
+        const cv::Mat amplitude = qeltest::threeStepAmplitude(frames);
+        std::vector<std::size_t> offFringes;
+        for (std::size_t i = 0; i < amplitude.total(); ++i)
+            if (amplitude.ptr<float>()[i] < 10.0f)
+                offFringes.push_back(i);
+        int crops = 0, centreKept = 0;
+        while (crops < 12) {
+            const std::size_t centre = offFringes[random() % offFringes.size()];
+            const int row = static_cast<int>(centre / cols), col = static_cast<int>(centre % cols);
+            const int halfRows = std::min<int>(30 + random() % 211, std::min(row, rows - row));
+            const int halfCols = std::min<int>(40 + random() % 281, std::min(col, cols - col));
+            if (halfRows < 16 || halfCols < 16)
+                continue;
+            const cv::Rect crop(col - halfCols, row - halfRows, 2 * halfCols, 2 * halfRows);
+            const WrappedCaptures in(cropOf(frames, crop));
+            ASSERT_TRUE(in.ok);
+            const CropRegions regions(in);
+            if (regions.strongPixels < 1000)
+                continue;
+            ++crops;
+            const std::size_t speck = std::min<std::size_t>(256, (regions.strongPixels + 99) / 100);
+            const bool keepCentre = regions.centre != 0 && regions.strong[regions.centre] >= speck;
+            centreKept += keepCentre;
+            SCOPED_TRACE(std::to_string(first) + ": crop " + std::to_string(crop.x) + "," +
+                         std::to_string(crop.y) + " " + std::to_string(crop.width) + " x " +
+                         std::to_string(crop.height));
+            const CropCheck check = checkCrop(in, regions);
+            const int start = keepCentre ? regions.centre : regions.most;
+            EXPECT_EQ(check.region[0], start);
+            EXPECT_EQ(check.region[1], start);
+            EXPECT_GE(regions.strong[start], std::min(speck, regions.strongPixels));
+            expectOneOrderFromBothUnwrappers(check);
+        }
+        std::cout << "frames from " << first << ": " << crops << " crops, the centre's region kept in "
+                  << centreKept << "\n";
+    }
+}

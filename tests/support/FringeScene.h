@@ -346,6 +346,32 @@ struct DarkCentre
     }
 };
 
+// A dark area's noise that passes the wrapping step's one-grey-level floor: over the area (in
+// image pixels) the camera sees a dark grey of 8 levels carrying a fringe of 2 grey levels at a
+// random phase per pixel, a multiple of the set's phase step, so that every frame holds whole
+// grey levels and every pixel measures 2 levels. The area is one region of phase, and that phase
+// is noise.
+struct NoisePatch
+{
+    cv::Rect area;
+
+    bool covers(int row, int col) const { return area.contains(cv::Point(col, row)); }
+    // Writes the noise into the fringe images of an object set (its first shifts.size() images).
+    void apply(std::vector<cv::Mat>& images, const std::vector<float>& shifts, unsigned seed) const
+    {
+        const double step = shifts[1] - shifts[0];
+        const int phases = static_cast<int>(std::lround(2.0 * M_PI / step));
+        std::mt19937 random(seed);
+        for (int r = area.y; r < area.y + area.height; ++r)
+            for (int c = area.x; c < area.x + area.width; ++c) {
+                const double at = step * static_cast<double>(random() % phases);
+                for (std::size_t k = 0; k < shifts.size(); ++k)
+                    images[k].at<unsigned char>(r, c) =
+                        cv::saturate_cast<unsigned char>(8.0 + 2.0 * std::cos(at + shifts[k]));
+            }
+    }
+};
+
 struct NamedScene
 {
     std::string name;

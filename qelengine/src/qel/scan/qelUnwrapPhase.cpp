@@ -112,14 +112,14 @@ CvMat* qelUnwrapPhase::calculateFastBlurFloodFill(CvMat* image, CvMat* mask, int
     CvMat* counts = createIntCvMat(rows, cols);
     auto* out = reinterpret_cast<std::int32_t*>(counts->data);
 
-    // Inclusive summed-area table of the image bytes, in 64 bits so that no image size
-    // can overflow it.
+    // Inclusive summed-area table of the nonzero image bytes, in 64 bits so that no image
+    // size can overflow it.
     std::vector<std::int64_t> table(static_cast<std::size_t>(rows) * cols);
     for (int r = 0; r < rows; ++r) {
         std::int64_t rowSum = 0;
         for (int c = 0; c < cols; ++c) {
             const std::size_t i = static_cast<std::size_t>(r) * cols + c;
-            rowSum += image->data[i];
+            rowSum += image->data[i] != 0;
             table[i] = rowSum + (r > 0 ? table[i - cols] : 0);
         }
     }

@@ -35,50 +35,59 @@ std::size_t breadthFirst(std::size_t start, int rows, int cols, std::vector<unsi
 
 }  // namespace
 
-std::size_t qelUnwrapStart::find(const unsigned char* joins, int rows, int cols)
+std::size_t qelUnwrapStart::find(const unsigned char* fringes, int rows, int cols)
 {
     const std::size_t pixels = static_cast<std::size_t>(rows) * cols;
     const std::size_t centre = static_cast<std::size_t>(rows / 2) * cols + cols / 2;
-    const std::size_t withPhase = static_cast<std::size_t>(
-        std::count_if(joins, joins + pixels, [](unsigned char b) { return b != 0; }));
+    std::size_t withPhase = 0, wellModulated = 0;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        withPhase += fringes[i] != 0;
+        wellModulated += fringes[i] >= kWellModulated;
+    }
     if (withPhase == 0)
         return centre;
-    const std::size_t substantial = (withPhase + 99) / 100;
-    const std::size_t speck = std::min(kSpeckPixels, substantial);
-    auto hasPhase = [&](std::size_t i) { return joins[i] != 0; };
+    const unsigned char least = wellModulated > 0 ? kWellModulated : 1;
+    const std::size_t counted = wellModulated > 0 ? wellModulated : withPhase;
+    const std::size_t speck = std::min(kSpeckPixels, (counted + 99) / 100);
+    auto hasPhase = [&](std::size_t i) { return fringes[i] != 0; };
 
     // Most scans: the centre's region reaches the speck size within a few hundred pixels.
     std::vector<unsigned char> seen(pixels, 0);
     std::vector<std::uint32_t> queue;
-    if (joins[centre]) {
+    if (fringes[centre]) {
         std::size_t met = 0;
-        if (breadthFirst(centre, rows, cols, seen, queue, hasPhase,
-                         [&](std::size_t) { return ++met >= speck; }) < pixels)
+        if (breadthFirst(centre, rows, cols, seen, queue, hasPhase, [&](std::size_t i) {
+                met += fringes[i] >= least;
+                return met >= speck;
+            }) < pixels)
             return centre;
         std::fill(seen.begin(), seen.end(), 0);
     }
 
-    // Outwards from the centre, each region measured when first met: a region that reaches
-    // the size sought ends the search there, so only smaller ones are measured whole.
+    // Outwards from the centre, each region measured when first met, until the regions not
+    // yet met cannot hold more counted pixels between them than the best one so far. A region
+    // is measured only until it holds more than all the others can.
     std::vector<unsigned char> measured(pixels, 0);
     std::vector<std::uint32_t> regionQueue;
-    std::size_t largest = 0, largestStart = centre;
-    const std::size_t found = breadthFirst(
+    std::size_t best = 0, bestStart = centre, unmeasured = counted;
+    breadthFirst(
         centre, rows, cols, seen, queue, [](std::size_t) { return true; },
         [&](std::size_t i) {
-            if (!joins[i] || measured[i])
+            if (!fringes[i] || measured[i])
                 return false;
             std::size_t size = 0;
-            if (breadthFirst(i, rows, cols, measured, regionQueue, hasPhase,
-                             [&](std::size_t) { return ++size >= substantial; }) < pixels)
-                return true;
-            if (size > largest) {
-                largest = size;
-                largestStart = i;
+            breadthFirst(i, rows, cols, measured, regionQueue, hasPhase, [&](std::size_t j) {
+                size += fringes[j] >= least;
+                return 2 * size > unmeasured;
+            });
+            unmeasured -= size;
+            if (size > best) {
+                best = size;
+                bestStart = i;
             }
-            return false;
+            return best >= unmeasured;
         });
-    return found < pixels ? found : largestStart;
+    return bestStart;
 }
 
 }  // namespace QVD

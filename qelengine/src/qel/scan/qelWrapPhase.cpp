@@ -1,5 +1,6 @@
 #include "qel/scan/qelWrapPhase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -24,6 +25,14 @@ struct PixelPhase
 // thresholds say. Just under one level, so that an amplitude of exactly one survives the
 // float arithmetic.
 constexpr float kMinimumFringeAmplitude = 0.99f / 255.0f;
+
+// The unwrap mask's byte of a pixel with phase: its fringe amplitude in grey levels, rounded,
+// by which the unwrappers tell fringes from a dark area's noise. From 1 (the floor above) to
+// about 180, the most that any step finds in 8-bit frames.
+unsigned char greyLevels(float amplitude)
+{
+    return static_cast<unsigned char>(std::min(std::lround(amplitude * 255.0f), 255L));
+}
 
 float atanCycles(float y, float x)
 {
@@ -102,8 +111,10 @@ bool runStep(bool inclusiveResidue, float residueThreshold, float rangeThreshold
                 I[k] = rowOf[k][c] / 255.0f;
             const PixelPhase result = formula(I);
             phaseOut[p] = result.phase;
-            // Written so that a NaN measure of a fringe gives unwrap mask 1 and companion mask 0.
-            unwrapOut[p] = rangeThreshold >= result.P || result.amplitude < kMinimumFringeAmplitude ? 0 : 1;
+            // Written so that a NaN measure of a fringe gives the pixel phase and companion mask 0.
+            unwrapOut[p] = rangeThreshold >= result.P || result.amplitude < kMinimumFringeAmplitude
+                               ? 0
+                               : greyLevels(result.amplitude);
             const bool lowModulation =
                 inclusiveResidue ? residueThreshold >= result.Q : residueThreshold > result.Q;
             companionOut[p] = lowModulation ? 1 : 0;

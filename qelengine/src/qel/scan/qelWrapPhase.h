@@ -4,11 +4,12 @@
 // two thresholds, and optionally the colour texture.
 //
 // Frames are 8-bit one-channel images of one size; Ik = byte / 255. Maps (see CvMat.h):
-// phase one float per pixel; unwrap mask 1 where the fringe amplitude exceeds the range
-// threshold and reaches one grey level (below that a pixel carries no phase); companion mask 1 where the
-// relative modulation is below the residue threshold (at most, for 3 frames); texture three floats red,
-// green, blue per pixel. Every function checks the frames, the texture and the maps before reading a byte and
-// answers false, changing nothing, when they do not fit.
+// phase one float per pixel; unwrap mask nonzero where the fringe amplitude measure exceeds the range
+// threshold and the amplitude reaches one grey level (below that a pixel carries no phase), holding the
+// amplitude in grey levels (rounded, 1 or more); companion mask 1 where the relative modulation is below
+// the residue threshold (at most, for 3 frames); texture three floats red, green, blue per pixel. Every
+// function checks the frames, the texture and the maps before reading a byte and answers false, changing
+// nothing, when they do not fit.
 #include <vector>
 
 #include <opencv2/core.hpp>

@@ -543,10 +543,11 @@ struct ResultRegion
     std::size_t islands = 0;       // their 4-connected patches
 };
 
-// The pixels whose phase the solution fixes: the usable ones joined by links of usable
-// pixels to the anchor, the quality-guided unwrapper's start over the usable pixels. Weak
-// pixels are usable, so only pixels without phase (or cut by the quality threshold) can part
-// an island from the anchor; nothing ties its fringe order to the anchor's, and it is left out.
+// The pixels whose phase the solution fixes: the usable ones (usable holds their fringe
+// amplitude, 0 elsewhere) joined by links of usable pixels to the anchor, the quality-guided
+// unwrapper's start over the usable pixels. Weak pixels are usable, so only pixels without
+// phase (or cut by the quality threshold) can part an island from the anchor; nothing ties
+// its fringe order to the anchor's, and it is left out.
 ResultRegion markResultRegion(const Bytes& usable, int width, int height, Bytes& inResult)
 {
     const std::size_t pixels = usable.size();
@@ -688,7 +689,8 @@ bool unwrapPhasePCG(CvMat** phase, CvMat** unwrapMask, CvMat** companionMask, Cv
             for (int col = 0; col < width; ++col) {
                 const std::size_t i = static_cast<std::size_t>(row) * width + col;
                 const float weight = w[image.at(row, col)];
-                usable[i] = !(flags[i] & kNoPhase) && weight * weight > 0.0f;
+                // The fringe amplitude of a usable pixel, by which the anchor is chosen.
+                usable[i] = !(flags[i] & kNoPhase) && weight * weight > 0.0f ? unwrapData[i] : 0;
             }
         const ResultRegion region = markResultRegion(usable, width, height, inResult);
         const std::size_t anchor = region.anchor;

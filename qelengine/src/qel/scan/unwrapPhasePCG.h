@@ -14,14 +14,15 @@
 // an object off the plane around it. The result is congruent with the wrapped phase (each
 // pixel keeps its wrapped value plus a whole number of cycles) and anchored like the
 // quality-guided unwrapper: its start over the usable pixels (qelUnwrapStart.h; the centre
-// pixel unless it lies on a dark area or a speck) keeps its wrapped value. The whole cycles are settled along
-// the quality-guided walk (qelQualityPath.h) from the anchor, each pixel from the one it is reached from and
-// the solution's step between the two, so that flat surfaces come out without the whole-cycle seams that
-// rounding the solution itself leaves.
+// pixel unless its region holds no more than a speck of well-modulated fringes) keeps its wrapped value. The
+// whole cycles are settled along the quality-guided walk (qelQualityPath.h) from the anchor, each pixel from
+// the one it is reached from and the solution's step between the two, so that flat surfaces come out without
+// the whole-cycle seams that rounding the solution itself leaves.
 //
 // Maps (see CvMat.h; all rows x cols):
 //   phase          float, wrapped in (cycles), unwrapped out;
-//   unwrapMask     byte, nonzero = the pixel carries phase;
+//   unwrapMask     byte, nonzero = the pixel carries phase: its fringe amplitude in grey
+//                  levels, by which the anchor's region is chosen (qelUnwrapStart.h);
 //   companionMask  byte, nonzero = weak modulation (it and its 8 neighbours get the low
 //                  weight); cleared at every unwrapped pixel;
 //   markerMap      float, kUnwrappedMarker for every unwrapped pixel, 0 elsewhere; needed
