@@ -8,6 +8,7 @@
 #include "qelQcvProjectorDisplay.h"
 
 #include "qel/document/qelMainDoc.h"
+#include "qel/io/qelSTLFileHandler.h"
 #include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/render/qelMaterial.h"
@@ -1129,6 +1130,57 @@ TEST_F(qelMainWindowViewTest, TheOpenedBunnyStaysInViewWhileTheViewTurnsAndZooms
         QCoreApplication::sendEvent(view, &wheel);
     }
     seen("a zoom drag of 200 pixels and eight wheel steps");
+}
+
+// The bunny measured in metres, and made a hundred or ten thousand times smaller or ten
+// thousand times larger: each opens covering as much of the view, within a factor of two, in
+// the middle, and each wheel step towards it shows it larger.
+TEST_F(qelMainWindowViewTest, AModelOfAnySizeOpensFramedLikeTheBunnyAndZoomBringsItCloser)
+{
+    const std::string bunny = qeltest::npmTestDataDir() + "/stl-models/objects/bunny.bin.stl";
+    ASSERT_TRUE(qeltest::requireFile(bunny));
+    qelSTLFileHandler stl;
+    ASSERT_TRUE(stl.execute(bunny.c_str()));
+    const std::string dir = qeltest::makeTempDir();
+    const QImage empty = view->grabFrameBuffer();
+    const auto shown = [&] {
+        view->updateGL();
+        return changedInside(empty, view->grabFrameBuffer());
+    };
+    int bunnyShare = 0;
+    for (const float scale : {1.0f, 0.01f, 1e-4f, 1e4f}) {
+        SCOPED_TRACE(scale);
+        std::vector<Vector3<float>> scaled = stl.getPositions();
+        for (Vector3<float>& p : scaled)
+            p = p * scale;
+        const std::string path = dir + "/bunny" + std::to_string(scale) + ".stl";
+        ASSERT_TRUE(
+            qelSTLFileHandler::exportAs(path.c_str(), scaled, stl.getNormals(), stl.getTriangles(), true));
+        window->openModelFile(path);
+        ASSERT_EQ(meshes().size(), 1u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isAnimating(); }, 10000)) << "the fly-in ends";
+
+        const Changed opened = shown();
+        if (scale == 1.0f)
+            bunnyShare = opened.count;
+        EXPECT_GT(opened.count, bunnyShare / 2) << "as large as the bunny";
+        EXPECT_LT(opened.count, bunnyShare * 2) << "as large as the bunny";
+        EXPECT_NEAR((opened.left + opened.right) / 2.0, view->width() / 2.0, view->width() / 10.0);
+        EXPECT_NEAR((opened.top + opened.bottom) / 2.0, view->height() / 2.0, view->height() / 10.0);
+
+        int before = opened.count;
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        for (int step = 1; step <= 4; ++step) {
+            QWheelEvent wheel(QPointF(centre), QPointF(view->mapToGlobal(centre)), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view, &wheel);
+            const int now = shown().count;
+            EXPECT_GT(now, before * 1.1) << "wheel step " << step << " brings it closer";
+            before = now;
+        }
+        view->getMainDoc()->getMeshes()->clear();
+        window->refreshProjectTree(2);
+    }
 }
 
 TEST_F(qelMainWindowViewTest, AModelOfAnyExtentShowsAndTheViewComesToRest)
