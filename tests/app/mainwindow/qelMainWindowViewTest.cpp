@@ -1185,11 +1185,12 @@ TEST_F(qelMainWindowViewTest, AModelOfAnySizeOpensFramedLikeTheBunnyAndZoomBring
 
 TEST_F(qelMainWindowViewTest, AModelOfAnyExtentShowsAndTheViewComesToRest)
 {
-    // Triangles whose extent overflows float once squared (the box diagonal of the first) or at
-    // all (twice the diagonal of the second): finite coordinates, read without complaint.
+    // Triangles whose extent overflows float once squared (the box diagonal of the first) or
+    // doubled (twice the diagonal of the second, which the fly-in starts from): finite
+    // coordinates, read without complaint.
     const std::string dir = qeltest::makeTempDir();
     const QImage empty = view->grabFrameBuffer();
-    for (const char* scale : {"1e19", "1e37"}) {
+    for (const char* scale : {"1e19", "1e38"}) {
         SCOPED_TRACE(scale);
         const std::string path =
             qeltest::writeFile(dir, std::string("huge") + scale + ".off",

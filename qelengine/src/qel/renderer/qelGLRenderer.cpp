@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "qel/document/qelMainDoc.h"
@@ -350,9 +351,11 @@ void qelGLRenderer::updateCameraView()
         if (std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z))
             centre = c;
     }
-    // The box's centre on the view axis, twice the diagonal away; turns go about it.
+    // The box's centre on the view axis, twice the diagonal away, or half the largest float for
+    // a model too large for that, so that its far side still has a float depth; turns go about it.
     const float point[3] = {centre.x, centre.y, centre.z};
-    m_trackball->centerOn(point, 2.0f * diagonal);
+    const double distance = std::min(2.0 * diagonal, 0.5 * double(std::numeric_limits<float>::max()));
+    m_trackball->centerOn(point, static_cast<float>(distance));
     m_camera->setMovementSpeed(diagonal / 50.0f);
     // The eye stands before the point it looks at, and the trackball distance
     // counts from there: a model smaller than that stand-off would stay a dot
