@@ -647,6 +647,7 @@ TEST_F(qelMainWindowViewTest, ExportedFilesReopenWithTheSameCountsAndPositions)
         {"Wavefront (*.obj)", "obj", true},
         {"VRML v2.0 (VRML97) (*.wrl)", "wrl", true},
         {"XYZ triplets pointcloud (*.xyz)", "xyz", false},
+        {"COLLADA (*.dae)", "dae", true},
     };
     const std::string dir = qeltest::makeTempDir();
     for (const Case& c : cases) {
@@ -664,6 +665,7 @@ TEST_F(qelMainWindowViewTest, ExportedFilesReopenWithTheSameCountsAndPositions)
         ASSERT_EQ(list.getSize(), 1u) << c.extension;
         const qelMesh& back = *list.getList().front();
         EXPECT_EQ(positionsOf(back), positions) << c.extension;
+        EXPECT_EQ(back.getMaterial()->getAlpha(), 1.0f) << c.extension << " opens opaque";
         if (c.faces) {
             EXPECT_EQ(back.getFaceData()->triangles.size(), triangles) << c.extension;
         }
