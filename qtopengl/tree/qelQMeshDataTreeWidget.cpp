@@ -15,20 +15,21 @@ namespace QVD {
 namespace {
 
 // Three decimals, and as many more as a value below 0.1 needs to show three significant digits:
-// a model measured in metres has areas and volumes far below one unit. Past nine decimals the
-// exponent form is shorter.
-QString scalarText(float value)
+// a model measured in metres has areas and volumes far below one unit. Past nine decimals, or
+// past ten digits before the point, the exponent form is shorter.
+QString scalarText(double value)
 {
-    const double magnitude = std::fabs(static_cast<double>(value));
+    const double magnitude = std::fabs(value);
     int decimals = 3;
     if (std::isfinite(magnitude) && magnitude > 0.0 && magnitude < 0.1)
         decimals = 2 - static_cast<int>(std::floor(std::log10(magnitude)));
-    if (decimals > 9)
+    if (decimals > 9 || magnitude >= 1e10)
         return QString::number(value, 'e', 2);
     return QString::number(value, 'f', decimals);
 }
 
-QString vectorText(const Vector3<float>& v)
+template <class T>
+QString vectorText(const Vector3<T>& v)
 {
     return QString::fromStdString(v.toString());
 }
@@ -94,18 +95,22 @@ void qelQMeshDataTreeWidget::setMesh(qelMesh* mesh)
     addRow(shell, tr("Center of mass"), vectorText(mesh->getCenterOfMass()));
     addRow(shell, tr("Material"), materialText(*mesh));
 
+    // In double: the sides of a box of finite corners, their products and squares may pass the
+    // largest float.
     const AABB<float>& box = *mesh->getBBox();
     const Vector3<float> minimum = box.getMinPoint();
     const Vector3<float> maximum = box.getMaxPoint();
-    const Vector3<float> size = maximum - minimum;
+    const Vector3<double> low(minimum.x, minimum.y, minimum.z);
+    const Vector3<double> high(maximum.x, maximum.y, maximum.z);
+    const Vector3<double> size = high - low;
     QTreeWidgetItem* boxItem = addRow(shell, tr("Bounding box"), vectorText(size));
     addRow(boxItem, tr("Min"), vectorText(minimum));
     addRow(boxItem, tr("Max"), vectorText(maximum));
-    addRow(boxItem, tr("Area"), scalarText(2.0f * (size.x * size.y + size.x * size.z + size.y * size.z)));
+    addRow(boxItem, tr("Area"), scalarText(2.0 * (size.x * size.y + size.x * size.z + size.y * size.z)));
     addRow(boxItem, tr("Volume"), scalarText(size.x * size.y * size.z));
-    addRow(boxItem, tr("Centroid"), vectorText((minimum + maximum) * 0.5f));
+    addRow(boxItem, tr("Centroid"), vectorText((low + high) * 0.5));
     addRow(boxItem, tr("Diagonal"), scalarText(size.length()));
-    addRow(boxItem, tr("Radius"), scalarText((size * 0.5f).length()));
+    addRow(boxItem, tr("Radius"), scalarText((size * 0.5).length()));
 
     sceneItem->setExpanded(true);
     allShellsItem->setExpanded(true);

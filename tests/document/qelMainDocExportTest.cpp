@@ -6,9 +6,11 @@
 #include "qel/io/qelSTLFileHandler.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/meshio/qelVRMLFileHandler.h"
+#include "qel/render/qelMaterial.h"
 #include "qel/util/qelFileReport.h"
 #include "qel/vtk/qelMeshVtkUtil.h"
 #include "support/AssimpMesh.h"
+#include "support/GLContextFixture.h"
 #include "support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <assimp/postprocess.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,7 +60,107 @@ unsigned int assimpTriangles(const std::string& path)
     return peer.ok ? n : 0;
 }
 
+// A cube of the given half-size, its centre a few half-sizes away from the
+// origin so that no coordinate is a round number, in a colour of its own.
+qelMesh* offCentreCube(float half)
+{
+    auto* m = new qelMesh(0, "cube");
+    const Vector3<float> centre = Vector3<float>(2.31371f, -1.72913f, 3.10717f) * half;
+    for (int corner = 0; corner < 8; ++corner)
+        m->getVertexData()->vertices.push_back(centre + Vector3<float>(corner & 1 ? half : -half,
+                                                                       corner & 2 ? half : -half,
+                                                                       corner & 4 ? half : -half));
+    m->getFaceData()->triangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                   {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    m->computeFacesNormals(true);
+    m->computeVerticesNormals(true);
+    m->getMaterial()->setDiffuseColor(0.8f, 0.4f, 0.2f, 1.0f);
+    return m;
+}
+
+// Within the rounding of a float (one part in 2^22 of the larger value).
+bool sameFloat(float a, float b)
+{
+    return std::fabs(a - b) <= std::ldexp(std::max(std::fabs(a), std::fabs(b)), -22);
+}
+
+// Whether every point of one set is a point of the other, within float rounding: the
+// formats may repeat, reorder or join vertices.
+::testing::AssertionResult samePoints(const std::vector<Vector3<float>>& ours,
+                                      const std::vector<Vector3<float>>& back)
+{
+    const auto in = [](const Vector3<float>& p, const std::vector<Vector3<float>>& set) {
+        return std::any_of(set.begin(), set.end(), [&p](const Vector3<float>& q) {
+            return sameFloat(p.x, q.x) && sameFloat(p.y, q.y) && sameFloat(p.z, q.z);
+        });
+    };
+    if (back.empty())
+        return ::testing::AssertionFailure() << "no vertices came back";
+    for (const auto& p : ours)
+        if (!in(p, back))
+            return ::testing::AssertionFailure()
+                   << p.toString() << " did not come back; the first came back as "
+                   << back.front().toString();
+    for (const auto& q : back)
+        if (!in(q, ours))
+            return ::testing::AssertionFailure() << q.toString() << " came back but was not written";
+    return ::testing::AssertionSuccess();
+}
+
+class MainDocExportReopened : public qeltest::GLContextFixture
+{};
+
 }  // namespace
+
+// Every format the document's own writers write and the document reads again
+// gives back the vertices it wrote, for parts measured in metres down to a few
+// hundredths of a millimetre, and COLLADA the colour, opaque.
+TEST_F(MainDocExportReopened, VerticesComeBackAtEveryScale)
+{
+    // How the reader turns the axes: Assimp reads DirectX as left-handed (z negated), and
+    // DXF and LightWave (whose writer exchanges y and z) as z-up ((x, y, z) comes back as (x, z, -y)).
+    using Turn = Vector3<float> (*)(const Vector3<float>&);
+    const Turn same = [](const Vector3<float>& p) { return p; };
+    const Turn mirroredZ = [](const Vector3<float>& p) { return Vector3<float>(p.x, p.y, -p.z); };
+    const Turn zUp = [](const Vector3<float>& p) { return Vector3<float>(p.x, p.z, -p.y); };
+    const struct
+    {
+        const char* ext;
+        Turn turn;
+    } formats[] = {{"ply", same}, {"stl", same},    {"iv", same},  {"wrl", same}, {"pts", same},
+                   {"xyz", same}, {"asc", same},    {"fcs", same}, {"off", same}, {"coff", same},
+                   {"vtk", same}, {"x3d", same},    {"xgl", same}, {"amf", same}, {"mesh.xml", same},
+                   {"dae", same}, {"x", mirroredZ}, {"dxf", zUp},  {"lwo", zUp}};
+    for (const float half : {0.12f, 1.2e-4f, 1.2e-5f}) {
+        qelMeshList list;
+        list.add(offCentreCube(half));
+        const std::string dir = qeltest::makeTempDir();
+        for (const auto& format : formats) {
+            SCOPED_TRACE(std::string(format.ext) + " at half-size " + std::to_string(half));
+            const std::string path = dir + "/cube." + format.ext;
+            ASSERT_TRUE(qelMainDoc::exportAs(&list, path, true, "_"));
+            qelMainDoc doc;
+            testing::internal::CaptureStdout();
+            const bool read = doc.importMesh(path);
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(read);
+            std::vector<Vector3<float>> ours, back;
+            for (const auto& v : list.get(0)->getVertexData()->vertices)
+                ours.push_back(format.turn(v));
+            for (const qelMesh* m : doc.getMeshes()->getList())
+                for (const auto& v : m->getVertexData()->vertices)
+                    back.push_back(v);
+            EXPECT_TRUE(samePoints(ours, back));
+            if (format.ext == std::string("dae")) {
+                ASSERT_EQ(doc.getMeshes()->getSize(), 1u);
+                const float* colour = doc.getMeshes()->get(0)->getMaterial()->getDiffuseColor();
+                const float written[4] = {0.8f, 0.4f, 0.2f, 1.0f};
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(colour[k], written[k], 1e-6f) << "component " << k;
+            }
+        }
+    }
+}
 
 TEST(MainDocExport, FileNamesOfThePickedMeshes)
 {

@@ -187,9 +187,8 @@ TEST(PTSFileHandler, XyzExportReadsBack)
     const std::string dir = qeltest::makeTempDir();
     const std::string xyz = dir + "/c.xyz";
     ASSERT_TRUE(qelPTSFileHandler::exportXYZAs(xyz.c_str(), positions, colors));
-    EXPECT_EQ(iotest::readFile(xyz),
-              "1.250000 -2.000000 3.000000 1.000000 0.500000 0.000000 1.000000\n"
-              "0.000000 0.000001 10000.000000 0.250000 0.750000 1.000000 0.500000\n\n");
+    EXPECT_EQ(iotest::readFile(xyz), "1.25 -2 3 1.000000 0.500000 0.000000 1.000000\n"
+                                     "0 1e-06 10000 0.250000 0.750000 1.000000 0.500000\n\n");
     qelPTSFileHandler back;
     ASSERT_TRUE(back.importXYZ(xyz.c_str(), false));
     ASSERT_EQ(back.getPositions().size(), 2u);
@@ -199,7 +198,7 @@ TEST(PTSFileHandler, XyzExportReadsBack)
 
     const std::string asc = dir + "/p.asc";
     ASSERT_TRUE(qelPTSFileHandler::exportASCAs(asc.c_str(), positions));
-    EXPECT_EQ(iotest::readFile(asc), "1.250000, -2.000000, 3.000000\n0.000000, 0.000001, 10000.000000\n\n");
+    EXPECT_EQ(iotest::readFile(asc), "1.25, -2, 3\n0, 1e-06, 10000\n\n");
     ASSERT_TRUE(back.importXYZ(asc.c_str(), true));
     EXPECT_EQ(back.getPositions().size(), 2u);
     EXPECT_TRUE(back.getColors().empty());
@@ -237,7 +236,7 @@ TEST(PTSFileHandler, PtsExportWithATranslationReadsBack)
               "Projection Matrix\n"
               "1.000000 0.000000 0.000000 0.000000\n0.000000 1.000000 0.000000 0.000000\n"
               "0.000000 0.000000 1.000000 0.000000\n0.000000 0.000000 0.000000 1.000000\n"
-              "Number of Vertices : 2\n1.000000 2.000000 3.000000\n2.000000 3.000000 4.000000\n\n");
+              "Number of Vertices : 2\n1 2 3\n2 3 4\n\n");
     qelPTSFileHandler back;
     ASSERT_TRUE(back.importPTS(path.c_str()));
     EXPECT_TRUE(back.getTransformMatrix() == transform);

@@ -7,11 +7,16 @@
 #include "support/AssimpMesh.h"
 #include "support/TestData.h"
 
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
 #include <assimp/postprocess.h>
+#include <assimp/scene.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <csignal>
@@ -20,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -180,47 +186,45 @@ TEST_F(Exporter, WritesTheFormatsAsSpecified)
           "1.000000 0.000000 0.000000 0.000000\n0.000000 1.000000 0.000000 0.000000\n"
           "0.000000 0.000000 1.000000 0.000000\n0.000000 0.000000 0.000000 1.000000\n"
           "Number of Vertices : 3\nNumber of Faces : 1\nHas Vertex Color : 0\nHas Face Color : 0\n"
-          "0.000000 0.000000 0.000000\n1.000000 0.000000 0.000000\n0.000000 1.000000 0.000000\n0 1 2\n"},
+          "0 0 0\n1 0 0\n0 1 0\n0 1 2\n"},
          true},
         {"one.pmesh",
          qel3DExporter::exportMeshAsPMesh,
          kTriangleVertices,
          kOneTriangle,
-         {"#PMesh\n", "\nv 1.000000 0.000000 0.000000\n", "\np 3 1 2 3\n"},
+         {"#PMesh\n", "\nv 1 0 0\n", "\np 3 1 2 3\n"},
          false},
         {"one.rwx",
          qel3DExporter::exportMeshAsRWX,
          kTriangleVertices,
          kOneTriangle,
          {"# Date/time of export: Mon Dec 14 10:05:33 2020\n", "\t# Object name: one\n",
-          "\tVertex\t0.000000 1.000000 0.000000 # 3\n", "\n\tTriangle\t1 2 3 # 1\n"},
+          "\tVertex\t0 1 0 # 3\n", "\n\tTriangle\t1 2 3 # 1\n"},
          false},
         {"single.x",
          qel3DExporter::exportMeshAsDirectX,
          oneVertex,
          onVertexZero,
          {"#// Date/time of export: Mon Dec 14 10:05:33 2020\n",
-          "Mesh a_QVD0 {\n\t1;\n\t1.000000;2.000000;3.000000;;\n\n\t1;\n\t3;0,0,0;;\n}\n"},
+          "Mesh a_QVD0 {\n\t1;\n\t1;2;3;;\n\n\t1;\n\t3;0,0,0;;\n}\n"},
          false},
         {"square.gts",
          qel3DExporter::exportMeshAsGTS,
          square,
          twoTriangles,
-         {"4 5 2\n0.000000 0.000000 0.000000\n1.000000 0.000000 0.000000\n1.000000 1.000000 0.000000\n"
-          "0.000000 1.000000 0.000000\n1 2\n1 3\n1 4\n2 3\n3 4\n1 4 2\n2 5 3\n"},
+         {"4 5 2\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n1 2\n1 3\n1 4\n2 3\n3 4\n1 4 2\n2 5 3\n"},
          true},
         {"orange.coff",
          asOFF,
          kTriangleVertices,
          kOneTriangle,
-         {"COFF\n3 1 0\n0.000000 0.000000 0.000000 255 127 0 255\n", "\n3 0 1 2\n"},
+         {"COFF\n3 1 0\n0 0 0 255 127 0 255\n", "\n3 0 1 2\n"},
          false},
         {"plain.off",
          writeOFF,
          kTriangleVertices,
          kOneTriangle,
-         {"OFF\n3 1 0\n0.000000 0.000000 0.000000\n1.000000 0.000000 0.000000\n0.000000 1.000000 0.000000\n"
-          "3 0 1 2\n"},
+         {"OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
          true},
         {"one.idtf",
          writeIDTF,
@@ -233,31 +237,26 @@ TEST_F(Exporter, WritesTheFormatsAsSpecified)
          qel3DExporter::exportMeshAsJSON,
          kTriangleVertices,
          kOneTriangle,
-         {"   [\n0.000000, 0.000000, 0.000000, 1.000000, 0.000000, 0.000000, 0.000000, 1.000000, 0.000000\n  "
-          " ]\n",
-          "   [\n0, 1, 2\n   ]\n"},
+         {"   [\n0, 0, 0, 1, 0, 0, 0, 1, 0\n   ]\n", "   [\n0, 1, 2\n   ]\n"},
          false},
         {"one.m",
          qel3DExporter::exportMeshAsM,
          kTriangleVertices,
          kOneTriangle,
-         {"Graphics3D[\n\t{\nPolygon[{{0.000000, 0.000000, 0.000000},{1.000000, 0.000000, 0.000000},"
-          "{0.000000, 1.000000, 0.000000}}]\n},\n{\t\tBoxed -> False\t \t}\n]\n"},
+         {"Graphics3D[\n\t{\nPolygon[{{0, 0, 0},{1, 0, 0},{0, 1, 0}}]\n},\n{\t\tBoxed -> False\t \t}\n]\n"},
          true},
         {"one.dxf",
          qel3DExporter::exportMeshAsDXF,
          kTriangleVertices,
          kOneTriangle,
-         {"0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\n0\n10\n0.000000\n20\n0.000000\n30\n0.000000\n"
-          "11\n1.000000\n21\n0.000000\n31\n0.000000\n12\n0.000000\n22\n1.000000\n32\n0.000000\n"
-          "13\n0.000000\n23\n1.000000\n33\n0.000000\n0\nENDSEC\n0\nEOF\n"},
+         {"0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n"
+          "12\n0\n22\n1\n32\n0\n13\n0\n23\n1\n33\n0\n0\nENDSEC\n0\nEOF\n"},
          true},
         {"one.iv",
          qel3DExporter::exportMeshAsIV,
          kTriangleVertices,
          kOneTriangle,
-         {"\t\tpoint [\n\t\t\t0.000000 0.000000 0.000000,\n",
-          "\t\tcoordIndex [\n\t\t\t0, 1, 2, -1\n\t\t] \n"},
+         {"\t\tpoint [\n\t\t\t0 0 0,\n", "\t\tcoordIndex [\n\t\t\t0, 1, 2, -1\n\t\t] \n"},
          false},
         {"one.x3d",
          qel3DExporter::exportMeshAsX3D,
@@ -265,14 +264,14 @@ TEST_F(Exporter, WritesTheFormatsAsSpecified)
          kOneTriangle,
          {"<meta name=\"translated\" content=\"Mon Dec 14 10:05:33 2020\"/>",
           "<IndexedFaceSet  coordIndex=\" 0 1 2 -1 \">\n",
-          "<Coordinate  point=\" 0.000000 0.000000 0.000000, 1.000000 0.000000 0.000000, "
-          "0.000000 1.000000 0.000000,  \" />\n"},
+          "<Coordinate  point=\" 0 0 0, 1 0 0, 0 1 0,  \" />\n"},
          false},
         {"one.xgl",
          qel3DExporter::exportMeshAsXGL,
          kTriangleVertices,
          kOneTriangle,
-         {"\t<P ID=\"0\">0.000000,0.000000,0.000000</P>\n\t<P ID=\"1\">1.000000,0.000000,0.000000</P>\n",
+         // A whole number keeps its point: readers take "0,0" for a decimal comma.
+         {"\t<P ID=\"0\">0.0,0.0,0.0</P>\n\t<P ID=\"1\">1.0,0.0,0.0</P>\n",
           "\t  <FV1><PREF> 0 </PREF></FV1>\n\t  <FV2><PREF> 1 </PREF></FV2>\n\t  <FV3><PREF> 2 "
           "</PREF></FV3>\n"},
          false},
@@ -280,7 +279,7 @@ TEST_F(Exporter, WritesTheFormatsAsSpecified)
          writeOGRE,
          kTriangleVertices,
          kOneTriangle,
-         {"<position y=\"0.000000\" x=\"1.000000\" z=\"0.000000\"/>", "use32bitindexes=\"False\"",
+         {"<position y=\"0\" x=\"1\" z=\"0\"/>", "use32bitindexes=\"False\"",
           "<face v1=\"0\" v2=\"1\" v3=\"2\"/>"},
          false},
         {"part.v2.amf",
@@ -288,7 +287,7 @@ TEST_F(Exporter, WritesTheFormatsAsSpecified)
          kTriangleVertices,
          kOneTriangle,
          {"<!--AMF generated by QVDScanner 1.8.0 on Mon Dec 14 10:05:33 2020, ",
-          "\t<metadata type=\"name\">part</metadata>\n\t<object id=\"0\">\n", "\t\t\t\t\t\t<x>1.000000</x>\n",
+          "\t<metadata type=\"name\">part</metadata>\n\t<object id=\"0\">\n", "\t\t\t\t\t\t<x>1</x>\n",
           "\t\t\t\t\t\t<v3>2</v3>\n"},
          false},
     };
@@ -378,16 +377,42 @@ TEST_F(Exporter, DaeEffectsCarryTheMaterialOfEachMeshInTheirOrder)
     };
     for (int i = 0; i < 2; ++i) {
         const std::string id = "Material_00" + std::to_string(i == 0 ? 1 : 3) + "-fx";
-        char shininess[64];
+        char shininess[64], alpha[64];
         std::snprintf(shininess, sizeof shininess, "%f", paints[i].shininess);
+        std::snprintf(alpha, sizeof alpha, "%f", paints[i].diffuse[3]);
+        // The shininess is a float; the opacity (A_ONE: transparent alpha x transparency) the alpha.
         const std::string effect =
             "\t\t<effect id=\"" + id + "\" name=\"" + id +
             "\">\n\t\t\t<profile_COMMON>\n\t\t\t\t<technique sid=\"common\">\n\t\t\t\t\t<phong>\n" +
             colour("emission", paints[i].emission) + colour("ambient", paints[i].ambient) +
             colour("diffuse", paints[i].diffuse) + colour("specular", paints[i].specular) +
-            "\t\t\t\t\t\t<shininess>\n\t\t\t\t\t\t\t<color>" + shininess +
-            "</color>\n\t\t\t\t\t\t</shininess>\n\t\t\t\t\t\t<reflective>\n";
+            "\t\t\t\t\t\t<shininess>\n\t\t\t\t\t\t\t<float>" + shininess +
+            "</float>\n\t\t\t\t\t\t</shininess>\n\t\t\t\t\t\t<reflective>\n\t\t\t\t\t\t\t<color>0 0 0 "
+            "1</color>\n\t\t\t\t\t\t</reflective>\n\t\t\t\t\t\t<reflectivity>\n\t\t\t\t\t\t\t<float>1</"
+            "float>\n\t\t\t\t\t\t</reflectivity>\n\t\t\t\t\t\t<transparent>\n\t\t\t\t\t\t\t<color>0 0 0 "
+            "1</color>\n\t\t\t\t\t\t</transparent>\n\t\t\t\t\t\t<transparency>\n\t\t\t\t\t\t\t<float>" +
+            alpha + "</float>\n\t\t\t\t\t\t</transparency>\n\t\t\t\t\t</phong>\n";
         EXPECT_NE(text.find(effect), std::string::npos) << "expected:\n" << effect << "\nin:\n" << text;
+    }
+
+    // A reader that follows the standard gives the colours, alpha and shininess back.
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    ASSERT_EQ(scene->mNumMeshes, 2u);
+    for (unsigned int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const aiMaterial& m = *scene->mMaterials[scene->mMeshes[i]->mMaterialIndex];
+        aiColor4D diffuse;
+        ASSERT_EQ(m.Get(AI_MATKEY_COLOR_DIFFUSE, diffuse), AI_SUCCESS);
+        EXPECT_NEAR(diffuse.r, paints[i].diffuse[0], 1e-6f);
+        EXPECT_NEAR(diffuse.g, paints[i].diffuse[1], 1e-6f);
+        EXPECT_NEAR(diffuse.b, paints[i].diffuse[2], 1e-6f);
+        float opacity = 1.0f, shininess = 0.0f;
+        m.Get(AI_MATKEY_OPACITY, opacity);
+        EXPECT_NEAR(opacity, paints[i].diffuse[3], 1e-6f);
+        ASSERT_EQ(m.Get(AI_MATKEY_SHININESS, shininess), AI_SUCCESS);
+        EXPECT_NEAR(shininess, paints[i].shininess, 1e-4f);
     }
 }
 
@@ -396,7 +421,7 @@ TEST_F(Exporter, IdtfWritesEachFaceNormalThreeTimesAsGiven)
     const Positions normals = {{-0.6f, 0.0f, 0.8f}};
     const std::string path = file("normal.idtf");
     ASSERT_TRUE(qel3DExporter::exportMeshAsIDTF(path.c_str(), kTriangleVertices, normals, kOneTriangle));
-    const std::string line = "\t\t\t\t\t-0.600000 0.000000 0.800000\n";
+    const std::string line = "\t\t\t\t\t-0.6 0 0.8\n";
     EXPECT_NE(readFile(path).find("MODEL_NORMAL_LIST {\n" + line + line + line + "\t\t\t\t}\n"),
               std::string::npos)
         << readFile(path);
@@ -410,8 +435,8 @@ TEST_F(Exporter, CoffColoursAreClampedToBytes)
     const std::string path = file("clamped.coff");
     ASSERT_TRUE(qel3DExporter::exportMeshAsOFF(path.c_str(), kTriangleVertices, colors, kOneTriangle));
     const std::string text = readFile(path);
-    EXPECT_NE(text.find("0.000000 0.000000 0.000000 255 0 0 254\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("1.000000 0.000000 0.000000 0 255 255 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n0 0 0 255 0 0 254\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n1 0 0 0 255 255 0\n"), std::string::npos) << text;
 }
 
 TEST_F(Exporter, OgreIndicesAre32BitAboveVertex65535)
@@ -479,7 +504,18 @@ private:
             ++pos_;
         while (pos_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.'))
             ++pos_;
-        return pos_ > start && std::isdigit(static_cast<unsigned char>(s_[pos_ - 1]));
+        if (pos_ == start || !std::isdigit(static_cast<unsigned char>(s_[pos_ - 1])))
+            return false;
+        // Scientific form: mantissa*^exponent.
+        if (s_.compare(pos_, 2, "*^") != 0)
+            return true;
+        pos_ += 2;
+        if (pos_ < s_.size() && s_[pos_] == '-')
+            ++pos_;
+        const std::size_t digits = pos_;
+        while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_])))
+            ++pos_;
+        return pos_ > digits;
     }
     bool symbol()
     {
@@ -524,12 +560,16 @@ private:
 
 TEST_F(Exporter, MathematicaFileParses)
 {
-    const Positions square = {{0, 0, 0}, {1, 0, 0}, {1, 1, -0.5f}, {0, 1, 0}};
+    // Tiny and huge coordinates take Mathematica's exponent form, which reads "1.2e-05" as a product.
+    const Positions square = {{0, 0, 0}, {1, 1.2e-5f, 0}, {1, 1, -0.5f}, {-3e20f, 1, 0}};
     const std::string path = file("square.m");
     ASSERT_TRUE(qel3DExporter::exportMeshAsM(path.c_str(), square, {{0, 1, 2}, {0, 2, 3}}));
     const std::string text = readFile(path);
     MathematicaParser parser(text);
     EXPECT_TRUE(parser.parse()) << "stops at " << parser.position() << " of:\n" << text;
+    EXPECT_NE(text.find("{1, 1.2*^-5, 0}"), std::string::npos) << text;
+    EXPECT_NE(text.find("{-3*^20, 1, 0}"), std::string::npos) << text;
+    EXPECT_FALSE(std::regex_search(text, std::regex("[0-9]e"))) << text;
 
     // The parser itself refuses what the writer must not write.
     for (const std::string bad : {"Graphics3D[{Polygon[{{1.0 2.0 3.0}}]}]", "Graphics3D[{Polygon[{{1.0}}],}]",
@@ -553,10 +593,48 @@ TEST_F(Exporter, NumbersKeepTheirPointUnderACommaLocale)
         const std::string path = file(std::string("locale.") + w.extension);
         ASSERT_TRUE(w.write(path.c_str(), vertices, kOneTriangle)) << w.name;
         const std::string text = readFile(path);
-        EXPECT_NE(text.find("1.500000"), std::string::npos) << w.name;
-        EXPECT_EQ(text.find("1,500000"), std::string::npos) << w.name;
+        EXPECT_NE(text.find("1.5"), std::string::npos) << w.name;
+        EXPECT_NE(text.find("2.25"), std::string::npos) << w.name;
+        EXPECT_EQ(text.find("1,5"), std::string::npos) << w.name;
+        EXPECT_EQ(text.find("2,25"), std::string::npos) << w.name;
     }
     std::setlocale(LC_ALL, "C");
+}
+
+// A part a few hundredths of a millimetre across, measured in metres, away from the origin: every
+// coordinate is in the file as a number that reads back as the same float, whatever the format.
+TEST_F(Exporter, EveryCoordinateReadsBackAsTheSameFloat)
+{
+    const Vector3<float> centre(3e-5f, -7e-5f, 1.1e-4f);
+    const float h = 1.2e-5f;
+    const Positions vertices = {centre + Vector3<float>(-h, -h, h), centre + Vector3<float>(h, -h, -h),
+                                centre + Vector3<float>(0.5f * h, h, 0.25f * h)};
+    const std::regex numberPattern(R"([-+]?[0-9]+(\.[0-9]*)?([eE][-+]?[0-9]+)?)");
+    for (const auto& w : allWriters()) {
+        if (std::string(w.extension) == "lwo")
+            continue;
+        SCOPED_TRACE(w.name);
+        const std::string path = file(std::string("tiny.") + w.extension);
+        ASSERT_TRUE(w.write(path.c_str(), vertices, kOneTriangle));
+        std::string text = readFile(path);
+        for (std::size_t at = text.find("*^"); at != std::string::npos; at = text.find("*^", at))
+            text.replace(at, 2, "e");
+        std::vector<float> numbers;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), numberPattern);
+             it != std::sregex_iterator(); ++it) {
+            std::string token = it->str();
+            if (token[0] == '+')
+                token.erase(0, 1);
+            float value = 0.0f;
+            if (std::from_chars(token.data(), token.data() + token.size(), value).ec == std::errc())
+                numbers.push_back(value);
+        }
+        for (const auto& v : vertices)
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NE(std::find(numbers.begin(), numbers.end(), v[axis]), numbers.end())
+                    << v[axis] << " in:\n"
+                    << text;
+    }
 }
 
 TEST_F(Exporter, BadInputWritesNothing)

@@ -449,9 +449,9 @@ TEST(qelVRMLFileHandlerTest, WritersTextsByteForByte)
                                     "\t\tambientColor 0.100000 0.200000 0.300000\n"
                                     "\t\tdiffuseColor 0.400000 0.500000 0.600000\n\t}\n"
                                     "\tCoordinate3 {\n\t\t point [\n"
-                                    "\t\t\t0.000000 0.000000 0.000000,\n"
-                                    "\t\t\t1.000000 0.500000 0.000000,\n"
-                                    "\t\t\t0.250000 1.000000 -2.000000,\n"
+                                    "\t\t\t0 0 0,\n"
+                                    "\t\t\t1 0.5 0,\n"
+                                    "\t\t\t0.25 1 -2,\n"
                                     "\t\t]\n\t}\n\tIndexedFaceSet {\n\t\t coordIndex [\n"
                                     "\t\t\t0, 1, 2, -1\n\t\t]\n\t}\n}\n");
 
@@ -462,26 +462,25 @@ TEST(qelVRMLFileHandlerTest, WritersTextsByteForByte)
     m.getVertexData()->texCoords = {{0, 0}, {1, 0}, {0.5f, 1}};
     m.getTexture2D()->setImagePath("/some/where/wood.png");
     ASSERT_TRUE(qelVRMLFileHandler::export_v2(&list, (dir + "/b.wrl").c_str(), "made here"));
-    EXPECT_EQ(
-        slurp(dir + "/b.wrl"),
-        "#VRML V2.0 utf8\n# made here\nGroup {\n\tchildren [\n"
-        "\t\tShape {\n\t\t\tappearance Appearance {\n\t\t\t\tmaterial Material {\n"
-        "\t\t\t\t\tambientIntensity 0.100000\n"
-        "\t\t\t\t\tdiffuseColor 0.400000 0.500000 0.600000\n"
-        "\t\t\t\t\tspecularColor 0.700000 0.800000 0.900000\n"
-        "\t\t\t\t\tshininess 0.500000\n\t\t\t\t}\n"
-        "\t\t\t\ttexture ImageTexture { url \"wood.png\" }\n"
-        "\t\t\t}\n\tgeometry IndexedFaceSet {\n"
-        "\t\tcoord Coordinate {\n\t\t\tpoint [\n"
-        "\t\t\t\t0.000000 0.000000 0.000000,\n\t\t\t\t1.000000 0.500000 0.000000,\n"
-        "\t\t\t\t0.250000 1.000000 -2.000000,\n\t\t\t]\n\t\t}\n"
-        "\t\tcolor Color {\n\t\t\tcolor [\n"
-        "\t\t\t\t1.000000 0.000000 0.000000,\n\t\t\t\t0.000000 1.000000 0.000000,\n"
-        "\t\t\t\t0.000000 0.000000 1.000000,\n\t\t\t]\n\t\t}\n"
-        "\t\ttexCoord TextureCoordinate {\n\t\t\tpoint [\n"
-        "\t\t\t\t0.000000 0.000000,\n\t\t\t\t1.000000 0.000000,\n\t\t\t\t0.500000 1.000000,\n\t\t\t]\n\t\t}\n"
-        "\t\tcoordIndex [\n\t\t\t\t0, 1, 2, -1\n\t\t\t]\n"
-        "\t\t}\n\t  }\n\t]\n}\n");
+    EXPECT_EQ(slurp(dir + "/b.wrl"),
+              "#VRML V2.0 utf8\n# made here\nGroup {\n\tchildren [\n"
+              "\t\tShape {\n\t\t\tappearance Appearance {\n\t\t\t\tmaterial Material {\n"
+              "\t\t\t\t\tambientIntensity 0.100000\n"
+              "\t\t\t\t\tdiffuseColor 0.400000 0.500000 0.600000\n"
+              "\t\t\t\t\tspecularColor 0.700000 0.800000 0.900000\n"
+              "\t\t\t\t\tshininess 0.500000\n\t\t\t\t}\n"
+              "\t\t\t\ttexture ImageTexture { url \"wood.png\" }\n"
+              "\t\t\t}\n\tgeometry IndexedFaceSet {\n"
+              "\t\tcoord Coordinate {\n\t\t\tpoint [\n"
+              "\t\t\t\t0 0 0,\n\t\t\t\t1 0.5 0,\n"
+              "\t\t\t\t0.25 1 -2,\n\t\t\t]\n\t\t}\n"
+              "\t\tcolor Color {\n\t\t\tcolor [\n"
+              "\t\t\t\t1.000000 0.000000 0.000000,\n\t\t\t\t0.000000 1.000000 0.000000,\n"
+              "\t\t\t\t0.000000 0.000000 1.000000,\n\t\t\t]\n\t\t}\n"
+              "\t\ttexCoord TextureCoordinate {\n\t\t\tpoint [\n"
+              "\t\t\t\t0 0,\n\t\t\t\t1 0,\n\t\t\t\t0.5 1,\n\t\t\t]\n\t\t}\n"
+              "\t\tcoordIndex [\n\t\t\t\t0, 1, 2, -1\n\t\t\t]\n"
+              "\t\t}\n\t  }\n\t]\n}\n");
 
     m.setPicked(false);
     ASSERT_TRUE(qelVRMLFileHandler::export_v2(&list, (dir + "/c.wrl").c_str(), "none"));

@@ -194,6 +194,31 @@ TEST_F(qelGLCameraGL, AFarPlaneBeyondTheFloatRangeKeepsTheProjectionFinite)
     }
 }
 
+TEST_F(qelGLCameraGL, ADeepProjectionIsScaledDownAndProjectsAlike)
+{
+    // A scene some 1e38 across, seen from 1.7e38 away: the far plane lies past the float range.
+    glViewport(0, 0, 64, 64);
+    qelGLCamera camera(64, 64);
+    camera.setNear(1.2);
+    camera.setFar(2.3e40);
+    camera.updateView();
+    const M16 p = glMatrix(GL_PROJECTION_MATRIX);
+    const double eye[4] = {1e38, -1.5e38, -3e38, 1};
+    double clip[4] = {0, 0, 0, 0};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            clip[row] += double(p[4 * column + row]) * eye[column];
+    // Far below the float range, which the clipper's sums of two of them would overflow.
+    for (double c : clip)
+        EXPECT_LT(std::fabs(c), 1e30) << c;
+    // Where the unscaled frustum puts the point, and within the depth range.
+    const double focal = 1.0 / std::tan(M_PI / 8);
+    EXPECT_NEAR(clip[0] / clip[3], focal * eye[0] / -eye[2], 1e-5);
+    EXPECT_NEAR(clip[1] / clip[3], focal * eye[1] / -eye[2], 1e-5);
+    EXPECT_GT(clip[2] / clip[3], -1.0);
+    EXPECT_LE(clip[2] / clip[3], 1.0);
+}
+
 TEST_F(qelGLCameraGL, TwoAnglePerspective)
 {
     glMatrixMode(GL_PROJECTION);

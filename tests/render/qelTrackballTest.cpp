@@ -132,6 +132,17 @@ TEST(qelTrackball, ZoomDragAndClamp)
     u.setZoomOnClick(0, 300);
     u.updateTrackballOnZoomIn(0, 100);
     EXPECT_EQ(u.getOrigin()[2], -0.0001f);
+
+    // Nearer than that already (a model a few hundredths of a millimetre across): a drag
+    // past the scene leaves the view where it was, not farther away.
+    qelTrackball near;
+    near.setOriginZ(-5e-5f);
+    near.setZoomOnClick(0, 300);
+    near.updateTrackballOnZoomIn(0, 100);
+    EXPECT_EQ(near.getOrigin()[2], -5e-5f);
+    near.updateTrackballOnZoomIn(0, 80);
+    EXPECT_LT(near.getOrigin()[2], 0.f);
+    EXPECT_GT(near.getOrigin()[2], -5e-5f) << "smaller steps still bring it nearer";
 }
 
 TEST(qelTrackball, WheelSteps)

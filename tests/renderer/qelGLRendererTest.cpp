@@ -399,6 +399,45 @@ TEST_F(RendererGL, AFramedSceneStaysCentredWhileTheViewTurnsAndZooms)
     EXPECT_NEAR(window[1], height / 2.0f, 1.0f);
 }
 
+// The eye stands a tenth of a unit before the point it looks at, and less before a model smaller
+// than a quarter unit: a model of any size fills as much of the view, and the wheel brings each
+// one nearer.
+TEST_F(RendererGL, AModelOfAnySizeIsFramedAlikeAndTheWheelBringsItNearer)
+{
+    // The pixels across the view that the box's width covers at its centre's depth.
+    const auto across = [&](float half, const V& centre) {
+        view->glDisplay();
+        const float left[3] = {centre.x - half, centre.y, centre.z};
+        const float right[3] = {centre.x + half, centre.y, centre.z};
+        float a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+        qelGLCamera::getWorldToViewCoord(left, a);
+        qelGLCamera::getWorldToViewCoord(right, b);
+        return b[0] - a[0];
+    };
+    float reference = 0;
+    for (const float half : {1.0f, 1e4f, 0.1f, 1e-3f, 1e-5f}) {
+        SCOPED_TRACE(half);
+        meshes().clear();
+        const V centre = V(3, -2, 1.5f) * half;
+        meshes().add(cube(1, half, centre.x, centre.y, centre.z));
+        view->updateCameraView();
+        if (half >= 0.1f) {
+            EXPECT_EQ(view->getCamera()->getPosition(), V(0, 0, 0.1f)) << "the eye of ordinary models";
+        }
+        float seen = across(half, centre);
+        if (half == 1.0f)
+            reference = seen;
+        EXPECT_GT(seen, reference / 1.3f);
+        EXPECT_LT(seen, reference * 1.3f);
+        for (int step = 1; step <= 3; ++step) {
+            view->mouseWheelForward();
+            const float nearer = across(half, centre);
+            EXPECT_GT(nearer, seen * 1.1f) << "wheel step " << step;
+            seen = nearer;
+        }
+    }
+}
+
 TEST_F(RendererGL, MeshesHideTheBackgroundAndTheBorderLiesOverEverything)
 {
     view->getTrackball()->setOriginZ(-10);

@@ -8,6 +8,7 @@
 #include "qelQcvProjectorDisplay.h"
 
 #include "qel/document/qelMainDoc.h"
+#include "qel/io/qelSTLFileHandler.h"
 #include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/render/qelMaterial.h"
@@ -651,6 +652,7 @@ TEST_F(qelMainWindowViewTest, ExportedFilesReopenWithTheSameCountsAndPositions)
         {"Wavefront (*.obj)", "obj", true},
         {"VRML v2.0 (VRML97) (*.wrl)", "wrl", true},
         {"XYZ triplets pointcloud (*.xyz)", "xyz", false},
+        {"COLLADA (*.dae)", "dae", true},
     };
     const std::string dir = qeltest::makeTempDir();
     for (const Case& c : cases) {
@@ -668,6 +670,7 @@ TEST_F(qelMainWindowViewTest, ExportedFilesReopenWithTheSameCountsAndPositions)
         ASSERT_EQ(list.getSize(), 1u) << c.extension;
         const qelMesh& back = *list.getList().front();
         EXPECT_EQ(positionsOf(back), positions) << c.extension;
+        EXPECT_EQ(back.getMaterial()->getAlpha(), 1.0f) << c.extension << " opens opaque";
         if (c.faces) {
             EXPECT_EQ(back.getFaceData()->triangles.size(), triangles) << c.extension;
         }
@@ -1136,13 +1139,65 @@ TEST_F(qelMainWindowViewTest, TheOpenedBunnyStaysInViewWhileTheViewTurnsAndZooms
     seen("a zoom drag of 200 pixels and eight wheel steps");
 }
 
-TEST_F(qelMainWindowViewTest, AModelOfAnyExtentShowsAndTheViewComesToRest)
+// The bunny measured in metres, and made a hundred or ten thousand times smaller or ten
+// thousand times larger: each opens covering as much of the view, within a factor of two, in
+// the middle, and each wheel step towards it shows it larger.
+TEST_F(qelMainWindowViewTest, AModelOfAnySizeOpensFramedLikeTheBunnyAndZoomBringsItCloser)
 {
-    // Triangles whose extent overflows float once squared (the box diagonal of the first) or at
-    // all (twice the diagonal of the second): finite coordinates, read without complaint.
+    const std::string bunny = qeltest::npmTestDataDir() + "/stl-models/objects/bunny.bin.stl";
+    ASSERT_TRUE(qeltest::requireFile(bunny));
+    qelSTLFileHandler stl;
+    ASSERT_TRUE(stl.execute(bunny.c_str()));
     const std::string dir = qeltest::makeTempDir();
     const QImage empty = view->grabFrameBuffer();
-    for (const char* scale : {"1e19", "1e37"}) {
+    const auto shown = [&] {
+        view->updateGL();
+        return changedInside(empty, view->grabFrameBuffer());
+    };
+    int bunnyShare = 0;
+    for (const float scale : {1.0f, 0.01f, 1e-4f, 1e4f}) {
+        SCOPED_TRACE(scale);
+        std::vector<Vector3<float>> scaled = stl.getPositions();
+        for (Vector3<float>& p : scaled)
+            p = p * scale;
+        const std::string path = dir + "/bunny" + std::to_string(scale) + ".stl";
+        ASSERT_TRUE(
+            qelSTLFileHandler::exportAs(path.c_str(), scaled, stl.getNormals(), stl.getTriangles(), true));
+        window->openModelFile(path);
+        ASSERT_EQ(meshes().size(), 1u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isAnimating(); }, 10000)) << "the fly-in ends";
+
+        const Changed opened = shown();
+        if (scale == 1.0f)
+            bunnyShare = opened.count;
+        EXPECT_GT(opened.count, bunnyShare / 2) << "as large as the bunny";
+        EXPECT_LT(opened.count, bunnyShare * 2) << "as large as the bunny";
+        EXPECT_NEAR((opened.left + opened.right) / 2.0, view->width() / 2.0, view->width() / 10.0);
+        EXPECT_NEAR((opened.top + opened.bottom) / 2.0, view->height() / 2.0, view->height() / 10.0);
+
+        int before = opened.count;
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        for (int step = 1; step <= 4; ++step) {
+            QWheelEvent wheel(QPointF(centre), QPointF(view->mapToGlobal(centre)), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view, &wheel);
+            const int now = shown().count;
+            EXPECT_GT(now, before * 1.1) << "wheel step " << step << " brings it closer";
+            before = now;
+        }
+        view->getMainDoc()->getMeshes()->clear();
+        window->refreshProjectTree(2);
+    }
+}
+
+TEST_F(qelMainWindowViewTest, AModelOfAnyExtentShowsAndTheViewComesToRest)
+{
+    // Triangles whose extent overflows float once squared (the box diagonal of the first) or
+    // doubled (twice the diagonal of the second, which the fly-in starts from): finite
+    // coordinates, read without complaint.
+    const std::string dir = qeltest::makeTempDir();
+    const QImage empty = view->grabFrameBuffer();
+    for (const char* scale : {"1e19", "1e38"}) {
         SCOPED_TRACE(scale);
         const std::string path =
             qeltest::writeFile(dir, std::string("huge") + scale + ".off",

@@ -193,3 +193,34 @@ TEST(qelQMeshDataTreeWidgetTest, theBunnyMeasuredInMetresShowsItsAreaAndVolume)
         EXPECT_NEAR(shown.toDouble(), value, 0.005 * value) << property << " " << shown.toStdString();
     }
 }
+
+TEST(qelQMeshDataTreeWidgetTest, theBoxOfAModelOfAnyFiniteExtentHasFiniteMeasures)
+{
+    struct Case
+    {
+        float extent;
+        const char *size, *area, *diagonal, *radius;
+    };
+    // Sides whose products overflow a float (1e19), and sides that do themselves (3e38).
+    const Case cases[] = {{1e19f, "(2e+19, 2e+19, 0)", "8.00e+38", "2.83e+19", "1.41e+19"},
+                          {3e38f, "(6e+38, 6e+38, 0)", "7.20e+77", "8.49e+38", "4.24e+38"}};
+    for (const Case& c : cases) {
+        const float e = c.extent;
+        qelMesh triangle(1, "huge.off");
+        triangle.getVertexData()->vertices = {{-e, -e, 0}, {e, -e, 0}, {0, e, 0}};
+        triangle.getFaceData()->triangles = {{0, 1, 2}};
+        triangle.accumulateProperties();
+        triangle.computeBoundingBox();
+        qelQMeshDataTreeWidget tree;
+        tree.setMesh(&triangle);
+        QTreeWidgetItem* box = child(child(tree.topLevelItem(0), "Selected Shell"), "Bounding box");
+        EXPECT_EQ(box->text(1), c.size) << e;
+        const std::pair<const char*, const char*> rows[] = {{"Area", c.area},
+                                                            {"Volume", "0.000"},
+                                                            {"Centroid", "(0, 0, 0)"},
+                                                            {"Diagonal", c.diagonal},
+                                                            {"Radius", c.radius}};
+        for (const auto& [property, value] : rows)
+            EXPECT_EQ(child(box, property)->text(1), value) << e << " " << property;
+    }
+}

@@ -3,6 +3,7 @@
 #include "qel/util/qelFileReport.h"
 
 #include <cerrno>
+#include <cmath>
 
 #include <charconv>
 
@@ -71,6 +72,18 @@ qelOutputFile& qelOutputFile::shortest(float v)
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     return text(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+qelOutputFile& qelOutputFile::shortestWithPoint(float v)
+{
+    char buf[64];
+    char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    const std::string_view number(buf, static_cast<std::size_t>(end - buf));
+    if (std::isfinite(v) && number.find_first_of(".e") == std::string_view::npos) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
 qelOutputFile& qelOutputFile::scientific(double v, int width)

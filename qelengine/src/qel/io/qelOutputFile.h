@@ -47,6 +47,9 @@ public:
     // The fewest digits that read back as exactly this float, in plain or
     // exponent notation, whichever is shorter.
     qelOutputFile& shortest(float v);
+    // The same with a decimal point in a whole number ("1.0", not "1"), for
+    // readers that take a comma after a whole number for a decimal comma.
+    qelOutputFile& shortestWithPoint(float v);
     // printf "%<width>e": six digits after the point, right-aligned.
     qelOutputFile& scientific(double v, int width);
     qelOutputFile& integer(long long v);

@@ -135,7 +135,7 @@ bool exportPoints(const char* path, const std::vector<Vector3<float>>& positions
         return false;
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const Vector3<float>& p = positions[i];
-        out.fixed(p.x).text(separator).fixed(p.y).text(separator).fixed(p.z);
+        out.shortest(p.x).text(separator).shortest(p.y).text(separator).shortest(p.z);
         if (!colors.empty()) {
             const Color4<float>& c = colors[i];
             out.text(separator)
@@ -321,7 +321,7 @@ bool qelPTSFileHandler::exportPTSAs(const char* path, const std::vector<Vector3<
         const float x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
         const float y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
         const float z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
-        out.fixed(x).put(' ').fixed(y).put(' ').fixed(z).put('\n');
+        out.shortest(x).put(' ').shortest(y).put(' ').shortest(z).put('\n');
     }
     out.put('\n');
     if (!out.close()) {

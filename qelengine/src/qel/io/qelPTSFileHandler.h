@@ -34,8 +34,9 @@ public:
     // and reports as importXYZ does.
     bool importPTS(const char* path);
 
-    // The positions are written moved by the transform; the projection is
-    // written but not applied.
+    // The positions are written moved by the transform, each coordinate in the
+    // shortest form that reads back as the same float (colours and matrices in
+    // "%f"); the projection is written but not applied.
     static bool exportPTSAs(const char* path, const std::vector<Vector3<float>>& positions,
                             const Matrix4x4<float>& transform, const Matrix4x4<float>& projection);
     // Colours, when not empty, must hold one entry per position.

@@ -7,7 +7,9 @@
 // triangles are empty, a triangle refers to a vertex that does not exist, a
 // per-vertex or per-triangle array does not hold exactly one entry per
 // element, the file cannot be created or a write fails. Numbers are written
-// in the C locale's forms whatever the user's locale.
+// in the C locale's forms whatever the user's locale: coordinates and normals
+// in the shortest form that reads back as the same float (a part measured in
+// metres keeps its shape), colours and fixed matrices in "%f".
 #include "qel/math/Color4.h"
 #include "qel/math/Vector2.h"
 #include "qel/math/Vector3.h"

@@ -85,14 +85,17 @@ bool qel3DExporter::exportMeshAsDAE(const char* path, qelMeshList* list)
         colour(out, "ambient", m.getAmbientColor());
         colour(out, "diffuse", m.getDiffuseColor());
         colour(out, "specular", m.getSpecularColor());
-        out.text("\t\t\t\t\t\t<shininess>\n\t\t\t\t\t\t\t<color>").fixed(m.getShininess());
-        out.text("</color>\n\t\t\t\t\t\t</shininess>\n");
+        out.text("\t\t\t\t\t\t<shininess>\n\t\t\t\t\t\t\t<float>").fixed(m.getShininess());
+        out.text("</float>\n\t\t\t\t\t\t</shininess>\n");
         out.text(
             "\t\t\t\t\t\t<reflective>\n\t\t\t\t\t\t\t<color>0 0 0 1</color>\n\t\t\t\t\t\t</reflective>\n");
         out.text("\t\t\t\t\t\t<reflectivity>\n\t\t\t\t\t\t\t<float>1</float>\n\t\t\t\t\t\t</reflectivity>\n");
+        // In the default opaque mode (A_ONE) the opacity is the transparent colour's alpha
+        // times the transparency: 1 times the material's alpha.
         out.text(
             "\t\t\t\t\t\t<transparent>\n\t\t\t\t\t\t\t<color>0 0 0 1</color>\n\t\t\t\t\t\t</transparent>\n");
-        out.text("\t\t\t\t\t\t<transparency>\n\t\t\t\t\t\t\t<float>0</float>\n\t\t\t\t\t\t</transparency>\n");
+        out.text("\t\t\t\t\t\t<transparency>\n\t\t\t\t\t\t\t<float>").fixed(m.getAlpha());
+        out.text("</float>\n\t\t\t\t\t\t</transparency>\n");
         out.text("\t\t\t\t\t</phong>\n\t\t\t\t</technique>\n\t\t\t</profile_COMMON>\n\t\t</effect>\n");
     }
     out.text("\t</library_effects>\n");
@@ -108,7 +111,7 @@ bool qel3DExporter::exportMeshAsDAE(const char* path, qelMeshList* list)
         out.text("\t\t\t\t\t<float_array id=\"shape").integer(shape).text("-lib-positions-array\" count=\"");
         out.integer(3 * count(vertices.size())).text("\">");
         for (const auto& v : vertices)
-            out.fixed(v.x).put(' ').fixed(v.y).put(' ').fixed(v.z).put(' ');
+            out.shortest(v.x).put(' ').shortest(v.y).put(' ').shortest(v.z).put(' ');
         out.text("</float_array>\n\t\t\t\t\t<technique_common>\n");
         out.text("\t\t\t\t\t\t<accessor count=\"").integer(count(vertices.size())).text("\" source=\"#shape");
         out.integer(shape).text("-lib-positions-array\" stride=\"3\">\n");

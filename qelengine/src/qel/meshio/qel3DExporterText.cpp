@@ -6,7 +6,9 @@
 #include "qel/util/qelStringUtil.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace QVD {
 
@@ -16,10 +18,40 @@ constexpr const char* kCreatedBy = "Created by ORLIX RENDERER";
 constexpr const char* kProductPage = "https://www.orlix.example/scanner";
 constexpr const char* kMakerAddress = "https://www.orlix.example";
 
-// x, y and z with the separator between them.
-qelOutputFile& vec(qelOutputFile& out, const Vector3<float>& v, const char* separator = " ")
+using Number = qelOutputFile& (*)(qelOutputFile&, float);
+
+// The fewest digits that read back as the same float: a model measured in
+// metres loses its shape in six decimals.
+qelOutputFile& exact(qelOutputFile& out, float v)
 {
-    return out.fixed(v.x).text(separator).fixed(v.y).text(separator).fixed(v.z);
+    return out.shortest(v);
+}
+
+// The same digits in Mathematica's form, which writes the exponent as "*^":
+// it reads "1.2e-05" as a product with the symbol e.
+qelOutputFile& mathematica(qelOutputFile& out, float v)
+{
+    char buf[32];
+    const char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    const std::string_view number(buf, static_cast<std::size_t>(end - buf));
+    const std::size_t e = number.find('e');
+    if (e == std::string_view::npos)
+        return out.text(number);
+    const char* digits = buf + e + 1;
+    if (*digits == '+')
+        ++digits;
+    int exponent = 0;
+    std::from_chars(digits, end, exponent);
+    return out.text(number.substr(0, e)).text("*^").integer(exponent);
+}
+
+// x, y and z with the separator between them.
+qelOutputFile& vec(qelOutputFile& out, const Vector3<float>& v, const char* separator = " ",
+                   Number number = exact)
+{
+    number(out, v.x).text(separator);
+    number(out, v.y).text(separator);
+    return number(out, v.z);
 }
 
 // The three indices plus base with the separator between them.
@@ -94,9 +126,9 @@ bool qel3DExporter::exportMeshAsM(const char* path, const Positions& vertices, c
     out.text("Graphics3D[\n\t{\n");
     for (std::size_t k = 0; k < triangles.size(); ++k) {
         const auto& t = triangles[k];
-        vec(out.text("Polygon[{{"), vertices[t.V1()], ", ");
-        vec(out.text("},{"), vertices[t.V2()], ", ");
-        vec(out.text("},{"), vertices[t.V3()], ", ").text("}}]");
+        vec(out.text("Polygon[{{"), vertices[t.V1()], ", ", mathematica);
+        vec(out.text("},{"), vertices[t.V2()], ", ", mathematica);
+        vec(out.text("},{"), vertices[t.V3()], ", ", mathematica).text("}}]");
         out.text(k + 1 < triangles.size() ? ",\n" : "\n");
     }
     out.text("},\n{\t\tBoxed -> False\t \t}\n]\n");
@@ -314,7 +346,7 @@ bool qel3DExporter::exportMeshAsDXF(const char* path, const Positions& vertices,
                                             &vertices[t.V3()]};
         for (int c = 0; c < 4; ++c) {
             for (int axis = 0; axis < 3; ++axis)
-                out.integer(10 * (axis + 1) + c).put('\n').fixed((*corners[c])[axis]).put('\n');
+                out.integer(10 * (axis + 1) + c).put('\n').shortest((*corners[c])[axis]).put('\n');
         }
     }
     out.text("0\nENDSEC\n0\nEOF\n");

@@ -34,7 +34,7 @@ bool qel3DExporter::exportMeshAsX3D(const char* path, const Positions& vertices,
         out.integer(t.V1()).put(' ').integer(t.V2()).put(' ').integer(t.V3()).text(" -1 ");
     out.text("\">\n<Coordinate  point=\" ");
     for (const auto& v : vertices)
-        out.fixed(v.x).put(' ').fixed(v.y).put(' ').fixed(v.z).text(", ");
+        out.shortest(v.x).put(' ').shortest(v.y).put(' ').shortest(v.z).text(", ");
     out.text(" \" />\n\t\t</IndexedFaceSet>\n      </Shape>\n  </Group>\n  </Scene>\n</X3D>\n");
     return finish(out, path);
 }
@@ -56,7 +56,8 @@ bool qel3DExporter::exportMeshAsXGL(const char* path, const Positions& vertices,
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const auto& v = vertices[i];
         out.text("\t<P ID=\"").integer(count(i)).text("\">");
-        out.fixed(v.x).put(',').fixed(v.y).put(',').fixed(v.z).text("</P>\n");
+        out.shortestWithPoint(v.x).put(',').shortestWithPoint(v.y).put(',').shortestWithPoint(v.z);
+        out.text("</P>\n");
     }
     out.put('\n');
     for (const auto& t : triangles) {
@@ -84,8 +85,8 @@ bool qel3DExporter::exportMeshAsOGREXML(const char* path, const Positions& verti
     if (!open(out, path))
         return false;
     const auto yxz = [&out](const char* element, const Vector3<float>& v) {
-        out.text("\t\t\t\t<").text(element).text(" y=\"").fixed(v.y).text("\" x=\"").fixed(v.x);
-        out.text("\" z=\"").fixed(v.z).text("\"/>\n");
+        out.text("\t\t\t\t<").text(element).text(" y=\"").shortest(v.y).text("\" x=\"").shortest(v.x);
+        out.text("\" z=\"").shortest(v.z).text("\"/>\n");
     };
     out.text(kXmlDeclaration)
         .text("<mesh>\n\t<sharedgeometry vertexcount=\"")
@@ -124,9 +125,9 @@ bool qel3DExporter::exportMeshAsAMF(const char* path, const Positions& vertices,
     out.text("\t\t<metadata type=\"name\">").text(name).text("</metadata>\n\t\t<mesh>\n\t\t\t<vertices>\n");
     for (const auto& v : vertices) {
         out.text("\t\t\t\t<vertex>\n\t\t\t\t\t<coordinates>\n");
-        out.text("\t\t\t\t\t\t<x>").fixed(v.x).text("</x>\n");
-        out.text("\t\t\t\t\t\t<y>").fixed(v.y).text("</y>\n");
-        out.text("\t\t\t\t\t\t<z>").fixed(v.z).text("</z>\n");
+        out.text("\t\t\t\t\t\t<x>").shortest(v.x).text("</x>\n");
+        out.text("\t\t\t\t\t\t<y>").shortest(v.y).text("</y>\n");
+        out.text("\t\t\t\t\t\t<z>").shortest(v.z).text("</z>\n");
         out.text("\t\t\t\t\t</coordinates>\n\t\t\t\t</vertex>\n");
     }
     out.text("\t\t\t</vertices>\n\t\t<volume materialid=\"1\">\n");

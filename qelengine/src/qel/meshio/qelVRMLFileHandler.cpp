@@ -840,7 +840,7 @@ bool qelVRMLFileHandler::export_v1(const qelMesh* mesh, const char* path, const 
         .put('\n');
     out.text("\t}\n\tCoordinate3 {\n\t\t point [\n");
     for (const auto& v : mesh->getVertexData()->vertices)
-        out.text("\t\t\t").fixed(v.x).put(' ').fixed(v.y).put(' ').fixed(v.z).text(",\n");
+        out.text("\t\t\t").shortest(v.x).put(' ').shortest(v.y).put(' ').shortest(v.z).text(",\n");
     out.text("\t\t]\n\t}\n\tIndexedFaceSet {\n\t\t coordIndex [\n");
     writeTriangles(out, *mesh, "\t\t\t", ", -1\n");
     out.text("\t\t]\n\t}\n}\n");
@@ -882,7 +882,7 @@ bool qelVRMLFileHandler::export_v2(const qelMeshList* list, const char* path, co
         if (n > 0) {
             out.text("\t\tcoord Coordinate {\n\t\t\tpoint [\n");
             for (const auto& v : vd.vertices)
-                out.text("\t\t\t\t").fixed(v.x).put(' ').fixed(v.y).put(' ').fixed(v.z).text(",\n");
+                out.text("\t\t\t\t").shortest(v.x).put(' ').shortest(v.y).put(' ').shortest(v.z).text(",\n");
             out.text("\t\t\t]\n\t\t}\n");
         }
         if (n > 0 && vd.colors.size() == n) {
@@ -894,7 +894,7 @@ bool qelVRMLFileHandler::export_v2(const qelMeshList* list, const char* path, co
         if (n > 0 && vd.texCoords.size() == n) {
             out.text("\t\ttexCoord TextureCoordinate {\n\t\t\tpoint [\n");
             for (const auto& t : vd.texCoords)
-                out.text("\t\t\t\t").fixed(t.x).put(' ').fixed(t.y).text(",\n");
+                out.text("\t\t\t\t").shortest(t.x).put(' ').shortest(t.y).text(",\n");
             out.text("\t\t\t]\n\t\t}\n");
         }
         if (mesh->nbFaces() > 0) {

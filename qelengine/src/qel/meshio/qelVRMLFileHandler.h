@@ -55,7 +55,8 @@ public:
     static int readVRML2(qelMeshList* list, const char* path, const char* word1, const char* word2);
 
     // One mesh as VRML 1.0 / the picked meshes of the list as VRML 2.0, with
-    // the comment in the second line. Numbers in "%f" whatever the locale.
+    // the comment in the second line. Coordinates in the shortest form that
+    // reads back as the same float, colours in "%f", whatever the locale.
     // Triangles with an index past the vertices are left out; colours and
     // texture coordinates are written when there is one per vertex.
     static bool export_v1(const qelMesh* mesh, const char* path, const char* comment);

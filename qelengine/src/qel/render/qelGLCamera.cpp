@@ -77,6 +77,17 @@ float planeDistance(double distance)
                                          double(std::numeric_limits<float>::max())));
 }
 
+// The power of two by which a projection deeper than 2^64 is scaled down, near and far with it:
+// the same picture, whose clip coordinates stay far from the float range that the clipper's sums
+// would overflow for a scene some 1e38 across. 1 for every shallower one.
+double depthScale(double farPlane)
+{
+    constexpr double kDeepest = 0x1p64;
+    if (!(farPlane > kDeepest))
+        return 1.0;
+    return std::isfinite(farPlane) ? std::ldexp(1.0, -std::ilogb(farPlane / kDeepest) - 1) : 1.0;
+}
+
 }  // namespace
 
 qelGLCamera::qelGLCamera(int width, int height)
@@ -107,13 +118,16 @@ void qelGLCamera::updateView()
 
 void qelGLCamera::updatePerspective()
 {
+    const double s = depthScale(m_far);
+    const float nearPlane = planeDistance(m_near * s), farPlane = planeDistance(m_far * s);
     if (m_viewportAspect)
         setPerspective(static_cast<float>(m_yFov),
                        static_cast<float>(m_viewport.width) / static_cast<float>(m_viewport.height),
-                       planeDistance(m_near), planeDistance(m_far));
+                       nearPlane, farPlane);
     else
-        setPerspective2(static_cast<float>(m_yFov), static_cast<float>(m_hFov), planeDistance(m_near),
-                        planeDistance(m_far));
+        setPerspective2(static_cast<float>(m_yFov), static_cast<float>(m_hFov), nearPlane, farPlane);
+    if (s != 1.0)
+        glScaled(s, s, s);
 }
 
 void qelGLCamera::updateOrtho()

@@ -111,9 +111,10 @@ void qelTrackball::updateTrackballOnZoomIn(int x, int y)
 {
     if (!m_zooming)
         return;
-    const float g = getGranularity(m_origin[2]);
+    const float before = m_origin[2];
+    const float g = getGranularity(before);
     m_origin[2] -= (static_cast<float>(y) - m_lastPos[1]) / (g * m_zoomSpeed);
-    clampDistance();
+    clampDistance(before);
     m_lastPos[0] = static_cast<float>(x);
     m_lastPos[1] = static_cast<float>(y);
     m_lastPos[2] = 0.f;
@@ -121,14 +122,16 @@ void qelTrackball::updateTrackballOnZoomIn(int x, int y)
 
 void qelTrackball::updateTrackballOnWheelUp()
 {
-    m_origin[2] += 1.f / (getGranularity(m_origin[2]) * m_zoomWheelSpeed);
-    clampDistance();
+    const float before = m_origin[2];
+    m_origin[2] += 1.f / (getGranularity(before) * m_zoomWheelSpeed);
+    clampDistance(before);
 }
 
 void qelTrackball::updateTrackballOnWheelDown()
 {
-    m_origin[2] -= 1.f / (getGranularity(m_origin[2]) * m_zoomWheelSpeed);
-    clampDistance();
+    const float before = m_origin[2];
+    m_origin[2] -= 1.f / (getGranularity(before) * m_zoomWheelSpeed);
+    clampDistance(before);
 }
 
 void qelTrackball::updateTrackballOnPan(int x, int y)
@@ -143,10 +146,10 @@ void qelTrackball::updateTrackballOnPan(int x, int y)
     m_lastPos[2] = 0.f;
 }
 
-void qelTrackball::clampDistance()
+void qelTrackball::clampDistance(float before)
 {
     if (m_origin[2] >= 0.f)
-        m_origin[2] = kNearestDistance;
+        m_origin[2] = before < 0.f ? std::max(kNearestDistance, before) : kNearestDistance;
 }
 
 void qelTrackball::resetTrackball()
@@ -179,7 +182,7 @@ void qelTrackball::centerOn(const float world[3], float distance)
     m_origin[0] = 0.f;
     m_origin[1] = 0.f;
     m_origin[2] = -distance;
-    clampDistance();
+    clampDistance(kNearestDistance);
 }
 
 void qelTrackball::setTrackballMatrixTo(const float m[16])

@@ -95,7 +95,9 @@ private:
     static void matInverseTranspose(float dst[16], const float src[16]);
     // Reads the modelview matrix into the trackball matrix and its inverse.
     void readBackMatrix();
-    void clampDistance();
+    // A distance of 0 or past it becomes -0.0001, or stays at `before` when
+    // the view stood nearer than that: zooming in never sends a small model away.
+    void clampDistance(float before);
 
     int m_clickPos[2] = {0, 0};
     float m_lastPos[3] = {0.f, 0.f, 0.f};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "qel/document/qelMainDoc.h"
@@ -86,6 +87,12 @@ void setUpCornerAxis(qelLineWidget* line, const char* name, const Vector3<float>
 // While the document holds skeletons the far plane lies this much deeper:
 // their clips may carry them away from the box the camera was framed on.
 constexpr double kSkeletonDepth = 10000.0;
+
+// How far the camera's eye stands before the point it looks at: a tenth of a
+// unit, or for a smaller scene this share of its diagonal, so that a model
+// opens framed alike at every size (a diagonal of 0.25 is the turning point).
+constexpr float kEyeStandOff = 0.1f;
+constexpr float kEyeStandOffShare = 0.4f;
 
 }  // namespace
 
@@ -344,10 +351,24 @@ void qelGLRenderer::updateCameraView()
         if (std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z))
             centre = c;
     }
-    // The box's centre on the view axis, twice the diagonal away; turns go about it.
+    // The box's centre on the view axis, twice the diagonal away, or half the largest float for
+    // a model too large for that, so that its far side still has a float depth; turns go about it.
     const float point[3] = {centre.x, centre.y, centre.z};
-    m_trackball->centerOn(point, 2.0f * diagonal);
+    const double distance = std::min(2.0 * diagonal, 0.5 * double(std::numeric_limits<float>::max()));
+    m_trackball->centerOn(point, static_cast<float>(distance));
     m_camera->setMovementSpeed(diagonal / 50.0f);
+    // The eye stands before the point it looks at, and the trackball distance
+    // counts from there: a model smaller than that stand-off would stay a dot
+    // however far the zoom went. The stand-off shrinks with such a model.
+    const Vector3<float>& eye = m_camera->getPosition();
+    const Vector3<float>& looked = m_camera->getCenter();
+    Vector3<float> standOff = eye - looked;
+    const float length = standOff.length();
+    if (!(length > 0.0f) || !std::isfinite(length))
+        standOff = Vector3<float>(0.0f, 0.0f, 1.0f);
+    else
+        standOff = standOff / length;
+    m_camera->setPosition(looked + standOff * std::min(kEyeStandOff, kEyeStandOffShare * diagonal));
 }
 
 void qelGLRenderer::resetSceneView()

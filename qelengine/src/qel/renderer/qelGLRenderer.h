@@ -90,7 +90,8 @@ public:
     // Near and far of the camera for a scene of half diagonal x.
     void computeCameraView(float x);
     // Frames the scene's box: its centre on the view axis at twice its diagonal,
-    // turns about that centre, and the camera's movement scaled to it.
+    // turns about that centre, the camera's movement and, for a scene smaller
+    // than a quarter unit, the eye's stand-off scaled to it.
     void updateCameraView();
     // What the camera frames: the box of the meshes joined with the skeletons'
     // (their joints over every frame of their clips); null when there is neither.
