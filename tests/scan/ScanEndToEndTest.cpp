@@ -46,6 +46,19 @@ void expectValidTriangles(const qelPhaseProcessor& processor)
             ASSERT_LT(face[k], processor.vertices.size());
 }
 
+// A mesh of the seen surface, every vertex on it, more than `raised` of them on the object.
+void expectTheSurface(const qeltest::SurfaceError& error, const qelPhaseProcessor& processor,
+                      std::size_t raised)
+{
+    EXPECT_GT(error.raised, raised);
+    EXPECT_GE(error.vertices, error.raised);
+    EXPECT_EQ(error.vertices, processor.vertices.size());
+    EXPECT_LT(error.rms, 0.05);
+    EXPECT_LT(error.worst, 0.5);
+    EXPECT_LT(error.lateral, 0.5);
+    expectValidTriangles(processor);
+}
+
 FringeScene bumpScene()
 {
     FringeScene scene;  // pitch 16, D 463, L 1000, W 480, H 360 over 481 x 361 pixels
@@ -326,13 +339,7 @@ TEST(DarkCentreScan, MeasuresTheObjectBesideTheDarkArea)
                       << " worst " << error.worst << " over " << error.vertices << " vertices, "
                       << markedAround << " of " << litAround
                       << " lit pixels around the dark object unwrapped\n";
-            EXPECT_GT(error.raised, 100u);
-            EXPECT_GE(error.vertices, error.raised);
-            EXPECT_EQ(error.vertices, processor.vertices.size());
-            EXPECT_LT(error.rms, 0.05);
-            EXPECT_LT(error.worst, 0.5);
-            EXPECT_LT(error.lateral, 0.5);
-            expectValidTriangles(processor);
+            expectTheSurface(error, processor, 100);
         }
     }
 }
@@ -422,13 +429,7 @@ TEST_P(NoiseAtTheCentreScan, MeasuresTheSceneThatCarriesFringes)
                       << error.worst << " over " << error.vertices << " vertices\n";
             EXPECT_GE(litUnwrapped * 10, lit * 9);
             EXPECT_EQ(noiseUnwrapped, 0u);
-            EXPECT_GT(error.raised, 10u);
-            EXPECT_GE(error.vertices, error.raised);
-            EXPECT_EQ(error.vertices, processor.vertices.size());
-            EXPECT_LT(error.rms, 0.05);
-            EXPECT_LT(error.worst, 0.5);
-            EXPECT_LT(error.lateral, 0.5);
-            expectValidTriangles(processor);
+            expectTheSurface(error, processor, 10);
         }
     }
 }
