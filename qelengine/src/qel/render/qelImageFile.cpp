@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -141,25 +142,32 @@ cv::Mat decodeBytes(const unsigned char* bytes, std::size_t size, int file, cons
         return {};
     }
     cv::Mat image;
-    try {
-        if (header.format == qelImageHeader::Format::Psd)
-            image = qelPsdImage::decode(bytes, size, reason);
-        else if (header.isReadHere())
-            image = qelStbImage::decode(bytes, size, header.format, reason);
-        else
-            image = decodeWithOpenCV(bytes, size, file, header, reason);
-    } catch (const std::exception& e) {
-        reason = std::string("reading it failed: ") + e.what();
-        return {};
-    }
+    if (header.format == qelImageHeader::Format::Psd)
+        image = qelPsdImage::decode(bytes, size, reason);
+    else if (header.isReadHere())
+        image = qelStbImage::decode(bytes, size, header.format, reason);
+    else
+        image = decodeWithOpenCV(bytes, size, file, header, reason);
     if (!image.empty() && !header.note.empty())
         qelFileReport::note(name + " " + header.note);
     return image;
 }
 
-}  // namespace
+// Runs a reading so that nothing it throws (OpenCV's conversions, an
+// allocation the machine refuses) leaves it: a throw is a refusal.
+cv::Mat guarded(const std::function<cv::Mat()>& reading, std::string& reason)
+{
+    try {
+        return reading();
+    } catch (const std::exception& e) {
+        reason = std::string("reading it failed: ") + e.what();
+    } catch (...) {
+        reason = "reading it failed";
+    }
+    return {};
+}
 
-cv::Mat qelImageFile::read(const std::string& path, std::string& reason)
+cv::Mat readFile(const std::string& path, std::string& reason)
 {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
@@ -201,13 +209,20 @@ cv::Mat qelImageFile::read(const std::string& path, std::string& reason)
     return decodeBytes(bytes.data(), bytes.size(), file, "the image '" + path + "'", reason);
 }
 
+}  // namespace
+
+cv::Mat qelImageFile::read(const std::string& path, std::string& reason)
+{
+    return guarded([&] { return readFile(path, reason); }, reason);
+}
+
 cv::Mat qelImageFile::decode(const unsigned char* bytes, std::size_t size, std::string& reason)
 {
     if (size > static_cast<std::size_t>(INT_MAX)) {
         reason = "it is too large to read as an image (" + std::to_string(size) + " bytes)";
         return {};
     }
-    return decodeBytes(bytes, size, -1, "an embedded image", reason);
+    return guarded([&] { return decodeBytes(bytes, size, -1, "an embedded image", reason); }, reason);
 }
 
 std::uint64_t qelImageFile::getDecodeMemory(std::uint64_t pixels, int bytesPerPixel)
