@@ -226,6 +226,12 @@ public:
         }
     }
 
+    // An entry's one value, or `none` when it has none.
+    std::uint64_t first(const TiffEntry& entry, std::uint64_t none)
+    {
+        return entry.count ? value(entry, 0) : none;
+    }
+
     TiffEntry entry()
     {
         TiffEntry e;
@@ -275,19 +281,19 @@ void inspectTiff(qelByteReader& in, qelImageHeader& header)
         const std::size_t next = in.at();
         switch (tag) {
         case 256:
-            width = entry.count ? tiff.value(entry, 0) : 0;
+            width = tiff.first(entry, 0);
             break;
         case 257:
-            height = entry.count ? tiff.value(entry, 0) : 0;
+            height = tiff.first(entry, 0);
             break;
         case 258:
             bits = entry;
             break;
         case 259:
-            compression = entry.count ? tiff.value(entry, 0) : 1;
+            compression = tiff.first(entry, 1);
             break;
         case 277:
-            samples = entry.count ? tiff.value(entry, 0) : 1;
+            samples = tiff.first(entry, 1);
             break;
         case 273:
         case 324:
