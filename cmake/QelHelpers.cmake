@@ -84,3 +84,18 @@ function(qel_add_test name)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES ${ARG_PROPERTIES})
 endfunction()
+
+# qel_without_sanitizers(<target>)
+# Takes the sanitizers (and libFuzzer's instrumentation) out of a target that the
+# build would give them, for programs that run under an address-space limit of
+# their own: the sanitizers reserve terabytes of address space and bring an
+# allocator that aborts where the limit should be met.
+function(qel_without_sanitizers target)
+  foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(options ${target} ${property})
+    if(options)
+      list(FILTER options EXCLUDE REGEX "sanitize")
+      set_target_properties(${target} PROPERTIES ${property} "${options}")
+    endif()
+  endforeach()
+endfunction()

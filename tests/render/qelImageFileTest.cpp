@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -8,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "qel/render/qelImageFile.h"
+#include "qel/render/qelImageHeader.h"
 #include "qel/util/qelFileReport.h"
 #include "support/ImageCompare.h"
 #include "support/LargestAllocation.h"
+#include "support/Processes.h"
 #include "support/TestData.h"
 #include "support/TgaImage.h"
 
@@ -153,61 +158,177 @@ std::string hostile(const std::string& name)
     return qeltest::repoTestDataDir() + "/images-hostile/" + name;
 }
 
+constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+
+// The helper process that decodes images for this one, started by a read of
+// a small picture if none runs.
+pid_t imageHelper()
+{
+    std::vector<pid_t> helpers = qeltest::childProcesses(::getpid(), "OrlixScannerHelper", "image");
+    if (helpers.empty()) {
+        std::string reason;
+        EXPECT_FALSE(qelImageFile::decode(reinterpret_cast<const unsigned char*>(kOnePixelGif.data()),
+                                          kOnePixelGif.size(), reason)
+                         .empty())
+            << reason;
+        helpers = qeltest::childProcesses(::getpid(), "OrlixScannerHelper", "image");
+    }
+    EXPECT_EQ(helpers.size(), 1u);
+    return helpers.empty() ? 0 : helpers.front();
+}
+
 }  // namespace
 
 // Files of every kind that once crashed, aborted or hung the program, filled
-// a texture with heap contents, or took gigabytes for a few kilobytes: each is
-// refused with its reason, read from a path and from memory, and no read
-// allocates more than a few megabytes here.
+// a texture with heap contents, took gigabytes or minutes for a few
+// kilobytes: each is refused with its reason, read from a path and from
+// memory, while neither this process nor the helper that decodes takes more
+// than a few megabytes. Those the header tells are refused by the header
+// alone, before any decoder allocates a byte.
 TEST(qelImageFile, HostileFilesAreRefusedWithTheirReasonAndStaySmall)
 {
     ASSERT_TRUE(qeltest::LargestAllocation::available()) << "the allocation check needs the sanitizer build";
     const std::string kShort = "the file ends before its pixels";
     const std::string kAborted = "OpenCV's DICOM decoder crashed on it (Aborted)";
+    const auto holds = [](const char* claim, int bytes) {
+        return std::string("it claims ") + claim + " pixels, more than its " + std::to_string(bytes) +
+               " bytes of pixel data can hold";
+    };
     const struct
     {
         const char* file;
         std::string reason;
+        bool byHeader;
     } cases[] = {
-        {"zero.ppm", "it claims 0 by 0 pixels"},
-        {"two-bytes.ppm", kShort},
-        {"zero.gif", "it claims 0 by 0 pixels"},
-        {"zero.psd", "it claims 0 by 0 pixels"},
-        {"zero.hdr", "it claims 0 by 0 pixels"},
-        {"zero-height.bmp", "it claims 5 by 0 pixels"},
-        {"zero.pic", "it claims 0 by 0 pixels"},
-        {"short.pic", kShort},
-        {"short-rle.hdr", kShort},
-        {"short.tga", kShort},
-        {"half.tga", kShort},
-        {"short-rle.tga", kShort},
-        {"short.psd", kShort},
-        {"short.gif", kShort},
-        {"huge-rle.tga", "it claims 16384 by 16384 pixels, more than its 4094 bytes can hold"},
-        {"huge.psd", kShort},
-        {"huge.pic", "it claims 16384 by 16384 pixels, more than its 4098 bytes can hold"},
-        {"no-channel.pic", "the PIC file's channel packets are not read"},
-        {"huge-claim.jpg", "it claims 32760 by 32760 pixels, more than a texture can take"},
-        {"dense-claim.jpg", "it claims 12000 by 12000 pixels, more than its 727 bytes can hold"},
-        {"bad-huffman.jpg", "OpenCV cannot decode the JPEG data: the file is damaged"},
-        {"palette-without-palette.dcm", kAborted},
-        {"five-samples.dcm", kAborted},
+        {"zero.ppm", "it claims 0 by 0 pixels", true},
+        {"two-bytes.ppm", kShort, true},
+        {"zero.gif", "it claims 0 by 0 pixels", true},
+        {"zero.psd", "it claims 0 by 0 pixels", true},
+        {"zero.hdr", "it claims 0 by 0 pixels", true},
+        {"zero-height.bmp", "it claims 5 by 0 pixels", true},
+        {"zero.pic", "it claims 0 by 0 pixels", true},
+        {"short.pic", kShort, true},
+        {"short-rle.hdr", kShort, true},
+        {"short.tga", kShort, true},
+        {"tiny-claim.tga", kShort, true},
+        {"half.tga", kShort, true},
+        {"short-rle.tga", kShort, false},
+        {"short.psd", kShort, true},
+        {"short.gif", kShort, true},
+        {"chunk-past-end.png", kShort, true},
+        {"short-pixels.dcm", kShort, true},
+        {"huge-rle.tga", holds("16384 by 16384", 4076), true},
+        {"huge.psd", kShort, true},
+        {"huge.pic", holds("16384 by 16384", 3990), true},
+        {"tiny-claim.gif", holds("16384 by 16384", 2), true},
+        {"comment-64k.gif", holds("12000 by 12000", 4), true},
+        {"padded.webp", holds("8192 by 4096", 1300), true},
+        {"comment.jp2", holds("8192 by 4000", 100), true},
+        {"shared-strips.tif", holds("16384 by 16384", 8192), true},
+        {"no-channel.pic", "the PIC file's channel packets are not read", true},
+        {"graphic-control.gif", "its GIF graphic control block is 5 bytes long, where it has 4", true},
+        {"two-widths.tif", "its TIFF directory gives the image width twice", true},
+        {"many-scans.jpg", "its JPEG data has 1000 scans, where encoders write a dozen; 100 at most are read",
+         true},
+        {"huge-claim.jpg", "it claims 32760 by 32760 pixels, more than a texture can take", true},
+        {"dense-claim.jpg", holds("12000 by 12000", 700), true},
+        {"narrow-row.psd", "a PSD row does not unpack to its width", false},
+        {"bad-huffman.jpg", "OpenCV cannot decode the JPEG data: the file is damaged", false},
+        {"palette-without-palette.dcm", kAborted, false},
+        {"five-samples.dcm", kAborted, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = hostile(c.file);
         ASSERT_TRUE(qeltest::requireFile(path));
+        const std::string bytes = qeltest::readFile(path);
         std::string reason;
         {
+            const qeltest::PeakMemory helper(imageHelper());
+            ASSERT_TRUE(helper.isWatching());
             const qeltest::LargestAllocation watch;
             EXPECT_TRUE(qelImageFile::read(path, reason).empty());
-            EXPECT_LT(watch.bytes(), std::size_t(16) << 20);
+            EXPECT_LT(watch.bytes(), 16 * kMiB);
+            EXPECT_LT(helper.growth(), 16 * kMiB);
         }
         EXPECT_EQ(reason, c.reason);
-        const std::string bytes = qeltest::readFile(path);
         EXPECT_TRUE(decodeBytes(bytes, reason).empty());
         EXPECT_EQ(reason, c.reason);
+        if (c.byHeader) {
+            const qeltest::LargestAllocation watch;
+            const QVD::qelImageHeader header = QVD::qelImageHeader::inspect(
+                reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+            EXPECT_EQ(header.reason, c.reason);
+            EXPECT_LT(watch.bytes(), kMiB);
+        }
     }
+}
+
+// A file is judged by the bytes that carry its pixels: zeros after them
+// change nothing, and a screen larger than a GIF's picture costs nothing.
+TEST(qelImageFile, BytesThatCarryNoPixelsChangeNothing)
+{
+    for (const char* file : {"padded.webp", "comment.jp2", "tiny-claim.gif", "shared-strips.tif"}) {
+        SCOPED_TRACE(file);
+        std::string bytes = qeltest::readFile(hostile(file));
+        std::string reason, padded;
+        EXPECT_TRUE(decodeBytes(bytes, reason).empty());
+        bytes.append(64 * 1024, '\0');
+        EXPECT_TRUE(decodeBytes(bytes, padded).empty());
+        EXPECT_EQ(padded, reason);
+    }
+    cv::Mat colour(48, 64, CV_8UC3);
+    cv::randu(colour, 0, 256);
+    for (const char* extension : {".png", ".jpg", ".tif", ".webp", ".jp2", ".bmp"}) {
+        SCOPED_TRACE(extension);
+        std::vector<uchar> encoded;
+        ASSERT_TRUE(cv::imencode(extension, colour, encoded));
+        std::string reason;
+        const cv::Mat whole = qelImageFile::decode(encoded.data(), encoded.size(), reason);
+        ASSERT_EQ(whole.size(), colour.size()) << reason;
+        encoded.resize(encoded.size() * 4, 0);
+        EXPECT_TRUE(qeltest::sameImage(qelImageFile::decode(encoded.data(), encoded.size(), reason), whole))
+            << reason;
+    }
+
+    // A 1 by 1 picture on a screen of 3336 by 3336, behind 3 KiB of comment,
+    // is its picture.
+    std::string reason;
+    const qeltest::PeakMemory helper(imageHelper());
+    const cv::Mat dot = qelImageFile::read(hostile("screen.gif"), reason);
+    ASSERT_EQ(dot.size(), cv::Size(1, 1)) << reason;
+    EXPECT_EQ(dot.at<cv::Vec4b>(0, 0), cv::Vec4b(128, 128, 128, 255));
+    EXPECT_LT(helper.growth(), 16 * kMiB);
+}
+
+// The picture is decoded in the helper and kept where the helper wrote it:
+// reading it costs this process the picture and no copy, and the helper
+// shares none of this process's memory.
+TEST(qelImageFile, APictureCostsThisProcessThePictureAndNothingMore)
+{
+    // Memory this process holds before the helper starts, which a helper
+    // forked from it would share page by page.
+    std::vector<char> held(256 * kMiB, 1);
+    const std::string dir = qeltest::makeTempDir();
+    const cv::Mat flat(8192, 8192, CV_8UC3, cv::Scalar(10, 20, 30));
+    const std::string path = dir + "/flat.png";
+    ASSERT_TRUE(cv::imwrite(path, flat, {cv::IMWRITE_PNG_COMPRESSION, 1}));
+    const std::uint64_t pictureBytes = flat.total() * flat.elemSize();
+
+    const qeltest::PeakMemory self(::getpid());
+    ASSERT_TRUE(self.isWatching());
+    std::string reason;
+    const cv::Mat read = qelImageFile::read(path, reason);
+    ASSERT_EQ(read.size(), flat.size()) << reason;
+    EXPECT_EQ(cv::sum(read), cv::sum(flat)) << "every pixel as written, and every page of it touched";
+    EXPECT_LT(self.growth(), pictureBytes + 64 * kMiB);
+
+    const pid_t helper = imageHelper();
+    const std::uint64_t anonymous = qeltest::statusBytes(::getpid(), "Anonymous", "smaps_rollup");
+    const std::uint64_t own = qeltest::statusBytes(::getpid(), "Pss_Anon", "smaps_rollup");
+    EXPECT_GT(anonymous, held.size());
+    EXPECT_LT(anonymous, own + 32 * kMiB) << "anonymous memory shared with another process";
+    EXPECT_LT(qeltest::statusBytes(helper, "VmRSS"), held.size() / 2);
 }
 
 // A sound file of each format OpenCV writes reads back as written, and every
@@ -225,16 +346,29 @@ TEST(qelImageFile, EveryFormatReadsWholeAndIsRefusedCutShort)
         const char* extension;
         cv::Mat image;
         bool exact;
+        std::vector<int> options;
     } cases[] = {
-        {".png", colour, true},  {".png", deep, true},   {".bmp", colour, true},  {".pgm", grey, true},
-        {".ppm", colour, true},  {".pbm", grey, false},  {".tif", colour, true},  {".tif", deep, true},
-        {".ras", colour, true},  {".pfm", light, true},  {".jpg", colour, false}, {".webp", colour, false},
-        {".jp2", colour, false}, {".hdr", light, false},
+        {".png", colour, true, {}},
+        {".png", deep, true, {}},
+        {".bmp", colour, true, {}},
+        {".pgm", grey, true, {}},
+        {".ppm", colour, true, {}},
+        {".pbm", grey, false, {}},
+        {".tif", colour, true, {}},
+        {".tif", deep, true, {}},
+        {".ras", colour, true, {}},
+        {".pfm", light, true, {}},
+        {".jpg", colour, false, {}},
+        {".jpg", colour, false, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}},
+        {".jpg", grey, false, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}},
+        {".webp", colour, false, {}},
+        {".jp2", colour, false, {}},
+        {".hdr", light, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.extension) + " of type " + std::to_string(c.image.type()));
         std::vector<uchar> encoded;
-        ASSERT_TRUE(cv::imencode(c.extension, c.image, encoded));
+        ASSERT_TRUE(cv::imencode(c.extension, c.image, encoded, c.options));
         std::string reason;
         const cv::Mat whole = qelImageFile::decode(encoded.data(), encoded.size(), reason);
         ASSERT_EQ(whole.size(), c.image.size()) << reason;
@@ -330,6 +464,30 @@ TEST(qelImageFile, TgaGifPsdAndPicOfEveryCodingRead)
     overlong[overlong.size() - 3] = '\x02';
     EXPECT_TRUE(decodeBytes(overlong, reason).empty());
     EXPECT_EQ(reason, "a PSD row does not unpack to its width");
+}
+
+// An 8192 by 8192 JPEG 2000 picture, for which OpenJPEG needs five to six
+// times the picture's bytes, gets them.
+TEST(qelImageFile, ADecoderGetsTheMemoryItNeeds)
+{
+    // Steps of 32 pixels, made large from a small picture.
+    cv::Mat steps(256, 256, CV_8UC3);
+    for (int r = 0; r < steps.rows; ++r)
+        for (int c = 0; c < steps.cols; ++c)
+            steps.at<cv::Vec3b>(r, c) =
+                cv::Vec3b(static_cast<uchar>(r), static_cast<uchar>(c), static_cast<uchar>((r + c) / 2));
+    cv::Mat ramp;
+    cv::resize(steps, ramp, cv::Size(8192, 8192), 0, 0, cv::INTER_NEAREST);
+    const std::string path = qeltest::makeTempDir() + "/ramp.jp2";
+    ASSERT_TRUE(cv::imwrite(path, ramp, {cv::IMWRITE_JPEG2000_COMPRESSION_X1000, 10}));
+    ramp.release();
+    const qeltest::PeakMemory helper(imageHelper());
+    std::string reason;
+    const cv::Mat read = qelImageFile::read(path, reason);
+    ASSERT_EQ(read.size(), cv::Size(8192, 8192)) << reason;
+    EXPECT_EQ(read.at<cv::Vec3b>(4095, 1000), cv::Vec3b(127, 31, 79));
+    EXPECT_EQ(read.at<cv::Vec3b>(8191, 8191), cv::Vec3b(255, 255, 255));
+    EXPECT_GT(helper.growth(), 4 * read.total() * read.elemSize()) << "the decoder's own buffers";
 }
 
 TEST(qelImageFile, DicomPicturesReadInTheDecodersProcess)

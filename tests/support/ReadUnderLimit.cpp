@@ -3,16 +3,12 @@
 // printed: "=> read" or "=> refused: <reason>". A reader that aborts or
 // crashes ends the process with a signal instead.
 //
-//     ReadUnderLimit <ply|stl|off|fcs|xyz|asc|pts|assimp> <path> <limit in MiB>
+//     ReadUnderLimit <ply|stl|off|fcs|xyz|asc|pts> <path> <limit in MiB>
 //
 // Run by the io tests in a process of its own: the limit is the process's,
 // and the sanitizers of the test build reserve terabytes of address space, so
-// this program is built without them. Assimp ("assimp") reads in a child
-// under a limit of its own, which the sanitizers' allocator would turn into
-// an abort; the reason is printed either way.
+// this program is built without them.
 #include <sys/resource.h>
-
-#include <assimp/Importer.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +18,6 @@
 #include "qel/io/qelPLYFileHandler.h"
 #include "qel/io/qelPTSFileHandler.h"
 #include "qel/io/qelSTLFileHandler.h"
-#include "qel/meshio/qelAssimpIsolatedReader.h"
 #include "qel/util/qelFileReport.h"
 
 int main(int argc, char** argv)
@@ -51,13 +46,9 @@ int main(int argc, char** argv)
         read = QVD::qelPTSFileHandler().importXYZ(path, reader == "asc");
     else if (reader == "pts")
         read = QVD::qelPTSFileHandler().importPTS(path);
-    else if (reader != "assimp")
+    else
         return 2;
-    std::string reason = report.getReason();
-    if (reader == "assimp") {
-        Assimp::Importer importer;
-        read = QVD::qelAssimpIsolatedReader::read(importer, path, 0, reason) != nullptr;
-    }
+    const std::string reason = report.getReason();
     std::fflush(stdout);
     std::printf(read ? "\n=> read\n" : "\n=> refused: %s\n", reason.c_str());
     return 0;

@@ -13,12 +13,14 @@ def write(name, data):
         f.write(data)
 
 
-def gif(width, height, pixels, screen=None):
+def gif(width, height, pixels, screen=None, extensions=b''):
     """A GIF of grey levels 0..255 (one colour per level), LZW with 9-bit codes
-    and a clear code before every 254 pixels, so that the code size never grows."""
+    and a clear code before every 254 pixels, so that the code size never grows;
+    the extension blocks come before its picture."""
     sw, sh = screen or (width, height)
     out = b'GIF89a' + struct.pack('<HHBBB', sw, sh, 0xf7, 0, 0)
     out += b''.join(bytes([i, i, i]) for i in range(256))
+    out += extensions
     out += b'\x2c' + struct.pack('<HHHHB', 0, 0, width, height, 0) + b'\x08'
     codes = []
     for i, p in enumerate(pixels):
@@ -100,7 +102,7 @@ write('bad-huffman.jpg', b'\xff\xd8' + table + frame + b'\xff\xda' + struct.pack
       b'\x00' * 16 + b'\xff\xd9')
 
 
-def dicom(photometric, samples, rows=4, columns=4):
+def dicom(photometric, samples, rows=4, columns=4, pixel_bytes=None):
     def el(g, e, vr, val):
         if vr in ('OB', 'OW'):
             return struct.pack('<HH', g, e) + vr.encode() + b'\0\0' + struct.pack('<I', len(val)) + val
@@ -117,7 +119,8 @@ def dicom(photometric, samples, rows=4, columns=4):
     data = (el(0x28, 2, 'US', us(samples)) + el(0x28, 4, 'CS', ui(photometric)) + el(0x28, 0x10, 'US', us(rows)) +
             el(0x28, 0x11, 'US', us(columns)) + el(0x28, 0x100, 'US', us(8)) + el(0x28, 0x101, 'US', us(8)) +
             el(0x28, 0x102, 'US', us(7)) + el(0x28, 0x103, 'US', us(0)))
-    return meta + data + el(0x7fe0, 0x10, 'OB', bytes(range(rows * columns * samples)))
+    pixels = rows * columns * samples if pixel_bytes is None else pixel_bytes
+    return meta + data + el(0x7fe0, 0x10, 'OB', bytes(i & 255 for i in range(pixels)))
 
 
 # DICOM files on whose pixel description GDCM's assertions abort the process.
@@ -131,3 +134,90 @@ write('few-codes.gif', gif(8, 8, [200] * 40))
 # A PSD with alpha whose colours lie below the white it was merged onto
 # (stb_image's division overflowed a byte on it).
 write('dark-under-alpha.psd', psd(2, 2, 4, bytes([0, 10, 20, 30] + [0, 0, 0, 0] + [5, 5, 5, 5] + [128, 64, 1, 254])))
+
+
+def sub_blocks(data):
+    return b''.join(bytes([len(data[i:i + 255])]) + data[i:i + 255] for i in range(0, len(data), 255)) + b'\0'
+
+
+def comment(size):
+    """A GIF comment extension of about `size` bytes."""
+    return b'\x21\xfe' + sub_blocks(b'#' * (size * 255 // 256))
+
+
+def padded(data, size):
+    return data + bytes(size - len(data))
+
+
+# Bytes that carry no pixels, counted as if they did: a 1 by 1 picture on a
+# screen of 3336 by 3336 behind a comment (stb_image took 107 MB for the
+# screen); a 12000 by 12000 picture of three bytes behind 64 KiB of comment.
+write('screen.gif', gif(1, 1, [128], screen=(3336, 3336), extensions=comment(3300)))
+write('comment-64k.gif', gif(12000, 12000, [7], extensions=comment(64 * 1024)))
+# 35 and 19 bytes that claim 16384 by 16384 pixels.
+write('tiny-claim.gif', b'GIF89a' + struct.pack('<HHBBB', 16384, 16384, 0x80, 0, 0) + b'\0\0\0\xff\xff\xff' +
+      b'\x2c' + struct.pack('<HHHHB', 0, 0, 16384, 16384, 0) + b'\x02\x02\x44\x01\x00\x3b')
+write('tiny-claim.tga', tga(16384, 16384, pixels=b'\x7f'))
+# A graphic control block of 5 bytes, where it has 4: stb_image loses its way
+# in the blocks after it and says nothing of why.
+write('graphic-control.gif', gif(1, 1, [0], extensions=b'\x21\xf9\x05' + bytes(5) + b'\0'))
+
+# A lossless WebP header of 8192 by 4096 pixels over 1300 bytes, padded with
+# zeros to 4 KiB after its RIFF data.
+vp8l = b'\x2f' + struct.pack('<I', (8192 - 1) | (4096 - 1) << 14) + bytes(range(256)) * 5 + bytes(15)
+webp = b'WEBP' + b'VP8L' + struct.pack('<I', len(vp8l)) + vp8l
+write('padded.webp', padded(b'RIFF' + struct.pack('<I', len(webp)) + webp, 4096))
+
+# A JPEG 2000 codestream of 8192 by 4000 pixels whose 4 KiB are a comment and
+# 100 bytes of one tile-part.
+siz = struct.pack('>HHHIIIIIIIIH', 0xff51, 41, 0, 8192, 4000, 0, 0, 8192, 4000, 0, 0, 1) + b'\x07\x01\x01'
+cod = struct.pack('>HHBBHBBBBBB', 0xff52, 12, 0, 0, 1, 0, 5, 4, 4, 0, 1)
+qcd = struct.pack('>HHB', 0xff5c, 19, 0x40) + bytes(16)
+com = struct.pack('>HHH', 0xff64, 4 + 3900, 1) + b'#' * 3900
+tile = bytes(range(100))
+sot = struct.pack('>HHHIBB', 0xff90, 10, 0, 12 + 2 + len(tile), 0, 1)
+write('comment.jp2', b'\xff\x4f' + siz + cod + qcd + com + sot + b'\xff\x93' + tile + b'\xff\xd9')
+
+
+def tiff(entries, data=b''):
+    """A little-endian TIFF of one directory; entries are (tag, type, count,
+    value or bytes placed after the directory), data follows everything."""
+    count = len(entries)
+    after = 8 + 2 + 12 * count + 4
+    directory, extra = b'', b''
+    for tag, kind, n, value in entries:
+        if isinstance(value, bytes):
+            directory += struct.pack('<HHII', tag, kind, n, after + len(extra))
+            extra += value
+        else:
+            directory += struct.pack('<HHI', tag, kind, n) + struct.pack('<I', value)
+    return b'II*\0' + struct.pack('<IH', 8, count) + directory + b'\0\0\0\0' + extra + data
+
+
+# 1024 deflated strips of a 16384 by 16384 grey picture that all point at the
+# same 8 KiB.
+strips = 1024
+arrays = 8 + 2 + 12 * 9 + 4 + 2 * 4 * strips
+write('shared-strips.tif', tiff([(256, 4, 1, 16384), (257, 4, 1, 16384), (258, 3, 1, 8), (259, 3, 1, 8),
+                                 (262, 3, 1, 1), (273, 4, strips, struct.pack('<I', arrays) * strips),
+                                 (277, 3, 1, 1), (278, 4, 1, 16384 // strips),
+                                 (279, 4, strips, struct.pack('<I', 8192) * strips)], bytes(8192)))
+# A directory that gives the width twice.
+write('two-widths.tif', tiff([(256, 4, 1, 2), (256, 4, 1, 4), (257, 4, 1, 2), (258, 3, 1, 8), (262, 3, 1, 1),
+                              (273, 4, 1, 8 + 2 + 12 * 7 + 4), (279, 4, 1, 8)], bytes(8)))
+
+# A progressive JPEG frame of 8192 by 8192 pixels and 1000 scans of a byte
+# each: every scan is a pass over the whole picture.
+frame = b'\xff\xc2' + struct.pack('>HBHHB', 11, 8, 8192, 8192, 1) + b'\x01\x11\x00'
+scan = b'\xff\xda' + struct.pack('>HB', 8, 1) + b'\x01\x00\x01\x3f\x00' + b'\x00'
+write('many-scans.jpg', b'\xff\xd8' + frame + scan * 1000 + b'\xff\xd9')
+
+# A PNG whose image data chunk claims 100000 bytes and holds 50.
+ihdr = b'IHDR' + struct.pack('>IIBBBBB', 64, 64, 8, 0, 0, 0, 0)
+write('chunk-past-end.png', b'\x89PNG\r\n\x1a\n' + struct.pack('>I', 13) + ihdr + bytes(4) +
+      struct.pack('>I', 100000) + b'IDAT' + bytes(50))
+
+# A DICOM picture of 64 by 64 whose pixel data holds 100 bytes.
+write('short-pixels.dcm', dicom('MONOCHROME2', 1, rows=64, columns=64, pixel_bytes=100))
+# A grey PackBits PSD of 4 by 1 whose row unpacks to 3 samples.
+write('narrow-row.psd', psd(4, 1, 1, struct.pack('>H', 4) + b'\x02\x01\x02\x03', compression=1, mode=1))

@@ -4,20 +4,38 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
+#include "qel/util/getHelperProgramPath.h"
 #include "qel/util/qelIsolatedWorker.h"
 
 namespace QVD {
 
 namespace {
 
-// What the worker hands back: a status byte, then the scene's dump or the reason.
+// What the helper hands back: a status byte, then the scene's dump or the reason.
 constexpr char kScene = 'S';
 constexpr char kRefused = 'R';
 
-void readInChild(const std::string& path, unsigned int flags, qelIsolatedWorker::Reply& reply)
+qelIsolatedWorker& reader()
 {
+    static qelIsolatedWorker helper(getHelperProgramPath(), {qelAssimpIsolatedReader::kService});
+    return helper;
+}
+
+}  // namespace
+
+void qelAssimpIsolatedReader::serve(const qelIsolatedService::Request& request,
+                                    qelIsolatedService::Reply& reply)
+{
+    const std::string_view bytes = request.bytes();
+    std::uint32_t flags = 0;
+    if (bytes.size() < sizeof flags)
+        throw std::runtime_error("the request names no file");
+    std::memcpy(&flags, bytes.data(), sizeof flags);
+    const std::string path(bytes.substr(sizeof flags));
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(path, flags);
     if (!scene) {
@@ -37,8 +55,6 @@ void readInChild(const std::string& path, unsigned int flags, qelIsolatedWorker:
     }
 }
 
-}  // namespace
-
 std::uint64_t qelAssimpIsolatedReader::getMemoryAllowance(const std::string& path)
 {
     std::error_code error;
@@ -50,12 +66,13 @@ const aiScene* qelAssimpIsolatedReader::read(Assimp::Importer& importer, const s
                                              unsigned int flags, std::string& reason)
 {
     const std::uint64_t allowance = getMemoryAllowance(path);
-    // A worker of its own for this file: the next file may be of another kind.
-    qelIsolatedWorker worker(
-        [&path, flags](std::string_view, const std::string&, qelIsolatedWorker::Reply& reply) {
-            readInChild(path, flags, reply);
-        });
-    const qelIsolatedWorker::Result result = worker.call({}, kMaxSeconds, allowance);
+    // The helper may have another working folder by the time it reads.
+    std::error_code error;
+    const std::string absolute = std::filesystem::absolute(path, error).string();
+    const std::uint32_t flagBits = flags;
+    std::string request(reinterpret_cast<const char*>(&flagBits), sizeof flagBits);
+    request += error ? path : absolute;
+    const qelIsolatedWorker::Result result = reader().call(request, kMaxSeconds, allowance);
     switch (result.outcome) {
     case qelIsolatedWorker::Outcome::NotStarted:
         reason = "cannot start the reader: " + result.text;
@@ -68,7 +85,7 @@ const aiScene* qelAssimpIsolatedReader::read(Assimp::Importer& importer, const s
         return nullptr;
     case qelIsolatedWorker::Outcome::OutOfMemory:
         reason = "Assimp's importer ran out of the memory it is allowed (" +
-                 qelIsolatedWorker::sizeText(allowance) + " for this file)";
+                 qelIsolatedWorker::sizeText(result.allowance) + " for this file)";
         return nullptr;
     case qelIsolatedWorker::Outcome::Failed:
         reason = "Assimp's importer failed: " + result.text;

@@ -3,21 +3,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <opencv2/imgcodecs.hpp>
-
+#include "qel/render/adoptImageMemory.h"
+#include "qel/render/qelImageDecoder.h"
 #include "qel/render/qelImageHeader.h"
-#include "qel/render/qelPsdImage.h"
-#include "qel/render/qelStbImage.h"
+#include "qel/util/getHelperProgramPath.h"
 #include "qel/util/qelFileReport.h"
 #include "qel/util/qelIsolatedWorker.h"
 #include "qel/util/qelStringUtil.h"
@@ -37,90 +35,87 @@ struct OpenFile
     }
 };
 
-// What the decoding worker hands back: 'I', rows, columns and type as 32-bit
-// integers, then the pixels row by row; or 'E' when OpenCV read nothing.
-constexpr char kImage = 'I';
-constexpr char kNothing = 'E';
+// What the helper may map while it reads a header, besides the file: the
+// header walk allocates next to nothing; the decoder's allowance comes once
+// the header says what the picture is.
+constexpr std::uint64_t kHeaderMemory = std::uint64_t(64) << 20;
 
-// A request is the file's bytes.
-void decodeRequest(std::string_view request, const std::string& tempFolder, qelIsolatedWorker::Reply& reply)
-{
-    // OpenCV spools the formats its decoders read only from files (Radiance
-    // HDR, DICOM) to a temporary file: into the worker's folder, removed with it.
-    if (!tempFolder.empty())
-        ::setenv("OPENCV_TEMP_PATH", tempFolder.c_str(), 1);
-    const cv::Mat encoded(1, static_cast<int>(request.size()), CV_8UC1, const_cast<char*>(request.data()));
-    const cv::Mat image = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
-    if (image.empty() || image.dims != 2) {
-        reply.write(&kNothing, 1);
-        return;
-    }
-    const std::int32_t shape[3] = {image.rows, image.cols, image.type()};
-    reply.write(&kImage, 1);
-    reply.write(shape, sizeof shape);
-    const std::size_t rowBytes = image.cols * image.elemSize();
-    if (image.isContinuous())
-        reply.write(image.data, rowBytes * static_cast<std::size_t>(image.rows));
-    else
-        for (int r = 0; r < image.rows; ++r)
-            reply.write(image.ptr(r), rowBytes);
-}
-
-// OpenCV's decoders run in a worker process kept for the program's life.
 qelIsolatedWorker& decoder()
 {
-    static qelIsolatedWorker worker(decodeRequest);
-    return worker;
+    static qelIsolatedWorker helper(getHelperProgramPath(), {qelImageDecoder::kService});
+    return helper;
 }
 
-// The image the worker handed back, checked against what the header claimed.
-cv::Mat takeImage(std::string_view message, const qelImageHeader& header, std::string& reason)
+// The picture of the helper's answer, kept in the memory file it came in.
+cv::Mat takePicture(const qelIsolatedWorker::Result& result, const std::string& who, std::string& note,
+                    std::string& reason)
 {
-    std::int32_t shape[3] = {0, 0, 0};
-    if (message.size() < 1 + sizeof shape || message[0] != kImage) {
-        reason =
-            std::string("OpenCV cannot decode the ") + header.formatName() + " data: the file is damaged";
+    const std::string unusable = who + " gave back no usable image";
+    qelImageDecoder::Answer answer;
+    if (result.size() < sizeof answer || !result.read(0, &answer, sizeof answer)) {
+        reason = unusable;
         return {};
     }
-    std::memcpy(shape, message.data() + 1, sizeof shape);
-    const int rows = shape[0], cols = shape[1], type = shape[2];
+    const int type = answer.type;
     const int channels = CV_MAT_CN(type);
     const bool knownType = type >= 0 && CV_MAT_DEPTH(type) <= CV_16F && channels >= 1 && channels <= 4;
-    const std::uint64_t pixels = std::uint64_t(std::max(rows, 0)) * std::uint64_t(std::max(cols, 0));
-    if (!knownType || rows <= 0 || cols <= 0 || pixels > header.pixels()) {
-        reason = "OpenCV's decoder gave back no usable image";
+    if (!knownType || answer.rows <= 0 || answer.columns <= 0 ||
+        std::uint64_t(answer.rows) * std::uint64_t(answer.columns) > qelImageHeader::kMaxPixels ||
+        answer.pixelsAt() + std::uint64_t(answer.rows) * std::uint64_t(answer.columns) * CV_ELEM_SIZE(type) !=
+            result.size()) {
+        reason = unusable;
         return {};
     }
-    cv::Mat image(rows, cols, type);
-    if (message.size() - 1 - sizeof shape != image.total() * image.elemSize()) {
-        reason = "OpenCV's decoder gave back no usable image";
+    note.resize(answer.noteBytes);
+    if (!result.read(sizeof answer, note.data(), note.size())) {
+        reason = unusable;
         return {};
     }
-    std::memcpy(image.data, message.data() + 1 + sizeof shape, image.total() * image.elemSize());
-    return image;
+    // Mapped shared and writable, the helper's memory file is the picture's
+    // memory: no copy, and changes in place stay in it.
+    const std::size_t size = static_cast<std::size_t>(result.size());
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, result.descriptor(), 0);
+    if (mapped == MAP_FAILED) {
+        reason = std::string("the picture cannot be mapped: ") + std::strerror(errno);
+        return {};
+    }
+    return adoptImageMemory(answer.rows, answer.columns, type, static_cast<char*>(mapped) + answer.pixelsAt(),
+                            [mapped, size] { ::munmap(mapped, size); });
 }
 
-// The bytes go to the worker as the open file they were read from, when there is one.
-cv::Mat decodeWithOpenCV(const unsigned char* bytes, std::size_t size, int file, const qelImageHeader& header,
-                         std::string& reason)
+// The helper's reading of the `size` bytes of `file`, or of `bytes` when
+// there is no file; `start` is their start, at least their signature.
+cv::Mat readInHelper(const unsigned char* start, const unsigned char* bytes, std::size_t size, int file,
+                     const std::string& name, std::string& reason)
 {
-    const std::uint64_t memory = qelImageFile::getDecodeMemory(header.pixels(), header.bytesPerPixel);
+    qelImageHeader signature;
+    signature.format = qelImageHeader::recognize(start, std::min(size, qelImageHeader::kSignatureBytes));
+    if (signature.format == qelImageHeader::Format::Unknown) {
+        reason = "it is no image of a format this program reads";
+        return {};
+    }
     const qelIsolatedWorker::Result result =
-        file >= 0 ? decoder().call(file, size, qelImageFile::kMaxDecodeSeconds, memory)
+        file >= 0 ? decoder().call(file, size, qelImageFile::kMaxDecodeSeconds, kHeaderMemory + size)
                   : decoder().call(std::string_view(reinterpret_cast<const char*>(bytes), size),
-                                   qelImageFile::kMaxDecodeSeconds, memory);
-    const std::string who = std::string("OpenCV's ") + header.formatName() + " decoder";
+                                   qelImageFile::kMaxDecodeSeconds, kHeaderMemory + size);
+    const std::string who = signature.decoderName();
     switch (result.outcome) {
-    case qelIsolatedWorker::Outcome::Done:
-        return takeImage(result.bytes(), header, reason);
+    case qelIsolatedWorker::Outcome::Done: {
+        std::string note;
+        const cv::Mat image = takePicture(result, who, note, reason);
+        if (!image.empty() && !note.empty())
+            qelFileReport::note(name + " " + note);
+        return image;
+    }
+    case qelIsolatedWorker::Outcome::Failed:
+        reason = result.text;
+        break;
     case qelIsolatedWorker::Outcome::NotStarted:
         reason = "the decoder cannot be started: " + result.text;
         break;
-    case qelIsolatedWorker::Outcome::Failed:
-        reason = who + " failed: " + result.text;
-        break;
     case qelIsolatedWorker::Outcome::OutOfMemory:
-        reason = who + " ran out of the memory it is allowed (" + qelIsolatedWorker::sizeText(memory) + ")";
+        reason = who + " ran out of the memory it is allowed (" +
+                 qelIsolatedWorker::sizeText(result.allowance) + ")";
         break;
     case qelIsolatedWorker::Outcome::Crashed:
         reason = who + " crashed on it (" + result.text + ")";
@@ -133,28 +128,8 @@ cv::Mat decodeWithOpenCV(const unsigned char* bytes, std::size_t size, int file,
     return {};
 }
 
-cv::Mat decodeBytes(const unsigned char* bytes, std::size_t size, int file, const std::string& name,
-                    std::string& reason)
-{
-    const qelImageHeader header = qelImageHeader::inspect(bytes, size);
-    if (!header.isAccepted()) {
-        reason = header.reason;
-        return {};
-    }
-    cv::Mat image;
-    if (header.format == qelImageHeader::Format::Psd)
-        image = qelPsdImage::decode(bytes, size, reason);
-    else if (header.isReadHere())
-        image = qelStbImage::decode(bytes, size, header.format, reason);
-    else
-        image = decodeWithOpenCV(bytes, size, file, header, reason);
-    if (!image.empty() && !header.note.empty())
-        qelFileReport::note(name + " " + header.note);
-    return image;
-}
-
-// Runs a reading so that nothing it throws (OpenCV's conversions, an
-// allocation the machine refuses) leaves it: a throw is a refusal.
+// Runs a reading so that nothing it throws (an allocation the machine
+// refuses) leaves it: a throw is a refusal.
 cv::Mat guarded(const std::function<cv::Mat()>& reading, std::string& reason)
 {
     try {
@@ -190,23 +165,23 @@ cv::Mat readFile(const std::string& path, std::string& reason)
         reason = std::string("the file cannot be opened: ") + std::strerror(errno);
         return {};
     }
+    if (info.st_size == 0) {
+        reason = "it holds no bytes";
+        return {};
+    }
     if (info.st_size > static_cast<off_t>(INT_MAX)) {
         reason = "the file is too large to read as an image (" + std::to_string(info.st_size) + " bytes)";
         return {};
     }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            reason = "the file cannot be read to its end";
-            return {};
-        }
-        done += static_cast<std::size_t>(n);
+    // Only the signature is read here, for the decoder's name: the helper reads the rest.
+    unsigned char signature[qelImageHeader::kSignatureBytes] = {};
+    const std::size_t size = static_cast<std::size_t>(info.st_size);
+    if (::pread(file, signature, std::min(size, sizeof signature), 0) !=
+        static_cast<ssize_t>(std::min(size, sizeof signature))) {
+        reason = "the file cannot be read";
+        return {};
     }
-    return decodeBytes(bytes.data(), bytes.size(), file, "the image '" + path + "'", reason);
+    return readInHelper(signature, nullptr, size, file, "the image '" + path + "'", reason);
 }
 
 }  // namespace
@@ -218,17 +193,15 @@ cv::Mat qelImageFile::read(const std::string& path, std::string& reason)
 
 cv::Mat qelImageFile::decode(const unsigned char* bytes, std::size_t size, std::string& reason)
 {
+    if (!bytes || size == 0) {
+        reason = "it holds no bytes";
+        return {};
+    }
     if (size > static_cast<std::size_t>(INT_MAX)) {
         reason = "it is too large to read as an image (" + std::to_string(size) + " bytes)";
         return {};
     }
-    return guarded([&] { return decodeBytes(bytes, size, -1, "an embedded image", reason); }, reason);
-}
-
-std::uint64_t qelImageFile::getDecodeMemory(std::uint64_t pixels, int bytesPerPixel)
-{
-    // The decoded image, the copy handed back and the decoder's own buffers.
-    return (std::uint64_t(256) << 20) + 4 * pixels * std::uint64_t(std::max(bytesPerPixel, 1));
+    return guarded([&] { return readInHelper(bytes, bytes, size, -1, "an embedded image", reason); }, reason);
 }
 
 const std::vector<std::string>& qelImageFile::getExtraExtensions()

@@ -1,21 +1,20 @@
 #pragma once
 // Image files read for textures and pictures, from anywhere: a model names
-// its textures, and a user opens pictures found on the web. The header is
-// read first (qelImageHeader), and a file it refuses never reaches a decoder.
-// TGA, GIF and Softimage PIC are read by stb_image and PSD by our own reader,
-// in this process, behind checks that hold them to the file's bytes. What
-// OpenCV reads (PNG, JPEG, BMP, PNM, PFM, TIFF, WebP, JPEG 2000, Sun raster,
-// Radiance HDR, DICOM) it decodes in a worker process: its codecs come from
-// many libraries that we cannot mend, and GDCM's DICOM decoder aborts on
-// damaged files, so a fault of theirs costs the image, not the program. The
-// worker is kept for the program's life (forking a program that holds large
-// meshes for every image would cost tens of milliseconds each) and started
-// anew after a fault.
-// Either way the caller gets what cv::imread(path, IMREAD_UNCHANGED) would
-// give: grey, BGR or BGRA, of 8 or more bits a channel. Nothing is thrown.
+// its textures, and a user opens pictures found on the web. Every decoder of
+// their bytes, stb_image and our PSD reader as well as OpenCV's codecs (which
+// come from many libraries that we cannot mend, and GDCM's DICOM decoder
+// aborts on damaged files), runs in the helper program's image service
+// (qelImageDecoder), behind the checks of the file's header, under a time
+// limit and a memory limit fitted to the picture: a fault, a hang or a
+// runaway allocation costs the picture, not the program, and the program
+// takes no more memory than the picture itself, which it keeps where the
+// helper wrote it. The helper is started at the first read and kept, and
+// started anew after a fault.
+// The caller gets what cv::imread(path, IMREAD_UNCHANGED) would give: grey,
+// BGR or BGRA, of 8 or more bits a channel. Nothing is thrown.
 #include <cstddef>
-#include <cstdint>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -25,7 +24,7 @@ namespace QVD {
 class qelImageFile
 {
 public:
-    // Longest OpenCV's decoders may take for one image.
+    // Longest the helper may take for one image.
     static constexpr int kMaxDecodeSeconds = 60;
 
     // The image with all its channels. Empty, with why in `reason`, when the
@@ -38,10 +37,6 @@ public:
     // The same from the bytes of an image file held in memory (a texture a
     // model file embeds).
     static cv::Mat decode(const unsigned char* bytes, std::size_t size, std::string& reason);
-
-    // The address space OpenCV's decoder may map for an image of these many
-    // pixels of these many bytes.
-    static std::uint64_t getDecodeMemory(std::uint64_t pixels, int bytesPerPixel);
 
     // The extensions (lower case, no dot) of the image formats read beyond
     // those of qelImageUtil::getSupportedImageExtensions.

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qel/render/qelImageFormats.h"
 
@@ -20,15 +22,48 @@ constexpr double kLzwBytesPerByte = 4096.0 / 1.5;
 constexpr double kPackBitsBytesPerByte = 64.0;
 // A JPEG scan gives each 8 by 8 block of a component one bit at the least.
 constexpr double kJpegPixelsPerByte = 8.0 * 64.0;
+// Encoders write a dozen scans or so (libjpeg's progression ten for colour);
+// each of them costs a pass over the image.
+constexpr std::uint64_t kMaxJpegScans = 100;
 
-// Finds "\xff\xd9" (a JPEG's or a JPEG 2000 codestream's end) at or after `from`.
-bool hasEndMarker(const qelByteReader& in, std::size_t from)
+// A JPEG's scans and the bytes of their entropy-coded data, from the marker
+// at the reader's position to the end of image; false when the file ends
+// first. Progressive decoding goes over every block of the image for each
+// scan, however few bytes the scan has, so the count of scans bounds the
+// time a file may take.
+bool walkJpegScans(qelByteReader& in, std::uint64_t& scans, std::uint64_t& coded)
 {
     const unsigned char* b = in.data();
-    for (std::size_t i = from; i + 1 < in.size(); ++i)
-        if (b[i] == 0xff && b[i + 1] == 0xd9)
+    const std::size_t n = in.size();
+    std::size_t i = in.at();
+    for (;;) {
+        while (i < n && b[i] == 0xff)
+            ++i;
+        if (i >= n)
+            return false;
+        const int marker = b[i++];
+        if (marker == 0xd9)
             return true;
-    return false;
+        if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            continue;
+        if (i + 2 > n)
+            return false;
+        const std::size_t length = std::size_t(b[i]) << 8 | b[i + 1];
+        if (length < 2 || length > n - i)
+            return false;
+        i += length;
+        if (marker != 0xda)
+            continue;
+        ++scans;
+        // Entropy-coded bytes up to the next marker: 0xff is followed by 0
+        // (a stuffed byte) or a restart marker within them.
+        const std::size_t start = i;
+        while (i + 1 < n && !(b[i] == 0xff && b[i + 1] != 0 && (b[i + 1] < 0xd0 || b[i + 1] > 0xd7)))
+            ++i;
+        if (i + 1 >= n)
+            return false;
+        coded += i - start;
+    }
 }
 
 }  // namespace
@@ -69,7 +104,7 @@ void inspectPng(qelByteReader& in, qelImageHeader& header)
         if (isEnd)
             break;
     }
-    header.boundBy(kDeflateBytesPerByte * 8.0 / bitsPerPixel, imageData, in.size());
+    header.boundBy(kDeflateBytesPerByte * 8.0 / bitsPerPixel, imageData);
 }
 
 void inspectJpeg(qelByteReader& in, qelImageHeader& header)
@@ -134,13 +169,27 @@ void inspectJpeg(qelByteReader& in, qelImageHeader& header)
                 const double rows = std::ceil(std::ceil(double(height) * factors[c][1] / maxV) / 8.0);
                 blocks += columns * rows;
             }
-            // Pixels per bit of the scan, eight bits a byte.
-            header.bytesPerPixel = 4;
+            // OpenCV gives grey for one component, BGR for the others.
+            header.bytesPerPixel = components == 1 ? 1 : 3;
             in.seek(segment + length);
-            const double pixelsPerByte = 8.0 * static_cast<double>(header.pixels()) / blocks;
-            header.boundBy(std::min(pixelsPerByte, kJpegPixelsPerByte), in.left(), in.size());
-            if (!hasEndMarker(in, in.at()))
+            std::uint64_t scans = 0, coded = 0;
+            if (!walkJpegScans(in, scans, coded)) {
                 header.cutShort();
+                return;
+            }
+            if (scans == 0) {
+                header.refuse("the JPEG file ends before its image");
+                return;
+            }
+            if (scans > kMaxJpegScans) {
+                header.refuse("its JPEG data has " + std::to_string(scans) +
+                              " scans, where encoders write a dozen; " + std::to_string(kMaxJpegScans) +
+                              " at most are read");
+                return;
+            }
+            // Pixels per bit of the scans, eight bits a byte.
+            const double pixelsPerByte = 8.0 * static_cast<double>(header.pixels()) / blocks;
+            header.boundBy(std::min(pixelsPerByte, kJpegPixelsPerByte), coded);
             return;
         }
         if (marker == 0xda) {
@@ -193,6 +242,33 @@ std::uint32_t tiffTypeSize(std::uint32_t type)
         return 8;
     default:
         return 0;
+    }
+}
+
+// The tags whose values make the picture, as a refusal names them; null for others.
+const char* tiffTagName(std::uint64_t tag)
+{
+    switch (tag) {
+    case 256:
+        return "the image width";
+    case 257:
+        return "the image height";
+    case 258:
+        return "the bits per sample";
+    case 259:
+        return "the compression";
+    case 273:
+        return "the strip offsets";
+    case 277:
+        return "the samples per pixel";
+    case 279:
+        return "the strip byte counts";
+    case 324:
+        return "the tile offsets";
+    case 325:
+        return "the tile byte counts";
+    default:
+        return nullptr;
     }
 }
 
@@ -275,10 +351,20 @@ void inspectTiff(qelByteReader& in, qelImageHeader& header)
     }
     std::uint64_t width = 0, height = 0, compression = 1, samples = 1;
     TiffEntry bits, offsets, counts;
+    // Libraries differ in which of two entries of a tag they take, so a
+    // header that gives one twice is not read.
+    std::vector<std::uint64_t> seen;
     for (std::uint64_t i = 0; i < entries; ++i) {
         const std::uint64_t tag = tiff.u16();
         const TiffEntry entry = tiff.entry();
         const std::size_t next = in.at();
+        if (const char* what = tiffTagName(tag)) {
+            if (std::find(seen.begin(), seen.end(), tag) != seen.end()) {
+                header.refuse(std::string("its TIFF directory gives ") + what + " twice");
+                return;
+            }
+            seen.push_back(tag);
+        }
         switch (tag) {
         case 256:
             width = tiff.first(entry, 0);
@@ -326,8 +412,9 @@ void inspectTiff(qelByteReader& in, qelImageHeader& header)
         header.refuse("its TIFF directory does not say where the pixels are");
         return;
     }
-    // Every strip or tile must lie in the file.
-    std::uint64_t data = 0;
+    // Every strip or tile must lie in the file; bytes that several of them
+    // point at carry pixels once.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
     for (std::uint64_t i = 0; i < offsets.count; ++i) {
         const std::uint64_t at = tiff.value(offsets, i);
         const std::uint64_t count =
@@ -336,7 +423,14 @@ void inspectTiff(qelByteReader& in, qelImageHeader& header)
             header.cutShort();
             return;
         }
-        data += count;
+        extents.emplace_back(at, at + count);
+    }
+    std::sort(extents.begin(), extents.end());
+    std::uint64_t data = 0, covered = 0;
+    for (const auto& [from, to] : extents) {
+        if (to > covered)
+            data += to - std::max(from, covered);
+        covered = std::max(covered, to);
     }
     double bytesPerByte = static_cast<double>(qelImageHeader::kMaxPixelsPerByte);
     switch (compression) {
@@ -355,12 +449,12 @@ void inspectTiff(qelByteReader& in, qelImageHeader& header)
         break;
     case 6:
     case 7:
-        header.boundBy(kJpegPixelsPerByte, data, in.size());
+        header.boundBy(kJpegPixelsPerByte, data);
         return;
     default:
         break;
     }
-    header.boundBy(bytesPerByte * 8.0 / static_cast<double>(bitsPerPixel), data, in.size());
+    header.boundBy(bytesPerByte * 8.0 / static_cast<double>(bitsPerPixel), data);
 }
 
 void inspectWebP(qelByteReader& in, qelImageHeader& header)
@@ -371,6 +465,8 @@ void inspectWebP(qelByteReader& in, qelImageHeader& header)
         header.cutShort();
         return;
     }
+    // What follows the RIFF data (padding, anything) is not the picture's.
+    const std::uint64_t end = 8 + riff;
     in.seek(12);
     std::uint64_t width = 0, height = 0;
     if (in.startsWith("VP8 ", 4)) {
@@ -403,15 +499,90 @@ void inspectWebP(qelByteReader& in, qelImageHeader& header)
         header.cutShort();
         return;
     }
-    if (header.claimSize(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height)))
-        header.boundBy(static_cast<double>(qelImageHeader::kMaxPixelsPerByte), in.size() - 20, in.size());
+    if (!header.claimSize(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height)))
+        return;
+    // The chunks that carry pixels: the picture's, its alpha's, an animation's frames.
+    std::uint64_t data = 0;
+    for (std::uint64_t at = 12; at + 8 <= end;) {
+        in.seek(static_cast<std::size_t>(at));
+        const bool pixels = in.startsWith("VP8 ", 4) || in.startsWith("VP8L", 4) ||
+                            in.startsWith("ALPH", 4) || in.startsWith("ANMF", 4);
+        in.skip(4);
+        const std::uint64_t size = in.u32le();
+        if (size > end - at - 8) {
+            header.cutShort();
+            return;
+        }
+        if (pixels)
+            data += size;
+        at += 8 + size + (size & 1);
+    }
+    header.boundBy(static_cast<double>(qelImageHeader::kMaxPixelsPerByte), data);
 }
+
+namespace {
+
+constexpr std::uint64_t kDamagedTiles = ~std::uint64_t(0);
+
+// The bytes of a JPEG 2000 codestream's tile-parts that carry pixels (from
+// each one's start of data to its end), not its headers or comments; the
+// codestream runs from `stream` to its end-of-codestream marker at `end`.
+// kDamagedTiles when its markers do not chain up.
+std::uint64_t tileData(qelByteReader& in, std::size_t stream, std::size_t end)
+{
+    // The main header's segments, up to the first tile-part.
+    std::size_t at = stream + 2;
+    for (;;) {
+        in.seek(at);
+        const std::uint32_t marker = in.u16be();
+        if (in.ranOut() || at + 4 > end)
+            return kDamagedTiles;
+        if (marker == 0xff90)
+            break;
+        at += 2 + in.u16be();
+    }
+    std::uint64_t data = 0;
+    while (at < end) {
+        in.seek(at);
+        const std::uint32_t marker = in.u16be();
+        const std::uint32_t length = in.u16be();
+        in.skip(2);  // the tile's index
+        const std::uint32_t partLength = in.u32be();
+        if (marker != 0xff90 || in.ranOut() || length < 10)
+            return kDamagedTiles;
+        // A tile-part of length 0 runs to the end of the codestream.
+        const std::size_t partEnd = partLength == 0 ? end : at + partLength;
+        if (partEnd > end || partEnd < at + 2 + length)
+            return kDamagedTiles;
+        // The tile-part's header, up to its start of data.
+        std::size_t segment = at + 2 + length;
+        for (;;) {
+            if (segment + 2 > partEnd)
+                return kDamagedTiles;
+            in.seek(segment);
+            if (in.u16be() == 0xff93)
+                break;
+            segment += 2 + in.u16be();
+        }
+        data += partEnd - (segment + 2);
+        at = partEnd;
+    }
+    return data;
+}
+
+}  // namespace
 
 void inspectJpeg2000(qelByteReader& in, qelImageHeader& header)
 {
-    // A JP2 file holds its codestream in a "jp2c" box; a bare codestream starts with it.
+    // A JP2 file holds its codestream in a "jp2c" box; a bare codestream
+    // starts with it and ends at its last end-of-codestream marker, whatever
+    // follows.
     std::size_t stream = 0, streamEnd = in.size();
-    if (!in.startsWith("\xff\x4f", 2)) {
+    if (in.startsWith("\xff\x4f", 2)) {
+        const unsigned char* b = in.data();
+        while (streamEnd >= 2 && !(b[streamEnd - 2] == 0xff && b[streamEnd - 1] == 0xd9))
+            --streamEnd;
+    } else {
         bool found = false;
         in.seek(0);
         while (in.left() >= 8 && !found) {
@@ -465,10 +636,17 @@ void inspectJpeg2000(qelByteReader& in, qelImageHeader& header)
                        static_cast<std::int64_t>(ySize) - static_cast<std::int64_t>(yOffset)))
         return;
     header.bytesPerPixel = std::min(4, std::max(components, 1)) * (depth > 8 ? 2 : 1);
-    header.boundBy(static_cast<double>(qelImageHeader::kMaxPixelsPerByte), streamEnd - stream, in.size());
     const unsigned char* b = in.data();
-    if (streamEnd < stream + 2 || b[streamEnd - 2] != 0xff || b[streamEnd - 1] != 0xd9)
+    if (streamEnd < stream + 2 || b[streamEnd - 2] != 0xff || b[streamEnd - 1] != 0xd9) {
         header.cutShort();
+        return;
+    }
+    const std::uint64_t data = tileData(in, stream, streamEnd - 2);
+    if (data == kDamagedTiles) {
+        header.refuse("its JPEG 2000 tile-parts are damaged");
+        return;
+    }
+    header.boundBy(static_cast<double>(qelImageHeader::kMaxPixelsPerByte), data);
 }
 
 namespace {
@@ -684,8 +862,7 @@ void inspectDicom(qelByteReader& in, qelImageHeader& header)
         return;
     }
     if (walker.encapsulated) {
-        header.boundBy(static_cast<double>(qelImageHeader::kMaxPixelsPerByte), in.at() - walker.pixelsAt,
-                       in.size());
+        header.boundBy(static_cast<double>(qelImageHeader::kMaxPixelsPerByte), in.at() - walker.pixelsAt);
         return;
     }
     const std::uint64_t needed = header.pixels() * walker.samples * walker.bitsAllocated / 8;

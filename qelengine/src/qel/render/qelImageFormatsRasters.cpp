@@ -97,13 +97,13 @@ void inspectBmp(qelByteReader& in, qelImageHeader& header)
     const std::uint64_t dataBytes = pixelsAt < in.size() ? in.size() - pixelsAt : 0;
     if (compression == 1 || compression == 2) {
         // A run of 255 pixels in two bytes.
-        header.boundBy(255.0 / 2.0, dataBytes, in.size());
+        header.boundBy(255.0 / 2.0, dataBytes);
     } else if (compression == 0 || compression == 3 || compression == 6) {
         const std::uint64_t rowBytes = (std::uint64_t(header.width) * bits + 31) / 32 * 4;
         needBytes(in, static_cast<std::size_t>(std::min<std::uint64_t>(pixelsAt, SIZE_MAX)),
                   rowBytes * std::uint64_t(header.height), header);
     } else {
-        header.boundBy(static_cast<double>(qelImageHeader::kMaxPixelsPerByte), dataBytes, in.size());
+        header.boundBy(static_cast<double>(qelImageHeader::kMaxPixelsPerByte), dataBytes);
     }
 }
 
@@ -163,11 +163,11 @@ void inspectPnm(qelByteReader& in, qelImageHeader& header)
     const std::uint64_t pixels = header.pixels();
     switch (kind) {
     case 1:
-        header.boundBy(1.0, in.left(), in.size());
+        header.boundBy(1.0, in.left());
         break;
     case 2:
     case 3:
-        header.boundBy(1.0 / static_cast<double>(channels), in.left(), in.size());
+        header.boundBy(1.0 / static_cast<double>(channels), in.left());
         break;
     case 4:
         needBytes(in, in.at(), (std::uint64_t(header.width) + 7) / 8 * std::uint64_t(header.height), header);
@@ -224,7 +224,7 @@ void inspectSunRaster(qelByteReader& in, qelImageHeader& header)
         header.cutShort();
     } else if (type == 2) {
         // A run of 256 bytes in three.
-        header.boundBy(256.0 / 3.0 * 8.0 / depth, dataBytes, in.size());
+        header.boundBy(256.0 / 3.0 * 8.0 / depth, dataBytes);
     } else {
         const std::uint64_t rowBytes = (std::uint64_t(width) * depth + 15) / 16 * 2;
         needBytes(in, static_cast<std::size_t>(pixelsAt), rowBytes * height, header);
@@ -387,7 +387,7 @@ void inspectTga(qelByteReader& in, qelImageHeader& header)
         return;
     }
     // A packet of 128 pixels: its count byte and one pixel.
-    header.boundBy(128.0 / double(1 + pixelBytes), in.size() - at, in.size());
+    header.boundBy(128.0 / double(1 + pixelBytes), in.size() - at);
 }
 
 void inspectPic(qelByteReader& in, qelImageHeader& header)
@@ -427,7 +427,7 @@ void inspectPic(qelByteReader& in, qelImageHeader& header)
         packets.push_back({type, __builtin_popcount(static_cast<unsigned>(channel) & 0xf0)});
     }
     // Its densest code: a run of 65535 pixels in 4 bytes.
-    header.boundBy(65535.0 / 4.0, in.left(), in.size());
+    header.boundBy(65535.0 / 4.0, in.left());
     if (!header.isAccepted())
         return;
     // Every row of every packet, counting only, so that a file cut short is
@@ -475,11 +475,11 @@ void inspectPic(qelByteReader& in, qelImageHeader& header)
 void inspectGif(qelByteReader& in, qelImageHeader& header)
 {
     in.seek(6);
-    const std::uint32_t width = in.u16le();
-    const std::uint32_t height = in.u16le();
+    const std::uint32_t screenWidth = in.u16le();
+    const std::uint32_t screenHeight = in.u16le();
     const int flags = in.u8();
     in.skip(2);
-    if (!claimReadSize(in, header, width, height))
+    if (!claimReadSize(in, header, screenWidth, screenHeight))
         return;
     header.bytesPerPixel = 4;
     if (flags & 0x80)
@@ -488,11 +488,7 @@ void inspectGif(qelByteReader& in, qelImageHeader& header)
         header.cutShort();
         return;
     }
-    // LZW gives at most 4096 pixels for a code of 12 bits.
-    header.boundBy(4096.0 / 1.5, in.left(), in.size());
-    if (!header.isAccepted())
-        return;
-    // The blocks up to the first image, as stb_image reads them.
+    // The blocks up to the first picture, as stb_image reads them.
     for (;;) {
         const int tag = in.u8();
         if (in.ranOut()) {
@@ -509,10 +505,19 @@ void inspectGif(qelByteReader& in, qelImageHeader& header)
             header.refuse("the GIF file's blocks are damaged");
             return;
         }
-        in.u8();  // the extension's label
+        const int label = in.u8();
+        const std::size_t blocks = in.at();
+        // stb_image reads a graphic control block of another size as the end of its extension.
+        if (label == 0xf9 && in.u8() != 4 && !in.ranOut()) {
+            header.refuse("its GIF graphic control block is " + std::to_string(in.data()[blocks]) +
+                          " bytes long, where it has 4");
+            return;
+        }
+        in.seek(blocks);
         for (int length = in.u8(); length != 0 && !in.ranOut(); length = in.u8())
             in.skip(std::uint64_t(length));
     }
+    header.pictureAt = in.at() - 1;
     const std::uint32_t left = in.u16le(), top = in.u16le();
     const std::uint32_t imageWidth = in.u16le(), imageHeight = in.u16le();
     const int imageFlags = in.u8();
@@ -523,10 +528,14 @@ void inspectGif(qelByteReader& in, qelImageHeader& header)
         header.cutShort();
         return;
     }
-    if (left + imageWidth > width || top + imageHeight > height) {
+    if (left + imageWidth > screenWidth || top + imageHeight > screenHeight) {
         header.refuse("the GIF image lies outside its screen");
         return;
     }
+    // The picture is what is read: what a larger screen holds around it on
+    // the first frame carries no pixels.
+    if (!header.claimSize(imageWidth, imageHeight))
+        return;
     if (!(flags & 0x80) && !(imageFlags & 0x80)) {
         header.refuse("the GIF image has no colour table");
         return;
@@ -535,6 +544,22 @@ void inspectGif(qelByteReader& in, qelImageHeader& header)
         header.refuse("the GIF image's code size of " + std::to_string(codeSize) + " bits is not valid");
         return;
     }
+    // Its data blocks, the only bytes that carry its pixels: LZW gives at
+    // most 4096 pixels for a code of 12 bits.
+    const std::size_t data = in.at();
+    std::uint64_t dataBytes = 0;
+    for (int length = in.u8(); length != 0 && !in.ranOut(); length = in.u8()) {
+        in.skip(std::uint64_t(length));
+        dataBytes += std::uint64_t(length);
+    }
+    if (in.ranOut()) {
+        header.cutShort();
+        return;
+    }
+    header.boundBy(4096.0 / 1.5, dataBytes);
+    if (!header.isAccepted())
+        return;
+    in.seek(data);
     // The LZW codes, to count the pixels they give.
     const std::uint64_t wanted = std::uint64_t(imageWidth) * imageHeight;
     std::vector<std::uint32_t> lengths(8193, 1);

@@ -1,5 +1,6 @@
 #include "qel/render/qelImageHeader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "qel/render/qelImageFormats.h"
@@ -67,6 +68,13 @@ bool imageformats::claimReadSize(const qelByteReader& in, qelImageHeader& header
     return header.claimSize(width, height);
 }
 
+qelImageHeader::Format qelImageHeader::recognize(const unsigned char* bytes, std::size_t size)
+{
+    if (!bytes || size == 0)
+        return Format::Unknown;
+    return formatOf(qelByteReader(bytes, std::min(size, kSignatureBytes)));
+}
+
 qelImageHeader qelImageHeader::inspect(const unsigned char* bytes, std::size_t size)
 {
     qelImageHeader header;
@@ -75,7 +83,7 @@ qelImageHeader qelImageHeader::inspect(const unsigned char* bytes, std::size_t s
         return header;
     }
     qelByteReader in(bytes, size);
-    header.format = formatOf(in);
+    header.format = recognize(bytes, size);
     switch (header.format) {
     case Format::Unknown:
         header.reason = "it is no image of a format this program reads";
@@ -168,6 +176,13 @@ const char* qelImageHeader::formatName() const
     return "unknown";
 }
 
+std::string qelImageHeader::decoderName() const
+{
+    if (format == Format::Psd)
+        return "the PSD reader";
+    return std::string(isReadByOpenCV() ? "OpenCV's " : "stb_image's ") + formatName() + " decoder";
+}
+
 bool qelImageHeader::claimSize(std::int64_t claimedWidth, std::int64_t claimedHeight)
 {
     if (!reason.empty())
@@ -189,7 +204,7 @@ bool qelImageHeader::claimSize(std::int64_t claimedWidth, std::int64_t claimedHe
     return true;
 }
 
-void qelImageHeader::boundBy(double pixelsPerByte, std::uint64_t bytes, std::size_t fileSize)
+void qelImageHeader::boundBy(double pixelsPerByte, std::uint64_t bytes)
 {
     if (!reason.empty())
         return;
@@ -197,7 +212,7 @@ void qelImageHeader::boundBy(double pixelsPerByte, std::uint64_t bytes, std::siz
         pixelsPerByte = static_cast<double>(kMaxPixelsPerByte);
     if (static_cast<double>(pixels()) > pixelsPerByte * static_cast<double>(bytes))
         reason = "it claims " + std::to_string(width) + " by " + std::to_string(height) +
-                 " pixels, more than its " + std::to_string(fileSize) + " bytes can hold";
+                 " pixels, more than its " + std::to_string(bytes) + " bytes of pixel data can hold";
 }
 
 void qelImageHeader::cutShort()

@@ -46,6 +46,10 @@ public:
 
     // Reads the header of the image file in `bytes`.
     static qelImageHeader inspect(const unsigned char* bytes, std::size_t size);
+    // The format the file's signature names, from its first kSignatureBytes
+    // bytes (or all of a shorter file); Unknown when none does.
+    static Format recognize(const unsigned char* bytes, std::size_t size);
+    static constexpr std::size_t kSignatureBytes = 132;
 
     Format format = Format::Unknown;
     int width = 0;
@@ -56,24 +60,30 @@ public:
     std::string reason;
     // Something the user should know of a file that is decoded all the same.
     std::string note;
+    // A GIF: where the descriptor of its first picture is. The picture is read
+    // alone, at its own size, however large the screen the file lays it on.
+    std::size_t pictureAt = 0;
 
     bool isAccepted() const { return reason.empty(); }
-    // Whether the decoders of this process read the format (stb_image and
-    // our own); the others are OpenCV's.
-    bool isReadHere() const
+    // Whether OpenCV decodes the format; stb_image reads TGA, GIF and PIC, our own reader PSD.
+    bool isReadByOpenCV() const
     {
-        return format == Format::Gif || format == Format::Psd || format == Format::Pic ||
-               format == Format::Tga;
+        return format != Format::Gif && format != Format::Psd && format != Format::Pic &&
+               format != Format::Tga;
     }
     // "PNG", "JPEG", ...
     const char* formatName() const;
+    // Who decodes the format, as a refusal names it: "OpenCV's PNG decoder",
+    // "stb_image's GIF decoder", "the PSD reader".
+    std::string decoderName() const;
 
     // The checks every format's reader makes, each setting `reason` unless
     // one is set already. The claimed size: neither side 0 nor more than
     // kMaxPixels in all.
     bool claimSize(std::int64_t width, std::int64_t height);
-    // Pixels that `bytes` after the header can hold at `pixelsPerByte`.
-    void boundBy(double pixelsPerByte, std::uint64_t bytes, std::size_t fileSize);
+    // Pixels that the `bytes` of the file that carry pixels (not its
+    // comments, padding or other metadata) can hold at `pixelsPerByte`.
+    void boundBy(double pixelsPerByte, std::uint64_t bytes);
     // The pixel data ends before the image does.
     void cutShort();
     // Neither decoder reads the file, for `why`.

@@ -105,7 +105,7 @@ void qelPsdImage::readLayout(qelByteReader& in, Layout& layout, qelImageHeader& 
         header.cutShort();
         return;
     }
-    header.boundBy(kPackBitsBytesPerByte / (layout.bytesPerSample * layout.readChannels), packed, in.size());
+    header.boundBy(kPackBitsBytesPerByte / (layout.bytesPerSample * layout.readChannels), packed);
 }
 
 cv::Mat qelPsdImage::decode(const unsigned char* bytes, std::size_t size, std::string& reason)

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
-#include <opencv2/imgproc.hpp>
+#include <opencv2/core.hpp>
+
+#include "qel/render/adoptImageMemory.h"
 
 // The implementation of Debian's stb_image header, with its functions static
 // to this file: only its TGA, GIF and PIC readers, reading from memory.
@@ -27,13 +31,15 @@ namespace QVD {
 
 namespace {
 
-// The file's bytes as stb_image reads them through its callbacks.
+// The file's bytes as stb_image reads them through its callbacks, with a few
+// of them read as others (a GIF's screen cut to its picture).
 struct Source
 {
     const unsigned char* bytes;
     std::size_t size;
     std::size_t at;
     bool pastEnd;
+    std::vector<std::pair<std::size_t, unsigned char>> replaced;
 };
 
 int readBytes(void* user, char* data, int wanted)
@@ -46,6 +52,9 @@ int readBytes(void* user, char* data, int wanted)
     }
     const std::size_t n = std::min(left, static_cast<std::size_t>(std::max(wanted, 0)));
     std::copy(s.bytes + s.at, s.bytes + s.at + n, data);
+    for (const auto& [at, byte] : s.replaced)
+        if (at >= s.at && at < s.at + n)
+            data[at - s.at] = static_cast<char>(byte);
     s.at += n;
     return static_cast<int>(n);
 }
@@ -69,25 +78,56 @@ int atEnd(void* user)
     return s.at >= s.size;
 }
 
+// A GIF's logical screen becomes its first picture's extent, and the picture
+// moves to the screen's corner: stb_image allocates three buffers of the
+// screen, and what lies outside the picture on the first frame carries no pixels.
+void cutScreenToPicture(Source& source, const qelImageHeader& header)
+{
+    const auto little = [&](std::size_t at, int value) {
+        source.replaced.emplace_back(at, static_cast<unsigned char>(value & 0xff));
+        source.replaced.emplace_back(at + 1, static_cast<unsigned char>(value >> 8));
+    };
+    little(6, header.width);
+    little(8, header.height);
+    little(header.pictureAt + 1, 0);
+    little(header.pictureAt + 3, 0);
+}
+
+// RGB(A) rows become BGR(A) where they are.
+void swapRedAndBlue(cv::Mat& image)
+{
+    const int channels = image.channels();
+    for (int r = 0; r < image.rows; ++r) {
+        unsigned char* p = image.ptr(r);
+        for (int x = 0; x < image.cols; ++x, p += channels)
+            std::swap(p[0], p[2]);
+    }
+}
+
 }  // namespace
 
-cv::Mat qelStbImage::decode(const unsigned char* bytes, std::size_t size, qelImageHeader::Format format,
+cv::Mat qelStbImage::decode(const unsigned char* bytes, std::size_t size, const qelImageHeader& header,
                             std::string& reason)
 {
-    Source source{bytes, size, 0, false};
+    Source source{bytes, size, 0, false, {}};
+    if (header.format == qelImageHeader::Format::Gif)
+        cutScreenToPicture(source, header);
     const stbi_io_callbacks callbacks{readBytes, skipBytes, atEnd};
     int width = 0, height = 0, channels = 0;
     // A TGA keeps its channels; PIC and GIF come as RGBA, which stb_image
     // makes of them anyway (asked for fewer, it converts a PIC it failed to read).
-    const int wanted = format == qelImageHeader::Format::Tga ? 0 : 4;
-    const std::unique_ptr<stbi_uc, void (*)(void*)> data(
+    const int wanted = header.format == qelImageHeader::Format::Tga ? 0 : 4;
+    std::unique_ptr<stbi_uc, void (*)(void*)> data(
         stbi_load_from_callbacks(&callbacks, &source, &width, &height, &channels, wanted), stbi_image_free);
     if (source.pastEnd) {
         reason = "the file ends before its pixels";
         return {};
     }
     if (!data) {
-        reason = std::string("stb_image cannot read it (") + stbi_failure_reason() + ")";
+        // stb_image gives no reason when a GIF ends before its first picture.
+        const char* why = stbi_failure_reason();
+        reason = why && *why ? std::string("stb_image cannot read it (") + why + ")"
+                             : std::string("stb_image found no picture in it");
         return {};
     }
     const int got = wanted ? wanted : channels;
@@ -95,28 +135,21 @@ cv::Mat qelStbImage::decode(const unsigned char* bytes, std::size_t size, qelIma
         reason = "stb_image read no pixels";
         return {};
     }
-    const cv::Mat rgb(height, width, CV_8UC(got), data.get());
-    cv::Mat image;
-    switch (got) {
-    case 1:
-        image = rgb.clone();
-        break;
-    case 2:
+    if (got == 2) {
+        const cv::Mat read(height, width, CV_8UC(got), data.get());
         // OpenCV has no grey-with-alpha images.
-        {
-            cv::Mat planes[2];
-            cv::split(rgb, planes);
-            const cv::Mat bgra[] = {planes[0], planes[0], planes[0], planes[1]};
-            cv::merge(bgra, 4, image);
-        }
-        break;
-    case 3:
-        cv::cvtColor(rgb, image, cv::COLOR_RGB2BGR);
-        break;
-    default:
-        cv::cvtColor(rgb, image, cv::COLOR_RGBA2BGRA);
-        break;
+        cv::Mat planes[2];
+        cv::split(read, planes);
+        const cv::Mat bgra[] = {planes[0], planes[0], planes[0], planes[1]};
+        cv::Mat image;
+        cv::merge(bgra, 4, image);
+        return image;
     }
+    stbi_uc* pixels = data.release();
+    cv::Mat image =
+        adoptImageMemory(height, width, CV_8UC(got), pixels, [pixels] { stbi_image_free(pixels); });
+    if (got >= 3)
+        swapRedAndBlue(image);
     return image;
 }
 

@@ -18,9 +18,9 @@ class qelStbImage
 public:
     // The image of a file whose header has been read and accepted, as
     // cv::imread gives images: grey, BGR or BGRA (grey with alpha as BGRA).
-    // Empty, with why in `reason`, when stb_image refuses it or reads past
-    // its end.
-    static cv::Mat decode(const unsigned char* bytes, std::size_t size, qelImageHeader::Format format,
+    // A GIF gives its first picture at the picture's own size. Empty, with why
+    // in `reason`, when stb_image refuses it or reads past its end.
+    static cv::Mat decode(const unsigned char* bytes, std::size_t size, const qelImageHeader& header,
                           std::string& reason);
 };
 

@@ -1,22 +1,27 @@
 #pragma once
-// A process of its own that does one kind of work on request, for third-party
+// A helper process that does one kind of work on request, for third-party
 // code on outside bytes that must not take the program and its unsaved work
-// down with it (a model importer, image codecs): a crash, an abort, an endless
+// down with it (image codecs, a model importer): a crash, an abort, an endless
 // loop or a runaway allocation in that code costs the request, not the
-// program. The worker is a fork of this process, started at the first request
-// and kept (forking a program that holds large meshes costs tens of
-// milliseconds each time), so the work sees this process's memory as it was
-// then. Each request runs under a time limit and under an address-space limit
-// that counts from what the worker has mapped already (so that it also holds
-// under the sanitizers, which map terabytes up front); a request that crashes
-// the worker, overruns its time or its memory ends it, and the next request
+// program. The helper is started from an executable (the helper program,
+// getHelperProgramPath, serving with qelIsolatedService), not forked from
+// this process, so it shares none of the program's memory and none of its
+// threads' locks, and costs the same however large the models the program
+// holds. It is started at the first request and kept; it ends with the
+// program, however the program ends, whichever thread started it. Each
+// request runs under a time limit and under an address-space limit that the
+// helper sets itself when it takes the request (a limit set from here could
+// fall on a helper still loading its libraries), counting from what it has
+// mapped already; a request that crashes the
+// helper, overruns its time or its memory ends it, and the next request
 // starts a new one. Requests may come from any thread, one at a time.
+#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/types.h>
 
 namespace QVD {
@@ -28,73 +33,54 @@ public:
     {
         Done,         // the work returned; its answer is the result's bytes
         Failed,       // the work threw; what it said is the result's text
-        OutOfMemory,  // an allocation beyond the address-space limit failed
-        Crashed,      // the worker ended by a signal, named in the text
-        TimedOut,     // the worker was stopped at the time limit
+        OutOfMemory,  // the address space the request was allowed ran out
+        Crashed,      // the helper ended by a signal, named in the text
+        TimedOut,     // the helper was stopped at the time limit
         NotStarted,   // no socket or no process; why is the text
-    };
-
-    // Where the work writes its answer, in the worker: a memory file that the
-    // program maps, so that a large answer (a picture) is copied once.
-    class Reply
-    {
-    public:
-        // Appends the bytes; throws std::bad_alloc when the file cannot take them.
-        void write(const void* data, std::size_t size);
-        void write(std::string_view text) { write(text.data(), text.size()); }
-
-        ~Reply();
-        Reply(const Reply&) = delete;
-        Reply& operator=(const Reply&) = delete;
-
-    private:
-        friend class qelIsolatedWorker;
-        Reply();
-
-        int m_file;
-        std::uint64_t m_size = 0;
     };
 
     class Result
     {
     public:
         Outcome outcome = Outcome::NotStarted;
-        // What the work threw, the signal that ended the worker, or why none started.
+        // What the work threw, the signal that ended the helper, or why none started.
         std::string text;
+        // After OutOfMemory: the address space the request was allowed.
+        std::uint64_t allowance = 0;
 
-        // The work's answer after Done, mapped from the worker's memory file.
-        std::string_view bytes() const
-        {
-            return {static_cast<const char*>(m_answer.get()), static_cast<std::size_t>(m_size)};
-        }
+        // The size of the work's answer after Done.
+        std::uint64_t size() const { return m_size; }
+        // Copies `count` bytes of the answer from `offset` on; false when it has fewer.
+        bool read(std::uint64_t offset, void* to, std::size_t count) const;
+        // The whole answer, mapped (empty when it cannot be).
+        std::string_view bytes() const;
+        // The memory file that holds the answer, open as long as the result lives; -1 for none.
+        int descriptor() const { return m_file ? *m_file : -1; }
 
     private:
         friend class qelIsolatedWorker;
-        std::shared_ptr<const void> m_answer;
+        std::shared_ptr<const int> m_file;
         std::uint64_t m_size = 0;
+        mutable std::shared_ptr<const void> m_mapped;
     };
 
-    // Writes the answer to a request into `reply`, in the worker process,
-    // which may keep temporary files in the folder it is given (removed with
-    // the worker).
-    using Work = std::function<void(std::string_view request, const std::string& tempFolder, Reply& reply)>;
-
-    // `work` runs in a fork of this process, so what it captures must outlive the worker.
-    explicit qelIsolatedWorker(Work work);
-    // Ends the worker process.
+    // A helper started as `program` with these arguments (after the program's name).
+    qelIsolatedWorker(std::string program, std::vector<std::string> arguments);
+    // Ends the helper.
     ~qelIsolatedWorker();
     qelIsolatedWorker(const qelIsolatedWorker&) = delete;
     qelIsolatedWorker& operator=(const qelIsolatedWorker&) = delete;
 
-    // The work's answer to `request`, or how the worker failed on it; the
-    // request may run for `seconds` and map `addressSpace` bytes.
+    // The work's answer to `request`, or how the helper failed on it; the
+    // request may run for `seconds` and map `addressSpace` bytes (the work may
+    // set another allowance once it knows what it needs).
     Result call(std::string_view request, int seconds, std::uint64_t addressSpace);
     // The same for a request that is the first `size` bytes of an open file,
-    // which the worker maps where it is rather than have them copied.
+    // which the helper reads where it is rather than have them copied.
     Result call(int file, std::uint64_t size, int seconds, std::uint64_t addressSpace);
 
-    // The worker's process id; 0 while none runs.
-    pid_t getPid() const { return m_pid; }
+    // The helper's process id; 0 while none runs.
+    pid_t getPid() const;
 
     // Bytes of address space this process, or the process `pid`, has mapped
     // (VmSize); 0 when unknown.
@@ -106,17 +92,14 @@ private:
     // Sends the request in `file` and waits for the answer.
     Result exchange(int file, std::uint64_t size, int seconds, std::uint64_t addressSpace);
     bool start(std::string& why);
-    // The worker's loop: requests in, answers out, until the socket closes.
-    [[noreturn]] static void serve(int socket, const Work& work, const std::string& tempFolder);
-    // Ends the worker and how it ended: empty after a normal exit, else the signal's name.
+    // Ends the helper and how it ended: empty after a normal exit, else the signal's name.
     std::string stop(bool kill);
 
-    Work m_work;
+    std::string m_program;
+    std::vector<std::string> m_arguments;
     std::mutex m_mutex;
-    pid_t m_pid = 0;
+    std::atomic<pid_t> m_pid{0};
     int m_socket = -1;
-    // The worker's folder for temporary files; empty when none could be made.
-    std::string m_tempFolder;
 };
 
 }  // namespace QVD
