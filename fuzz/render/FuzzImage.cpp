@@ -1,23 +1,20 @@
 // Any bytes as an image file, read as textures and pictures are: the first
 // byte picks the extension among those the program opens as pictures (the
 // readers go by the bytes' signature, so it only names the file), the rest is
-// the file, read from its path and decoded from memory. A refusal without a
-// reason, or two readings that differ, ends the run as a crash.
-//
-// OpenCV decodes in a child process, which a crash of a codec ends and the
-// reader then refuses: that is the program working. So a child forgets the
-// sanitizer's death callback, through which libFuzzer would write the
-// parent's input as a crash of its own.
+// the file, read from its path and decoded from memory by the helper program.
+// A refusal without a reason, or two readings that differ, ends the run as a
+// crash. The header checks, stb_image and the PSD reader, which run in the
+// helper, run here as well, instrumented: what they make of the bytes must be
+// what the helper gave.
 #include "FuzzInput.h"
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <pthread.h>
-#include <sanitizer/common_interface_defs.h>
-
+#include "qel/render/qelImageDecoder.h"
 #include "qel/render/qelImageFile.h"
+#include "qel/render/qelImageHeader.h"
 #include "qel/scan/qelImageUtil.h"
 
 namespace {
@@ -35,12 +32,6 @@ const std::vector<std::string>& extensions()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    pthread_atfork(nullptr, nullptr, [] { __sanitizer_set_death_callback(nullptr); });
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
@@ -52,6 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((read.empty() && fromPath.empty()) || (decoded.empty() && fromMemory.empty()))
         std::abort();
     if (read.size() != decoded.size() || read.type() != decoded.type() || fromPath != fromMemory)
+        std::abort();
+
+    const QVD::qelImageHeader header = QVD::qelImageHeader::inspect(data + 1, size - 1);
+    if (!header.isAccepted()) {
+        if (!read.empty() || fromPath != header.reason)
+            std::abort();
+        return 0;
+    }
+    if (header.isReadByOpenCV())
+        return 0;
+    std::string reason;
+    const cv::Mat here = QVD::qelImageDecoder::decode(data + 1, size - 1, -1, header, reason);
+    if (here.empty() ? (!read.empty() || reason != fromPath)
+                     : (here.size() != read.size() || here.type() != read.type() ||
+                        cv::norm(here, read, cv::NORM_INF) != 0))
         std::abort();
     return 0;
 }

@@ -92,6 +92,9 @@ public:
     // With two or more nothing is opened, and the status bar and a usage line on the standard
     // error say why.
     void openCommandLine(const QStringList& arguments);
+    // Whether the warnings of opening files go to the standard error instead of a warning box
+    // that waits for its OK: for a run that nobody watches (the first-frame report).
+    void setFileWarningsOnConsole(bool onConsole) { fileWarningsOnConsole = onConsole; }
 
 public Q_SLOTS:
     // Opens the camera dialog with its stored rows, unless a camera is connected already.
@@ -168,6 +171,8 @@ private:
     void finishImport(qelQGLWidget* view, int timeout);
     // One warning with what was told about the files of one road; none when nothing was.
     void warnAboutFiles(const QStringList& told);
+    // A warning about files, in a box or on the standard error (setFileWarningsOnConsole).
+    void warnAboutFile(const QString& text);
     void placeCameraPreviewPanel();
     // Opens the address in the desktop's browser; says so in the status bar when it cannot.
     void openWebPage(const QString& address);
@@ -227,6 +232,7 @@ private:
     qelCameraThread* pacedCapture = nullptr;
     int pacedInterval = -1;
     std::unique_ptr<qelQBusyRunner> busyRunner;
+    bool fileWarningsOnConsole = false;
 };
 
 }  // namespace QVD

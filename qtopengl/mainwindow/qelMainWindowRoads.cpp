@@ -209,7 +209,15 @@ void qelMainWindow::finishImport(qelQGLWidget* view, int timeout)
 void qelMainWindow::warnAboutFiles(const QStringList& told)
 {
     if (!told.isEmpty())
-        QMessageBox::warning(this, tr("WARNING"), told.join("\n\n"), QMessageBox::Ok);
+        warnAboutFile(told.join("\n\n"));
+}
+
+void qelMainWindow::warnAboutFile(const QString& text)
+{
+    if (fileWarningsOnConsole)
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(tr("WARNING")), qUtf8Printable(text));
+    else
+        QMessageBox::warning(this, tr("WARNING"), text, QMessageBox::Ok);
 }
 
 void qelMainWindow::openModelFile(const std::string& path)
@@ -219,8 +227,7 @@ void qelMainWindow::openModelFile(const std::string& path)
         return;
     const QString file = QString::fromStdString(path);
     if (!QFile::exists(file)) {
-        QMessageBox::warning(this, tr("WARNING"), tr("The file does not exist:\n%1").arg(file),
-                             QMessageBox::Ok);
+        warnAboutFile(tr("The file does not exist:\n%1").arg(file));
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -132,8 +132,13 @@ void qelQtBackgroundDlg::storeSetting(const QString& key, const QVariant& value)
 bool qelQtBackgroundDlg::loadImage(const QString& path, std::string* reason)
 {
     qelGLRenderer* view = activeView();
-    if (!view || path.isEmpty())
+    if (!view || path.isEmpty()) {
+        // The view may have closed while the file dialog was open.
+        if (reason)
+            *reason = !view ? tr("no 3D view is open to show it in").toStdString()
+                            : tr("no file was chosen").toStdString();
         return false;
+    }
     view->glMakeCurrent();
     qelWinBackgroundWidget& background = *view->getBackgroundWidget();
     if (!background.loadImage(path.toStdString(), reason))

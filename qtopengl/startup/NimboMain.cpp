@@ -61,6 +61,7 @@ int runApplication()
     window.show();
     window.raise();
     const qint64 startMs = programClock().elapsed();
+    window.setFileWarningsOnConsole(NimboFirstFrameReport::isRequested());
     window.openCommandLine(QCoreApplication::arguments());
     std::unique_ptr<NimboFirstFrameReport> report;
     if (NimboFirstFrameReport::isRequested())

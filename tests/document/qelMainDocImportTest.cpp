@@ -4,6 +4,7 @@
 #include "qel/mesh/qelMeshList.h"
 #include "qel/meshdata/qelMeshData.h"
 #include "qel/meshio/qelAssimpHandler.h"
+#include "qel/render/qelImageFile.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/render/qelTexture2D.h"
 #include "qel/skeleton/qelSkeletonRenderer.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <sys/inotify.h>
 #include <unistd.h>
 #include <vector>
 
@@ -236,13 +238,55 @@ TEST_F(MainDocImport, AnImageBecomesATexturedPlaneOfOneCellPerTwentiethOfItsWidt
     EXPECT_EQ(fromTga.getVertexData()->texCoords, uv);
     EXPECT_TRUE(fromTga.getTexture2D()->isEnabled());
     EXPECT_TRUE(qeltest::sameImage(fromTga.getTexture2D()->getImage(), texture->getImage()));
+}
 
-    // Fewer than 20 columns give no grid; nothing else reads a PNG.
-    const std::string narrow = dir + "/narrow.png";
-    ASSERT_TRUE(cv::imwrite(narrow, cv::Mat(10, 19, CV_8UC3, cv::Scalar(1, 2, 3))));
+// A picture of any proportions makes a plane of its proportions: the grid's
+// step is a twentieth of the width, but no more than leaves a cell each way.
+TEST_F(MainDocImport, APictureOfAnyProportionsBecomesAPlane)
+{
+    const std::string dir = qeltest::makeTempDir();
+    const std::string wide = qeltest::repoTestDataDir() + "/images-hostile/wide.png";
+    ASSERT_TRUE(qeltest::requireFile(wide));
+    const struct
+    {
+        std::string path;
+        int columns, rows, step;
+    } cases[] = {
+        {wide, 2000, 50, 49},
+        {dir + "/narrow.png", 19, 10, 1},
+        {dir + "/tall.png", 10, 400, 1},
+        {dir + "/strip.png", 640, 2, 1},
+    };
+    qelMainDoc doc;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.path != wide) {
+            ASSERT_TRUE(cv::imwrite(c.path, cv::Mat(c.rows, c.columns, CV_8UC3, cv::Scalar(1, 2, 3))));
+        }
+        const std::size_t before = doc.getMeshes()->getSize();
+        qelFileReport report;
+        ASSERT_TRUE(doc.importMesh(c.path)) << report.getReason();
+        const qelMesh& m = meshAt(doc, before);
+        const int columns = (c.columns + c.step - 1) / c.step, rows = (c.rows + c.step - 1) / c.step;
+        EXPECT_EQ(m.nbVertices(), static_cast<std::size_t>(columns * rows));
+        EXPECT_EQ(m.nbFaces(), static_cast<std::size_t>(2 * (columns - 1) * (rows - 1)));
+        EXPECT_GE(m.nbFaces(), 2u);
+        const AABB<float>& box = *m.getBBox();
+        const float ratio = static_cast<float>(c.columns) / static_cast<float>(c.rows);
+        EXPECT_NEAR(box.getMaxPoint().x - box.getMinPoint().x, float((columns - 1) * c.step) * ratio, 1e-2f);
+        EXPECT_NEAR(box.getMaxPoint().y - box.getMinPoint().y, float((rows - 1) * c.step) * ratio, 1e-2f);
+        EXPECT_TRUE(m.getTexture2D()->isEnabled());
+    }
+
+    // One pixel high makes no cell: refused as such, and nothing else reads a PNG.
+    const std::string line = dir + "/line.png";
+    ASSERT_TRUE(cv::imwrite(line, cv::Mat(1, 30, CV_8UC3, cv::Scalar(1, 2, 3))));
     const DocState before = DocState::of(doc);
-    EXPECT_FALSE(doc.importImage(narrow));
-    EXPECT_FALSE(doc.importMesh(narrow));
+    qelFileReport report;
+    EXPECT_FALSE(doc.importImage(line));
+    EXPECT_EQ(report.getReason(),
+              "an image of 30 by 1 pixels makes no plane: it takes 2 pixels each way at least");
+    EXPECT_FALSE(doc.importMesh(line));
     EXPECT_TRUE(DocState::of(doc) == before);
 }
 
@@ -386,9 +430,11 @@ TEST_F(MainDocImport, BrokenFilesChangeNothingAndSayWhy)
         {doctest::assimpModel("RAW/WithColor.raw"),
          "Validation failed: A node of the scene-graph is nullptr"},
         {doctest::assimpModel("RAW/WithTexture.raw"), "Validation failed"},
-        // Assimp's MDL importer itself crashes on this one; its child process takes the fall.
+        // Assimp's MDL importer reads past its arrays on this one: with the sanitizers' allocator
+        // it crashed (its helper takes the fall), with glibc's, as the helper has it, it makes a
+        // scene of no mesh.
         {qeltest::repoTestDataDir() + "/fuzzed/submodels-segv.mdl",
-         "Assimp's importer crashed on the file (Segmentation fault)"},
+         "Validation failed: aiScene::mNumMeshes is 0"},
         {doctest::assimpModel("OFF/invalid.off"),
          "polygon 2 of 4 lists fewer vertices than its count (line 7)"},
         {stl + "empty.stl", "holds no facet."},
@@ -695,6 +741,92 @@ TEST_F(MainDocImport, AModelNamingAHostileImageOpensUntexturedWithANote)
             const std::string note =
                 "the texture image '" + dir + "/" + c.image + "' was not read: " + c.reason;
             EXPECT_EQ(report.getNotes(), std::vector<std::string>{note});
+        }
+    }
+}
+
+namespace {
+
+// Counts the times a file is opened, by anyone, from now on.
+class OpenCount
+{
+public:
+    explicit OpenCount(const std::string& path)
+        : m_inotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          m_watch(inotify_add_watch(m_inotify, path.c_str(), IN_OPEN))
+    {}
+    ~OpenCount() { ::close(m_inotify); }
+    OpenCount(const OpenCount&) = delete;
+    OpenCount& operator=(const OpenCount&) = delete;
+
+    bool isWatching() const { return m_inotify >= 0 && m_watch >= 0; }
+    int count()
+    {
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_inotify, events, sizeof events);
+            if (n <= 0)
+                return m_opened;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->mask & IN_OPEN)
+                    ++m_opened;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_inotify;
+    int m_watch;
+    int m_opened = 0;
+};
+
+}  // namespace
+
+// A model whose three materials name one picture reads it once: a sound one
+// textures the three meshes, a refused one is one note.
+TEST_F(MainDocImport, AModelReadsEachTextureItNamesOnce)
+{
+    const std::string dir = qeltest::makeTempDir();
+    ASSERT_TRUE(cv::imwrite(dir + "/sound.png", cv::Mat(16, 16, CV_8UC3, cv::Scalar(10, 20, 30))));
+    const std::string manyScans = qeltest::repoTestDataDir() + "/images-hostile/many-scans.jpg";
+    ASSERT_TRUE(qeltest::requireFile(manyScans));
+    qeltest::writeFile(dir, "refused.jpg", qeltest::readFile(manyScans));
+    for (const std::string image : {"sound.png", "refused.jpg"}) {
+        SCOPED_TRACE(image);
+        const std::string path = dir + "/" + image;
+        std::string reason;
+        int oneRead = 0;
+        {
+            OpenCount opens(path);
+            ASSERT_TRUE(opens.isWatching());
+            QVD::qelImageFile::read(path, reason);
+            oneRead = opens.count();
+        }
+        ASSERT_GE(oneRead, 1);
+        std::string materials, faces;
+        for (const char* name : {"a", "b", "c"}) {
+            materials += std::string("newmtl ") + name + "\nmap_Kd " + image + "\n";
+            faces += std::string("usemtl ") + name + "\nf 1/1 2/2 3/3\n";
+        }
+        qeltest::writeFile(dir, "m.mtl", materials);
+        const std::string obj = qeltest::writeFile(
+            dir, "model.obj", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n" + faces);
+        OpenCount opens(path);
+        qelMainDoc doc;
+        qelFileReport report;
+        ASSERT_TRUE(doc.importMesh(obj)) << report.getReason();
+        EXPECT_EQ(opens.count(), oneRead);
+        ASSERT_EQ(doc.getMeshes()->getSize(), 3u);
+        const bool sound = image == "sound.png";
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(meshAt(doc, i).getTexture2D()->isEnabled(), sound) << i;
+        if (sound) {
+            EXPECT_TRUE(report.getNotes().empty());
+        } else {
+            EXPECT_EQ(report.getNotes(),
+                      std::vector<std::string>{"the texture image '" + path + "' was not read: " + reason});
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "forms/ui_qelbackgrounddlg.h"
 #include "qelMainWindow.h"
+#include "qelQCenteralMdiArea.h"
 #include "qelQGLWidget.h"
 #include "qelQPreferencesPages.h"
 #include "support/TestData.h"
@@ -220,6 +221,28 @@ TEST_F(qelQtBackgroundDlgTest, aPictureThatCannotBeReadIsNamedWithItsReasonAndCh
         EXPECT_TRUE(filters.front().contains(QString(" *.%1").arg(ext))) << ext;
     for (const char* name : {"TGA", "PSD", "GIF", "HDR", "PIC"})
         EXPECT_TRUE(filters.join("|").contains(QString("Image: %1 Format").arg(name))) << name;
+}
+
+// The view closed while the file dialog was open: the warning says why the
+// picture is not shown.
+TEST_F(qelQtBackgroundDlgTest, aPictureChosenOnceTheViewHasClosedIsNamedWithWhyItIsNotShown)
+{
+    const std::string path = writeImage();
+    auto chosen = apptest::onModal([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        qelQCenteralMdiArea::getInstance()->closeAllSubWindows();
+        dialog->selectFile(QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QString text;
+    auto warned = apptest::answerMessageBox(QMessageBox::Ok, nullptr, &text);
+    QTest::mouseClick(ui->browse, Qt::LeftButton);
+    EXPECT_TRUE(*chosen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *warned; }, 5000));
+    EXPECT_EQ(text, "The picture " + QString::fromStdString(path) +
+                        " cannot be shown: no 3D view is open to show it in.");
+    EXPECT_NE(ui->lineEdit->text(), QString::fromStdString(path));
 }
 
 TEST_F(qelQtBackgroundDlgTest, aStoredImageTypeLoadsItsFileFirstAndFallsBackToRadialWithoutAFileDialog)

@@ -4,13 +4,21 @@ this folder: each a small file of the kind that once crashed, aborted, hung,
 showed heap contents or took gigabytes. Run it again after changing one."""
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The image fuzzer's seeds: each file behind the byte that picks its extension.
+CORPUS = os.path.join(HERE, '..', '..', '..', 'fuzz', 'corpus', 'image')
 
 
 def write(name, data):
     with open(os.path.join(HERE, name), 'wb') as f:
         f.write(data)
+
+
+def seed(name, data):
+    with open(os.path.join(CORPUS, 'hostile-' + name.replace('.', '-')), 'wb') as f:
+        f.write(b'\0' + data)
 
 
 def gif(width, height, pixels, screen=None, extensions=b''):
@@ -221,3 +229,22 @@ write('chunk-past-end.png', b'\x89PNG\r\n\x1a\n' + struct.pack('>I', 13) + ihdr 
 write('short-pixels.dcm', dicom('MONOCHROME2', 1, rows=64, columns=64, pixel_bytes=100))
 # A grey PackBits PSD of 4 by 1 whose row unpacks to 3 samples.
 write('narrow-row.psd', psd(4, 1, 1, struct.pack('>H', 4) + b'\x02\x01\x02\x03', compression=1, mode=1))
+
+# A picture of 2000 by 50 pixels: far wider than high, as a plane of its own.
+rows = b''.join(b'\0' + bytes((x * 255 // 1999) for x in range(2000)) for _ in range(50))
+png = b'\x89PNG\r\n\x1a\n'
+for kind, body in ((b'IHDR', struct.pack('>IIBBBBB', 2000, 50, 8, 0, 0, 0, 0)), (b'IDAT', zlib.compress(rows, 9)),
+                   (b'IEND', b'')):
+    png += struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+write('wide.png', png)
+
+# Every file above is a seed of the image fuzzer, and so are two Softimage PIC
+# files that are what they claim: 4 and 64 KiB of runs of 16384 pixels, a row
+# each, that make a picture of 38 MB and of 1 GB.
+for name in sorted(os.listdir(HERE)):
+    if name not in ('make.py', 'README.md'):
+        with open(os.path.join(HERE, name), 'rb') as f:
+            seed(name, f.read())
+for size, name in ((4096, 'runs-4k.pic'), (65536, 'runs-64k.pic')):
+    rows = (size - 104) // 4
+    seed(name, pic(16384, rows, b'\x80\x40\x00\xff' * rows, channel=0x10, kind=2))

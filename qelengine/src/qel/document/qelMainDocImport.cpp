@@ -265,14 +265,18 @@ bool qelMainDoc::importImage(const std::string& path)
         qelFileReport::refuse(reason);
         return false;
     }
-    const int step = static_cast<int>(image.cols / 20.0);
+    // A grid step of a twentieth of the width, but small enough that each
+    // side holds a cell: a picture far wider than high, or narrower than 20
+    // pixels, makes a plane too.
+    const int step =
+        std::max(1, std::min({static_cast<int>(image.cols / 20.0), image.cols - 1, image.rows - 1}));
     std::unique_ptr<qelMesh> mesh(get2DGrid(fileLabel(path), getNextId(), image.cols, image.rows,
                                             static_cast<float>(image.cols) / static_cast<float>(image.rows),
                                             step));
     if (!mesh) {
         qelFileReport::refuse("an image of " + std::to_string(image.cols) + " by " +
                               std::to_string(image.rows) +
-                              " pixels makes no plane: it takes 20 pixels across at least");
+                              " pixels makes no plane: it takes 2 pixels each way at least");
         return false;
     }
     qelTexture2D* texture = mesh->getTexture2D();

@@ -17,6 +17,7 @@
 #include "qel/mesh/qelMeshList.h"
 #include "qel/meshio/qelAssimpIsolatedReader.h"
 #include "qel/meshio/qelModelTexture.h"
+#include "qel/meshio/qelTextureImages.h"
 #include "qel/render/qelGLProperty.h"
 #include "qel/render/qelImageFile.h"
 #include "qel/render/qelMaterial.h"
@@ -138,11 +139,12 @@ bool qelAssimpHandler::import(const std::string& path)
 
 void qelAssimpHandler::Parse()
 {
+    qelTextureImages textures;
     for (unsigned int i = 0; i < m_scene->mNumMeshes; ++i)
-        ProcessMesh(m_scene->mMeshes[i], m_scene);
+        ProcessMesh(m_scene->mMeshes[i], m_scene, textures);
 }
 
-void qelAssimpHandler::ProcessMesh(const aiMesh* m, const aiScene* scene)
+void qelAssimpHandler::ProcessMesh(const aiMesh* m, const aiScene* scene, qelTextureImages& textures)
 {
     if (!m || !scene)
         return;
@@ -189,10 +191,11 @@ void qelAssimpHandler::ProcessMesh(const aiMesh* m, const aiScene* scene)
         windTrianglesAlongTheirNormals(*mesh);
     }
     if (m->mMaterialIndex < scene->mNumMaterials && scene->mMaterials[m->mMaterialIndex])
-        ProcessMaterial(scene->mMaterials[m->mMaterialIndex], scene, *mesh);
+        ProcessMaterial(scene->mMaterials[m->mMaterialIndex], scene, *mesh, textures);
 }
 
-void qelAssimpHandler::ProcessMaterial(const aiMaterial* mat, const aiScene* scene, qelMesh& mesh) const
+void qelAssimpHandler::ProcessMaterial(const aiMaterial* mat, const aiScene* scene, qelMesh& mesh,
+                                       qelTextureImages& textures) const
 {
     qelMaterial& material = *mesh.getMaterial();
     qelGLProperty& gl = mesh.getGLProperty();
@@ -248,16 +251,13 @@ void qelAssimpHandler::ProcessMaterial(const aiMaterial* mat, const aiScene* sce
         // "*N" names the scene's N-th embedded texture; some formats name
         // embedded textures by their original file name.
         if (const aiTexture* embedded = scene->GetEmbeddedTexture(texturePath.C_Str())) {
-            std::string reason;
-            const cv::Mat image = embeddedImage(*embedded, reason);
-            if (image.empty())
-                noteUnreadTexture("'" + std::string(texturePath.C_Str()) + "' embedded in '" +
-                                      qelStringUtil::extractFileNameWithExt(m_path) + "'",
-                                  reason);
-            else
-                loaded = setMeshTextureImage(mesh, image, "");
+            loaded = textures.loadEmbedded(
+                mesh,
+                "'" + std::string(texturePath.C_Str()) + "' embedded in '" +
+                    qelStringUtil::extractFileNameWithExt(m_path) + "'",
+                [embedded](std::string& reason) { return embeddedImage(*embedded, reason); });
         } else {
-            loaded = loadMeshTextureFile(mesh, resolveTexturePath(m_path, texturePath.C_Str()));
+            loaded = textures.loadFile(mesh, resolveTexturePath(m_path, texturePath.C_Str()));
         }
         if (!loaded)
             continue;

@@ -21,6 +21,7 @@ class Importer;
 namespace QVD {
 
 class qelMesh;
+class qelTextureImages;
 class qelMeshList;
 
 class qelAssimpHandler
@@ -73,8 +74,9 @@ public:
 
 private:
     void Parse();
-    void ProcessMesh(const aiMesh* mesh, const aiScene* scene);
-    void ProcessMaterial(const aiMaterial* material, const aiScene* scene, qelMesh& mesh) const;
+    void ProcessMesh(const aiMesh* mesh, const aiScene* scene, qelTextureImages& textures);
+    void ProcessMaterial(const aiMaterial* material, const aiScene* scene, qelMesh& mesh,
+                         qelTextureImages& textures) const;
 
     // The ids of the exporters that write files with the extension, in Assimp's order.
     static std::vector<std::string> GetCompatibleFormats(const Assimp::Exporter& exporter,

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "qel/mesh/qelMesh.h"
-#include "qel/render/qelImageFile.h"
 #include "qel/render/qelTexture2D.h"
 #include "qel/util/qelFileReport.h"
 #include "qel/util/qelStringUtil.h"
@@ -38,19 +37,6 @@ bool setMeshTextureImage(qelMesh& mesh, const cv::Mat& image, const std::string&
         return false;
     texture->setEnabled(true);
     return true;
-}
-
-bool loadMeshTextureFile(qelMesh& mesh, const std::string& imagePath)
-{
-    if (imagePath.empty())
-        return false;
-    std::string reason;
-    const cv::Mat image = qelImageFile::read(imagePath, reason);
-    if (image.empty()) {
-        noteUnreadTexture("'" + imagePath + "'", reason);
-        return false;
-    }
-    return setMeshTextureImage(mesh, image, imagePath);
 }
 
 void noteUnreadTexture(const std::string& image, const std::string& reason)

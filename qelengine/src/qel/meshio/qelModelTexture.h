@@ -19,12 +19,9 @@ std::string resolveTexturePath(const std::string& modelPath, const std::string& 
 // path, then creates and enables the GL texture. False when the image is
 // empty or no GL context is current; in the latter case the image stays held.
 bool setMeshTextureImage(qelMesh& mesh, const cv::Mat& image, const std::string& imagePath);
-// The same with the image read from the file (all its channels). An image
-// that cannot be read is a note of the file report naming it and why: the
-// model is used untextured.
-bool loadMeshTextureFile(qelMesh& mesh, const std::string& imagePath);
-// The note of a texture image that was not read; `image` names it, quoted:
-// its path, or the name of one a model file embeds.
+// The note of a texture image that was not read (the model is used
+// untextured); `image` names it, quoted: its path, or the name of one a model
+// file embeds.
 void noteUnreadTexture(const std::string& image, const std::string& reason);
 
 }  // namespace QVD

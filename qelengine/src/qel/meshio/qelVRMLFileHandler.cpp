@@ -16,6 +16,7 @@
 #include "qel/mesh/qelMesh.h"
 #include "qel/mesh/qelMeshList.h"
 #include "qel/meshio/qelModelTexture.h"
+#include "qel/meshio/qelTextureImages.h"
 #include "qel/meshio/qelVRMLScene.h"
 #include "qel/render/qelMaterial.h"
 #include "qel/render/qelTexture2D.h"
@@ -460,7 +461,7 @@ private:
             if (texture && texture->type == "ImageTexture") {
                 const std::string url = qelVRMLScene::firstString(fieldText(texture, "url"));
                 if (!url.empty())
-                    loadMeshTextureFile(*mesh, resolveTexturePath(m_path, url));
+                    m_textures.loadFile(*mesh, resolveTexturePath(m_path, url));
             }
         }
         return true;
@@ -551,7 +552,7 @@ private:
         if (s.texCoord && !hasField(faceSet, "textureCoordIndex"))
             readTexCoords(s.texCoord, mesh->nbVertices(), *mesh->getVertexData());
         if (!s.texture.empty())
-            loadMeshTextureFile(*mesh, resolveTexturePath(m_path, s.texture));
+            m_textures.loadFile(*mesh, resolveTexturePath(m_path, s.texture));
         return true;
     }
 
@@ -665,6 +666,7 @@ private:
     std::string m_path;
     std::string m_label;
     int m_fd;
+    qelTextureImages m_textures;
     std::size_t m_vertexTotal = 0;
     std::vector<std::unique_ptr<qelMesh>> m_meshes;
     const Node* m_lastCoord = nullptr;
