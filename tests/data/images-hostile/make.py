@@ -110,7 +110,7 @@ write('bad-huffman.jpg', b'\xff\xd8' + table + frame + b'\xff\xda' + struct.pack
       b'\x00' * 16 + b'\xff\xd9')
 
 
-def dicom(photometric, samples, rows=4, columns=4, pixel_bytes=None):
+def dicom(photometric, samples, rows=4, columns=4, pixel_bytes=None, jpeg=None):
     def el(g, e, vr, val):
         if vr in ('OB', 'OW'):
             return struct.pack('<HH', g, e) + vr.encode() + b'\0\0' + struct.pack('<I', len(val)) + val
@@ -120,13 +120,19 @@ def dicom(photometric, samples, rows=4, columns=4, pixel_bytes=None):
         b = s.encode()
         return b + b'\0' if len(b) % 2 else b
 
+    syntax = '1.2.840.10008.1.2.4.50' if jpeg else '1.2.840.10008.1.2.1'
     body = (el(2, 1, 'OB', b'\0\1') + el(2, 2, 'UI', ui('1.2.840.10008.5.1.4.1.1.7')) +
-            el(2, 3, 'UI', ui('1.2.3.4')) + el(2, 0x10, 'UI', ui('1.2.840.10008.1.2.1')))
+            el(2, 3, 'UI', ui('1.2.3.4')) + el(2, 0x10, 'UI', ui(syntax)))
     meta = b'\0' * 128 + b'DICM' + el(2, 0, 'UL', struct.pack('<I', len(body))) + body
     us = lambda v: struct.pack('<H', v)
     data = (el(0x28, 2, 'US', us(samples)) + el(0x28, 4, 'CS', ui(photometric)) + el(0x28, 0x10, 'US', us(rows)) +
             el(0x28, 0x11, 'US', us(columns)) + el(0x28, 0x100, 'US', us(8)) + el(0x28, 0x101, 'US', us(8)) +
             el(0x28, 0x102, 'US', us(7)) + el(0x28, 0x103, 'US', us(0)))
+    if jpeg:
+        # Encapsulated: an empty offset table, the frame as one fragment, the delimiter.
+        item = lambda value: struct.pack('<HHI', 0xfffe, 0xe000, len(value)) + value
+        return (meta + data + struct.pack('<HH', 0x7fe0, 0x10) + b'OB\0\0' + struct.pack('<I', 0xffffffff) +
+                item(b'') + item(jpeg + b'\0' * (len(jpeg) & 1)) + struct.pack('<HHI', 0xfffe, 0xe0dd, 0))
     pixels = rows * columns * samples if pixel_bytes is None else pixel_bytes
     return meta + data + el(0x7fe0, 0x10, 'OB', bytes(i & 255 for i in range(pixels)))
 
@@ -219,6 +225,10 @@ write('two-widths.tif', tiff([(256, 4, 1, 2), (256, 4, 1, 4), (257, 4, 1, 2), (2
 frame = b'\xff\xc2' + struct.pack('>HBHHB', 11, 8, 8192, 8192, 1) + b'\x01\x11\x00'
 scan = b'\xff\xda' + struct.pack('>HB', 8, 1) + b'\x01\x00\x01\x3f\x00' + b'\x00'
 write('many-scans.jpg', b'\xff\xd8' + frame + scan * 1000 + b'\xff\xd9')
+
+# The same scans as the pixel data of a DICOM picture, which GDCM's JPEG decoder reads.
+frame = b'\xff\xc2' + struct.pack('>HBHHB', 11, 8, 64, 64, 1) + b'\x01\x11\x00'
+write('many-scans.dcm', dicom('MONOCHROME2', 1, rows=64, columns=64, jpeg=b'\xff\xd8' + frame + scan * 1000 + b'\xff\xd9'))
 
 # A PNG whose image data chunk claims 100000 bytes and holds 50.
 ihdr = b'IHDR' + struct.pack('>IIBBBBB', 64, 64, 8, 0, 0, 0, 0)

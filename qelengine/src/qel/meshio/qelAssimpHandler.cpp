@@ -122,7 +122,9 @@ bool qelAssimpHandler::import(const std::string& path)
     // Assimp's own steps crash on some scenes its importers make (a RAW file
     // of its test models takes PreTransformVertices to a null node): the
     // validation runs first and refuses them. Its importers crash on some
-    // malformed files themselves: they read in a process of their own.
+    // malformed files themselves: they read in a process of their own. The
+    // helper that decodes textures loads meanwhile.
+    qelImageFile::startDecoder();
     std::string reason;
     m_scene =
         qelAssimpIsolatedReader::read(*m_importer, path, m_flags | aiProcess_ValidateDataStructure, reason);

@@ -204,6 +204,11 @@ cv::Mat qelImageFile::decode(const unsigned char* bytes, std::size_t size, std::
     return guarded([&] { return readInHelper(bytes, bytes, size, -1, "an embedded image", reason); }, reason);
 }
 
+void qelImageFile::startDecoder()
+{
+    decoder().startAhead();
+}
+
 const std::vector<std::string>& qelImageFile::getExtraExtensions()
 {
     static const std::vector<std::string> extensions{"tga", "psd", "gif", "hdr", "pic"};

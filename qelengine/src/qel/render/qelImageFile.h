@@ -38,6 +38,11 @@ public:
     // model file embeds).
     static cv::Mat decode(const unsigned char* bytes, std::size_t size, std::string& reason);
 
+    // Starts the helper that decodes pictures, when it does not run, without
+    // waiting for it: an import whose model may name textures lets it load
+    // while the model is read.
+    static void startDecoder();
+
     // The extensions (lower case, no dot) of the image formats read beyond
     // those of qelImageUtil::getSupportedImageExtensions.
     static const std::vector<std::string>& getExtraExtensions();

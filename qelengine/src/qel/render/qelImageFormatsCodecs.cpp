@@ -863,6 +863,22 @@ void inspectDicom(qelByteReader& in, qelImageHeader& header)
     }
     if (walker.encapsulated) {
         header.boundBy(static_cast<double>(qelImageHeader::kMaxPixelsPerByte), in.at() - walker.pixelsAt);
+        // Pixel data coded as JPEG is decoded by GDCM's own JPEG decoder, a
+        // pass over the frame for each scan: held to as many scans a frame as
+        // a JPEG file.
+        const std::string jpeg = "1.2.840.10008.1.2.4.";
+        if (header.isAccepted() && syntax.compare(0, jpeg.size(), jpeg) == 0 &&
+            std::atoi(syntax.c_str() + jpeg.size()) < 90) {
+            std::uint64_t scans = 0;
+            const unsigned char* b = in.data();
+            for (std::size_t i = walker.pixelsAt; i + 1 < in.at(); ++i)
+                scans += b[i] == 0xff && b[i + 1] == 0xda;
+            if (scans > kMaxJpegScans * walker.frames)
+                header.refuse("its DICOM pixel data holds " + std::to_string(scans) + " JPEG scans for " +
+                              (walker.frames == 1 ? std::string("its one frame")
+                                                  : "its " + std::to_string(walker.frames) + " frames") +
+                              ", where encoders write a dozen a frame");
+        }
         return;
     }
     const std::uint64_t needed = header.pixels() * walker.samples * walker.bitsAllocated / 8;

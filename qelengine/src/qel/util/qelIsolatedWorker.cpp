@@ -89,6 +89,14 @@ qelIsolatedWorker::~qelIsolatedWorker()
     stop(true);
 }
 
+void qelIsolatedWorker::startAhead()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    std::string why;
+    if (m_pid == 0)
+        start(why);
+}
+
 pid_t qelIsolatedWorker::getPid() const
 {
     return m_pid;

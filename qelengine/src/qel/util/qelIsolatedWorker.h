@@ -79,6 +79,10 @@ public:
     // which the helper reads where it is rather than have them copied.
     Result call(int file, std::uint64_t size, int seconds, std::uint64_t addressSpace);
 
+    // Starts the helper, when none runs, without waiting for it: a program
+    // that will soon ask for work lets the helper load its libraries meanwhile.
+    void startAhead();
+
     // The helper's process id; 0 while none runs.
     pid_t getPid() const;
 
