@@ -65,6 +65,25 @@ TEST(qelAssimpIsolatedReader, AFileThatCrashesAssimpIsRefusedAndThisProcessGoesO
     EXPECT_NE(reason.find("Unable to open file"), std::string::npos) << reason;
 }
 
+// Assimp's SMD importer never finishes this file of 346 bytes: it is refused
+// once its time, in proportion to its size, is up, and the next file reads.
+TEST(qelAssimpIsolatedReader, AFileThatAssimpNeverFinishesIsRefusedInTimeForItsSize)
+{
+    const std::string loop = qeltest::repoTestDataDir() + "/fuzzed/loop.smd";
+    ASSERT_TRUE(qeltest::requireFile(loop));
+    EXPECT_EQ(qelAssimpIsolatedReader::getTimeLimit(loop), 10);
+    Assimp::Importer importer;
+    std::string reason;
+    EXPECT_EQ(qelAssimpIsolatedReader::read(importer, loop, 0, reason), nullptr);
+    EXPECT_EQ(reason, "Assimp did not finish reading the file within 10 seconds");
+    EXPECT_NE(qelAssimpIsolatedReader::read(importer, model("SMD/triangle.smd"), 0, reason), nullptr)
+        << reason;
+
+    const std::string dir = qeltest::makeTempDir();
+    const std::string large = qeltest::writeFile(dir, "large.obj", std::string(50u << 20, '#'));
+    EXPECT_EQ(qelAssimpIsolatedReader::getTimeLimit(large), 60);
+}
+
 // A DirectX file of a hundred bytes that claims a billion vertices: Assimp would
 // take 12 GB for them. Its helper may map 2 GiB and a little for the file's
 // size, and the file is refused with that said; a real model of a million

@@ -13,6 +13,7 @@
 
 #include "qel/render/qelImageFile.h"
 #include "qel/render/qelImageHeader.h"
+#include "qel/render/qelStbImage.h"
 #include "qel/util/qelFileReport.h"
 #include "support/ImageCompare.h"
 #include "support/LargestAllocation.h"
@@ -488,6 +489,30 @@ TEST(qelImageFile, ADecoderGetsTheMemoryItNeeds)
     EXPECT_EQ(read.at<cv::Vec3b>(4095, 1000), cv::Vec3b(127, 31, 79));
     EXPECT_EQ(read.at<cv::Vec3b>(8191, 8191), cv::Vec3b(255, 255, 255));
     EXPECT_GT(helper.growth(), 4 * read.total() * read.elemSize()) << "the decoder's own buffers";
+}
+
+// stb_image gives no reason when a GIF ends before its first picture, as
+// after blocks it reads otherwise than the header checks: the refusal says so.
+TEST(qelImageFile, AnEmptyFailureOfStbImageIsGivenAReason)
+{
+    const std::string noPicture("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x3b", 20);
+    QVD::qelImageHeader header;
+    header.format = QVD::qelImageHeader::Format::Gif;
+    header.width = header.height = 1;
+    header.pictureAt = noPicture.size() - 1;
+    // A failure before it, of another reason.
+    std::string reason;
+    const std::string noImage(40, 'x');
+    QVD::qelImageHeader tga;
+    tga.format = QVD::qelImageHeader::Format::Tga;
+    EXPECT_TRUE(QVD::qelStbImage::decode(reinterpret_cast<const unsigned char*>(noImage.data()),
+                                         noImage.size(), tga, reason)
+                    .empty());
+    EXPECT_EQ(reason, "stb_image cannot read it (unknown image type)");
+    EXPECT_TRUE(QVD::qelStbImage::decode(reinterpret_cast<const unsigned char*>(noPicture.data()),
+                                         noPicture.size(), header, reason)
+                    .empty());
+    EXPECT_EQ(reason, "stb_image found no picture in it");
 }
 
 TEST(qelImageFile, DicomPicturesReadInTheDecodersProcess)

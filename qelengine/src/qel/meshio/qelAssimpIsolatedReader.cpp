@@ -4,6 +4,7 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -55,6 +56,13 @@ void qelAssimpIsolatedReader::serve(const qelIsolatedService::Request& request,
     }
 }
 
+int qelAssimpIsolatedReader::getTimeLimit(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return static_cast<int>(std::min<std::uintmax_t>(300, 10 + (error ? 0 : size >> 20)));
+}
+
 std::uint64_t qelAssimpIsolatedReader::getMemoryAllowance(const std::string& path)
 {
     std::error_code error;
@@ -72,13 +80,14 @@ const aiScene* qelAssimpIsolatedReader::read(Assimp::Importer& importer, const s
     const std::uint32_t flagBits = flags;
     std::string request(reinterpret_cast<const char*>(&flagBits), sizeof flagBits);
     request += error ? path : absolute;
-    const qelIsolatedWorker::Result result = reader().call(request, kMaxSeconds, allowance);
+    const int seconds = getTimeLimit(path);
+    const qelIsolatedWorker::Result result = reader().call(request, seconds, allowance);
     switch (result.outcome) {
     case qelIsolatedWorker::Outcome::NotStarted:
         reason = "cannot start the reader: " + result.text;
         return nullptr;
     case qelIsolatedWorker::Outcome::TimedOut:
-        reason = "Assimp did not finish reading the file within " + std::to_string(kMaxSeconds) + " seconds";
+        reason = "Assimp did not finish reading the file within " + std::to_string(seconds) + " seconds";
         return nullptr;
     case qelIsolatedWorker::Outcome::Crashed:
         reason = "Assimp's importer crashed on the file (" + result.text + ")";

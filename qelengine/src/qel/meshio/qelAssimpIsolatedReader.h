@@ -26,8 +26,11 @@ public:
     // The helper's service name.
     static constexpr const char* kService = "assimp";
 
-    // Longest the helper may read a file before it is stopped and the file refused.
-    static constexpr int kMaxSeconds = 300;
+    // How long the helper may read a file before it is stopped and the file
+    // refused: 10 seconds and one more for each MiB of it, 300 at most.
+    // Assimp reads the Stanford dragon's 34 MB in a few seconds, while some of
+    // its importers never finish a malformed file of a few hundred bytes.
+    static int getTimeLimit(const std::string& path);
     // Address space the helper may map for a file beyond what it holds: Assimp maps about
     // 32 bytes per byte of an ASCII PLY and 70 per byte of a binary glTF
     // (1.1 GB for the Stanford dragon either way), so twice the larger share
