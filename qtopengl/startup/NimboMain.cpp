@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QSettings>
 
+#include "qel/render/qelImageFile.h"
+
 #include <vtkObject.h>
 
 #include <memory>
@@ -53,6 +55,9 @@ int runApplication()
         runSplashScreen(splash.get());
     }
 
+    // The image helper loads its codecs' many libraries while the window is made, so that the
+    // first picture or texture opened need not wait for it.
+    QVD::qelImageFile::startDecoder();
     QVD::qelMainWindow window;
     if (splash) {
         splash->close();

@@ -165,14 +165,14 @@ constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
 // a small picture if none runs.
 pid_t imageHelper()
 {
-    std::vector<pid_t> helpers = qeltest::childProcesses(::getpid(), "OrlixScannerHelper", "image");
+    std::vector<pid_t> helpers = qeltest::childProcesses(::getpid(), "OrlixScannerImageHelper");
     if (helpers.empty()) {
         std::string reason;
         EXPECT_FALSE(qelImageFile::decode(reinterpret_cast<const unsigned char*>(kOnePixelGif.data()),
                                           kOnePixelGif.size(), reason)
                          .empty())
             << reason;
-        helpers = qeltest::childProcesses(::getpid(), "OrlixScannerHelper", "image");
+        helpers = qeltest::childProcesses(::getpid(), "OrlixScannerImageHelper");
     }
     EXPECT_EQ(helpers.size(), 1u);
     return helpers.empty() ? 0 : helpers.front();

@@ -201,10 +201,10 @@ TEST(qelIsolatedWorker, TheHelperEndsWithTheProgram)
 
 TEST(qelIsolatedWorker, AMissingHelperProgramIsSaid)
 {
-    qelIsolatedWorker worker("/nonexistent/OrlixScannerHelper", {"image"});
+    qelIsolatedWorker worker("/nonexistent/OrlixScannerImageHelper", {});
     const qelIsolatedWorker::Result result = worker.call("echo", 10, 256 * kMiB);
     EXPECT_EQ(result.outcome, Outcome::NotStarted);
-    EXPECT_EQ(result.text, "the helper program '/nonexistent/OrlixScannerHelper' is missing");
+    EXPECT_EQ(result.text, "the helper program '/nonexistent/OrlixScannerImageHelper' is missing");
 }
 
 TEST(qelIsolatedWorker, SizesAsAUserReadsThem)

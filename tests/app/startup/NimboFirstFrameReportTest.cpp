@@ -146,7 +146,7 @@ TEST(NimboFirstFrameReport, KilledHardTheProgramTakesItsHelperWithItAndLeavesNoF
     const pid_t pid = static_cast<pid_t>(program.processId());
     std::vector<pid_t> helpers;
     ASSERT_TRUE(qeltest::waitFor([&] {
-        helpers = qeltest::childProcesses(pid, "OrlixScannerHelper", "image");
+        helpers = qeltest::childProcesses(pid, "OrlixScannerImageHelper");
         return !helpers.empty();
     }));
     program.kill();

@@ -22,7 +22,7 @@ constexpr char kRefused = 'R';
 
 qelIsolatedWorker& reader()
 {
-    static qelIsolatedWorker helper(getHelperProgramPath(), {qelAssimpIsolatedReader::kService});
+    static qelIsolatedWorker helper(getHelperProgramPath("OrlixScannerModelHelper"), {});
     return helper;
 }
 

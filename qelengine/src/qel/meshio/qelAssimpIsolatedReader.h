@@ -2,7 +2,7 @@
 // Assimp's importers crash on some malformed files (a SEGV inside the MDL
 // importer, found by fuzzing the import dispatch, is one of several), and a
 // crash inside them would take the program and its unsaved work down with it.
-// So Assimp reads each file in the helper program's "assimp" service, and
+// So Assimp reads each file in the model helper (OrlixScannerModelHelper), and
 // hands the scene, post-processed and validated there, over as Assimp's
 // binary dump, which Assimp then reads in this process: a file that crashes
 // the helper is refused with the signal named, and the program goes on. A
@@ -23,9 +23,6 @@ namespace QVD {
 class qelAssimpIsolatedReader
 {
 public:
-    // The helper's service name.
-    static constexpr const char* kService = "assimp";
-
     // How long the helper may read a file before it is stopped and the file
     // refused: 10 seconds and one more for each MiB of it, 300 at most.
     // Assimp reads the Stanford dragon's 34 MB in a few seconds, while some of
@@ -50,7 +47,7 @@ public:
     static const aiScene* read(Assimp::Importer& importer, const std::string& path, unsigned int flags,
                                std::string& reason);
 
-    // Answers a request of the helper's service: the post-processing flags
+    // Answers a request of the model helper: the post-processing flags
     // (32 bits, this machine's order) and the file's path.
     static void serve(const qelIsolatedService::Request& request, qelIsolatedService::Reply& reply);
 };

@@ -1,6 +1,6 @@
 #pragma once
-// The reading of an image file in the helper process (the helper program's
-// "image" service, qelIsolatedService): the header is read first
+// The reading of an image file in the image helper (OrlixScannerImageHelper,
+// serving with qelIsolatedService): the header is read first
 // (qelImageHeader) and a file it refuses reaches no decoder; TGA, GIF and
 // Softimage PIC are decoded by stb_image, PSD by our own reader, and what
 // OpenCV reads (PNG, JPEG, BMP, PNM, PFM, TIFF, WebP, JPEG 2000, Sun raster,
@@ -22,9 +22,6 @@ namespace QVD {
 class qelImageDecoder
 {
 public:
-    // The helper's service name.
-    static constexpr const char* kService = "image";
-
     // Answers a request whose bytes are an image file: the picture with the
     // header's note, or a throw whose text is why the file is refused.
     static void serve(const qelIsolatedService::Request& request, qelIsolatedService::Reply& reply);

@@ -42,7 +42,7 @@ constexpr std::uint64_t kHeaderMemory = std::uint64_t(64) << 20;
 
 qelIsolatedWorker& decoder()
 {
-    static qelIsolatedWorker helper(getHelperProgramPath(), {qelImageDecoder::kService});
+    static qelIsolatedWorker helper(getHelperProgramPath("OrlixScannerImageHelper"), {});
     return helper;
 }
 

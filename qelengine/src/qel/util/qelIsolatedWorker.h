@@ -3,7 +3,7 @@
 // code on outside bytes that must not take the program and its unsaved work
 // down with it (image codecs, a model importer): a crash, an abort, an endless
 // loop or a runaway allocation in that code costs the request, not the
-// program. The helper is started from an executable (the helper program,
+// program. The helper is started from an executable (a helper program,
 // getHelperProgramPath, serving with qelIsolatedService), not forked from
 // this process, so it shares none of the program's memory and none of its
 // threads' locks, and costs the same however large the models the program
