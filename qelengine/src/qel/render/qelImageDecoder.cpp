@@ -1,7 +1,11 @@
 #include "qel/render/qelImageDecoder.h"
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -53,6 +57,75 @@ double decoderNeed(qelImageHeader::Format format)
     return 4.0;
 }
 
+// Allocates the helper's large images in memory files, the pixels on the
+// second page, the first left for the answer's description: a picture
+// OpenCV decodes goes to the program as the file it was decoded into, with no
+// copy (each copy of a large picture costs first touches of its pages).
+class SharedPictureAllocator : public cv::MatAllocator
+{
+public:
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, size_t* step,
+                           cv::AccessFlag flags, cv::UMatUsageFlags usage) const override
+    {
+        std::size_t total = CV_ELEM_SIZE(type);
+        for (int i = dims - 1; i >= 0; --i)
+            total *= static_cast<std::size_t>(sizes[i]);
+        if (data || total < kSmallest)
+            return cv::Mat::getStdAllocator()->allocate(dims, sizes, type, data, step, flags, usage);
+        const std::size_t mapped = qelImageDecoder::kPixelsAt + total;
+        const int file = ::memfd_create("qel-picture", MFD_CLOEXEC);
+        void* memory = file < 0 || ::ftruncate(file, static_cast<off_t>(mapped)) != 0
+                           ? MAP_FAILED
+                           : ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+        if (memory == MAP_FAILED) {
+            if (errno == ENOMEM)
+                qelIsolatedService::noteFailedAllocation();
+            if (file >= 0)
+                ::close(file);
+            CV_Error(cv::Error::StsNoMem, "a picture's memory file cannot be had");
+        }
+        std::size_t element = CV_ELEM_SIZE(type);
+        for (int i = dims - 1; i >= 0 && step; --i) {
+            step[i] = element;
+            element *= static_cast<std::size_t>(sizes[i]);
+        }
+        auto* u = new cv::UMatData(this);
+        u->origdata = static_cast<uchar*>(memory);
+        u->data = u->origdata + qelImageDecoder::kPixelsAt;
+        u->size = total;
+        u->handle = reinterpret_cast<void*>(static_cast<std::intptr_t>(file));
+        return u;
+    }
+    bool allocate(cv::UMatData*, cv::AccessFlag, cv::UMatUsageFlags) const override { return false; }
+    void deallocate(cv::UMatData* u) const override
+    {
+        if (!u)
+            return;
+        ::munmap(u->origdata, qelImageDecoder::kPixelsAt + u->size);
+        ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(u->handle)));
+        delete u;
+    }
+
+    // The memory file that holds the image's pixels as they lie, or -1.
+    int fileOf(const cv::Mat& image) const
+    {
+        if (!image.u || image.u->currAllocator != this || image.data != image.u->data ||
+            !image.isContinuous())
+            return -1;
+        return static_cast<int>(reinterpret_cast<std::intptr_t>(image.u->handle));
+    }
+
+private:
+    // Smaller images are not worth a file of their own.
+    static constexpr std::size_t kSmallest = std::size_t(1) << 20;
+};
+
+const SharedPictureAllocator& sharedPictures()
+{
+    static const SharedPictureAllocator allocator;
+    return allocator;
+}
+
 }  // namespace
 
 std::uint64_t qelImageDecoder::getMemoryNeed(const qelImageHeader& header)
@@ -90,6 +163,7 @@ cv::Mat qelImageDecoder::decode(const unsigned char* bytes, std::size_t size, in
 
 void qelImageDecoder::serve(const qelIsolatedService::Request& request, qelIsolatedService::Reply& reply)
 {
+    cv::Mat::setDefaultAllocator(const_cast<SharedPictureAllocator*>(&sharedPictures()));
     const std::string_view file = request.bytes();
     const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
     const qelImageHeader header = qelImageHeader::inspect(bytes, file.size());
@@ -105,12 +179,24 @@ void qelImageDecoder::serve(const qelIsolatedService::Request& request, qelIsola
     answer.rows = image.rows;
     answer.columns = image.cols;
     answer.type = image.type();
-    answer.noteBytes = static_cast<std::uint32_t>(header.note.size());
-    reply.write(&answer, sizeof answer);
-    reply.write(header.note);
-    const char padding[64] = {};
-    reply.write(padding, answer.pixelsAt() - sizeof answer - header.note.size());
+    answer.noteBytes = static_cast<std::uint32_t>(std::min<std::size_t>(header.note.size(), 1024));
+    answer.pixelsAt = kPixelsAt;
     const std::size_t rowBytes = image.cols * image.elemSize();
+    const int shared = sharedPictures().fileOf(image);
+    if (shared >= 0) {
+        // The description goes on the page before the pixels, and the file as it is.
+        char page[kPixelsAt] = {};
+        std::memcpy(page, &answer, sizeof answer);
+        std::memcpy(page + sizeof answer, header.note.data(), answer.noteBytes);
+        if (::pwrite(shared, page, sizeof page, 0) != static_cast<ssize_t>(sizeof page))
+            throw std::bad_alloc();
+        reply.useFile(shared, kPixelsAt + rowBytes * static_cast<std::size_t>(image.rows));
+        return;
+    }
+    char page[kPixelsAt] = {};
+    std::memcpy(page, &answer, sizeof answer);
+    std::memcpy(page + sizeof answer, header.note.data(), answer.noteBytes);
+    reply.write(page, sizeof page);
     if (image.isContinuous())
         reply.write(image.data, rowBytes * static_cast<std::size_t>(image.rows));
     else

@@ -40,17 +40,18 @@ public:
     // process.
     static std::uint64_t getMemoryNeed(const qelImageHeader& header);
 
-    // Where an answer's pixels start: after its description and note, on a
-    // boundary of 64 bytes.
+    // The start of an answer: the picture's shape, its note (right after
+    // this), and where its pixels start in the answer, on a page of their own.
     struct Answer
     {
         std::int32_t rows = 0;
         std::int32_t columns = 0;
         std::int32_t type = 0;
         std::uint32_t noteBytes = 0;
-
-        std::uint64_t pixelsAt() const { return (sizeof(Answer) + noteBytes + 63) / 64 * 64; }
+        std::uint64_t pixelsAt = 0;
     };
+    // Where the pixels of an answer start: its first page holds the rest.
+    static constexpr std::uint64_t kPixelsAt = 4096;
 };
 
 }  // namespace QVD

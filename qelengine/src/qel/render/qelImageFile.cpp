@@ -60,8 +60,10 @@ cv::Mat takePicture(const qelIsolatedWorker::Result& result, const std::string& 
     const int channels = CV_MAT_CN(type);
     const bool knownType = type >= 0 && CV_MAT_DEPTH(type) <= CV_16F && channels >= 1 && channels <= 4;
     if (!knownType || answer.rows <= 0 || answer.columns <= 0 ||
+        answer.pixelsAt != qelImageDecoder::kPixelsAt ||
+        answer.noteBytes > qelImageDecoder::kPixelsAt - sizeof answer ||
         std::uint64_t(answer.rows) * std::uint64_t(answer.columns) > qelImageHeader::kMaxPixels ||
-        answer.pixelsAt() + std::uint64_t(answer.rows) * std::uint64_t(answer.columns) * CV_ELEM_SIZE(type) !=
+        answer.pixelsAt + std::uint64_t(answer.rows) * std::uint64_t(answer.columns) * CV_ELEM_SIZE(type) !=
             result.size()) {
         reason = unusable;
         return {};
@@ -79,7 +81,7 @@ cv::Mat takePicture(const qelIsolatedWorker::Result& result, const std::string& 
         reason = std::string("the picture cannot be mapped: ") + std::strerror(errno);
         return {};
     }
-    return adoptImageMemory(answer.rows, answer.columns, type, static_cast<char*>(mapped) + answer.pixelsAt(),
+    return adoptImageMemory(answer.rows, answer.columns, type, static_cast<char*>(mapped) + answer.pixelsAt,
                             [mapped, size] { ::munmap(mapped, size); });
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -99,6 +100,17 @@ void qelIsolatedService::Reply::write(const void* data, std::size_t size)
         size -= static_cast<std::size_t>(n);
         m_size += static_cast<std::uint64_t>(n);
     }
+}
+
+void qelIsolatedService::Reply::useFile(int file, std::uint64_t size)
+{
+    const int copy = ::fcntl(file, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        throw std::bad_alloc();
+    if (m_file >= 0)
+        ::close(m_file);
+    m_file = copy;
+    m_size = size;
 }
 
 int qelIsolatedService::serve(int socket, const Work& work)

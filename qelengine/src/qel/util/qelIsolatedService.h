@@ -55,6 +55,10 @@ public:
         // Appends the bytes; throws std::bad_alloc when the file cannot take them.
         void write(const void* data, std::size_t size);
         void write(std::string_view text) { write(text.data(), text.size()); }
+        // Makes the first `size` bytes of the memory file `file` the answer,
+        // in place of what was written: an answer the work made in such a
+        // file goes as it is. Throws std::bad_alloc when it cannot be had.
+        void useFile(int file, std::uint64_t size);
         // The memory file and how much of it was written.
         int descriptor() const { return m_file; }
         std::uint64_t size() const { return m_size; }
