@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -74,9 +75,11 @@ public:
             return cv::Mat::getStdAllocator()->allocate(dims, sizes, type, data, step, flags, usage);
         const std::size_t mapped = qelImageDecoder::kPixelsAt + total;
         const int file = ::memfd_create("qel-picture", MFD_CLOEXEC);
-        void* memory = file < 0 || ::ftruncate(file, static_cast<off_t>(mapped)) != 0
-                           ? MAP_FAILED
-                           : ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+        // Its pages had at once: one by one, each first touch is a fault.
+        void* memory =
+            file < 0 || ::fallocate(file, 0, 0, static_cast<off_t>(mapped)) != 0
+                ? MAP_FAILED
+                : ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
         if (memory == MAP_FAILED) {
             if (errno == ENOMEM)
                 qelIsolatedService::noteFailedAllocation();

@@ -76,7 +76,8 @@ cv::Mat takePicture(const qelIsolatedWorker::Result& result, const std::string& 
     // Mapped shared and writable, the helper's memory file is the picture's
     // memory: no copy, and changes in place stay in it.
     const std::size_t size = static_cast<std::size_t>(result.size());
-    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, result.descriptor(), 0);
+    void* mapped =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, result.descriptor(), 0);
     if (mapped == MAP_FAILED) {
         reason = std::string("the picture cannot be mapped: ") + std::strerror(errno);
         return {};

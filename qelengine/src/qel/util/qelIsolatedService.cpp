@@ -23,9 +23,12 @@ namespace QVD {
 
 namespace {
 
+constexpr int kIdleTrimMilliseconds = 2000;
+
 int g_socket = -1;
 std::atomic<bool> g_failedAllocation{false};
-// What the request at hand may map, as the work last set it; 0 while it set none.
+// What the request at hand may map beyond what was mapped when it was set: the
+// program's allowance, or the work's own once it set one; 0 for no limit.
 std::atomic<std::uint64_t> g_allowance{0};
 
 [[noreturn]] void answerOutOfMemory()
@@ -121,6 +124,11 @@ int qelIsolatedService::serve(int socket, const Work& work)
     watchForHangUp(socket);
     std::set_new_handler(newFailed);
     for (;;) {
+        // Idle for a while, the helper gives its heap back; between requests
+        // that come one after the other it keeps it, and its pages warm.
+        pollfd next{socket, POLLIN, 0};
+        if (::poll(&next, 1, kIdleTrimMilliseconds) == 0)
+            ::malloc_trim(0);
         workerchannel::Message message;
         bool late = false;
         if (!workerchannel::receive(socket, message, nullptr, late) || message.file < 0)
@@ -160,8 +168,6 @@ int qelIsolatedService::serve(int socket, const Work& work)
             if (!workerchannel::send(socket, sent))
                 return 0;
         }
-        // An idle helper keeps no heap of the last picture.
-        ::malloc_trim(0);
     }
 }
 
