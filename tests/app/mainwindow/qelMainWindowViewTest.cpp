@@ -423,7 +423,7 @@ TEST_F(qelMainWindowViewTest, AnUnreadableOrMissingFileIsNamedInAWarningWithTheR
         {QString::fromStdString(qeltest::repoTestDataDir() + "/images-hostile/five-samples.dcm"),
          "OpenCV's DICOM decoder crashed on it (Aborted)"},
         {QString::fromStdString(qeltest::repoTestDataDir() + "/images-hostile/huge-rle.tga"),
-         "it claims 16384 by 16384 pixels, more than its 4094 bytes can hold"},
+         "it claims 16384 by 16384 pixels, more than its 4076 bytes of pixel data can hold"},
     };
     for (const Case& c : cases) {
         QString text;
