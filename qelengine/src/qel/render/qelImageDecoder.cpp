@@ -1,6 +1,6 @@
 #include "qel/render/qelImageDecoder.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -81,8 +81,7 @@ public:
                 ? MAP_FAILED
                 : ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
         if (memory == MAP_FAILED) {
-            if (errno == ENOMEM)
-                qelIsolatedService::noteFailedAllocation();
+            qelIsolatedService::noteFailedAllocation();
             if (file >= 0)
                 ::close(file);
             CV_Error(cv::Error::StsNoMem, "a picture's memory file cannot be had");
@@ -185,20 +184,18 @@ void qelImageDecoder::serve(const qelIsolatedService::Request& request, qelIsola
     answer.noteBytes = static_cast<std::uint32_t>(std::min<std::size_t>(header.note.size(), 1024));
     answer.pixelsAt = kPixelsAt;
     const std::size_t rowBytes = image.cols * image.elemSize();
+    // The description, then the pixels from the next page on.
+    char page[kPixelsAt] = {};
+    std::memcpy(page, &answer, sizeof answer);
+    std::memcpy(page + sizeof answer, header.note.data(), answer.noteBytes);
     const int shared = sharedPictures().fileOf(image);
     if (shared >= 0) {
-        // The description goes on the page before the pixels, and the file as it is.
-        char page[kPixelsAt] = {};
-        std::memcpy(page, &answer, sizeof answer);
-        std::memcpy(page + sizeof answer, header.note.data(), answer.noteBytes);
+        // The file the picture was decoded into goes as it is.
         if (::pwrite(shared, page, sizeof page, 0) != static_cast<ssize_t>(sizeof page))
             throw std::bad_alloc();
         reply.useFile(shared, kPixelsAt + rowBytes * static_cast<std::size_t>(image.rows));
         return;
     }
-    char page[kPixelsAt] = {};
-    std::memcpy(page, &answer, sizeof answer);
-    std::memcpy(page + sizeof answer, header.note.data(), answer.noteBytes);
     reply.write(page, sizeof page);
     if (image.isContinuous())
         reply.write(image.data, rowBytes * static_cast<std::size_t>(image.rows));

@@ -86,21 +86,21 @@ cv::Mat takePicture(const qelIsolatedWorker::Result& result, const std::string& 
                             [mapped, size] { ::munmap(mapped, size); });
 }
 
-// The helper's reading of the `size` bytes of `file`, or of `bytes` when
-// there is no file; `start` is their start, at least their signature.
-cv::Mat readInHelper(const unsigned char* start, const unsigned char* bytes, std::size_t size, int file,
-                     const std::string& name, std::string& reason)
+// The format an image file's signature names, for the helper's reading; false,
+// with the reason, when it names none read here.
+bool recognize(const unsigned char* start, std::size_t size, qelImageHeader& signature, std::string& reason)
 {
-    qelImageHeader signature;
     signature.format = qelImageHeader::recognize(start, std::min(size, qelImageHeader::kSignatureBytes));
-    if (signature.format == qelImageHeader::Format::Unknown) {
-        reason = "it is no image of a format this program reads";
-        return {};
-    }
-    const qelIsolatedWorker::Result result =
-        file >= 0 ? decoder().call(file, size, qelImageFile::kMaxDecodeSeconds, kHeaderMemory + size)
-                  : decoder().call(std::string_view(reinterpret_cast<const char*>(bytes), size),
-                                   qelImageFile::kMaxDecodeSeconds, kHeaderMemory + size);
+    if (signature.format != qelImageHeader::Format::Unknown)
+        return true;
+    reason = "it is no image of a format this program reads";
+    return false;
+}
+
+// What the helper made of the image file that `name` names.
+cv::Mat takeAnswer(const qelIsolatedWorker::Result& result, const qelImageHeader& signature,
+                   const std::string& name, std::string& reason)
+{
     const std::string who = signature.decoderName();
     switch (result.outcome) {
     case qelIsolatedWorker::Outcome::Done: {
@@ -184,7 +184,12 @@ cv::Mat readFile(const std::string& path, std::string& reason)
         reason = "the file cannot be read";
         return {};
     }
-    return readInHelper(signature, nullptr, size, file, "the image '" + path + "'", reason);
+    qelImageHeader format;
+    if (!recognize(signature, size, format, reason))
+        return {};
+    const qelIsolatedWorker::Result result =
+        decoder().call(file, size, qelImageFile::kMaxDecodeSeconds, kHeaderMemory + size);
+    return takeAnswer(result, format, "the image '" + path + "'", reason);
 }
 
 }  // namespace
@@ -204,7 +209,17 @@ cv::Mat qelImageFile::decode(const unsigned char* bytes, std::size_t size, std::
         reason = "it is too large to read as an image (" + std::to_string(size) + " bytes)";
         return {};
     }
-    return guarded([&] { return readInHelper(bytes, bytes, size, -1, "an embedded image", reason); }, reason);
+    return guarded(
+        [&] {
+            qelImageHeader format;
+            if (!recognize(bytes, size, format, reason))
+                return cv::Mat();
+            const qelIsolatedWorker::Result result =
+                decoder().call(std::string_view(reinterpret_cast<const char*>(bytes), size),
+                               kMaxDecodeSeconds, kHeaderMemory + size);
+            return takeAnswer(result, format, "an embedded image", reason);
+        },
+        reason);
 }
 
 void qelImageFile::startDecoder()
