@@ -254,6 +254,28 @@ std::string StderrCapture::finish()
     return text.str();
 }
 
+int PaintCounter::paintsUntilRest(int first, int restMs, int limitMs)
+{
+    paints = 0;
+    QElapsedTimer clock;
+    clock.start();
+    if (!QTest::qWaitFor([&] { return paints >= first; }, limitMs))
+        return paints;
+    int seen = paints;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (clock.elapsed() < limitMs) {
+        QTest::qWait(10);
+        if (paints != seen) {
+            seen = paints;
+            quiet.restart();
+        } else if (quiet.elapsed() >= restMs) {
+            return paints;
+        }
+    }
+    return -1;
+}
+
 bool PaintCounter::eventFilter(QObject*, QEvent* event)
 {
     if (event->type() == QEvent::Paint)

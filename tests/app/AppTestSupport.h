@@ -114,6 +114,11 @@ class PaintCounter : public QObject
 {
 public:
     int paints = 0;
+    // Counts anew and lets the event loop run until at least `first` paints have come and then none
+    // for `restMs`. Answers the paints counted: fewer than `first` when they did not come within
+    // `limitMs`, -1 when the widget kept painting until then. It waits for what is drawn, not for a
+    // moment, so that frames coming late on a busy machine are still counted.
+    int paintsUntilRest(int first, int restMs = 500, int limitMs = kWidgetWaitLimitMs);
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override;

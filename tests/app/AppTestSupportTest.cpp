@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -57,6 +58,29 @@ TEST(AppTestSupportTest, theActionRunsOnceOnTheModalDialog)
     QTest::qWait(50);
     EXPECT_TRUE(*acted);
     EXPECT_EQ(runs, 1);
+}
+
+// Paints are waited for and counted until the widget rests; one that never rests is told apart from
+// one that never paints.
+TEST(AppTestSupportTest, paintsAreCountedUntilTheWidgetRests)
+{
+    QWidget widget;
+    ASSERT_TRUE(apptest::showAndWait(&widget));
+    apptest::PaintCounter counter;
+    widget.installEventFilter(&counter);
+    EXPECT_EQ(counter.paintsUntilRest(1, 100, 300), 0) << "nothing paints it";
+
+    int left = 3;
+    QTimer painter;
+    QObject::connect(&painter, &QTimer::timeout, [&] {
+        if (left-- > 0)
+            widget.repaint();
+    });
+    painter.start(100);
+    EXPECT_EQ(counter.paintsUntilRest(3, 300), 3);
+
+    left = 1000000;
+    EXPECT_EQ(counter.paintsUntilRest(1, 300, 1000), -1) << "painted every 100 ms, it never rests for 300";
 }
 
 }  // namespace

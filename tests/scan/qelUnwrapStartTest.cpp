@@ -88,6 +88,35 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"LargestRegionNotNearest",
                   [] { return PhaseMask(600, 800, 1).set(0, 250, 599, 419, 0).set(0, 501, 599, 520, 0); },
                   300, 521},
+        // Blocks of strong fringes on a dark map, the largest one met first, second or last of three
+        // on the way out from the centre; its pixel nearest the centre, whatever the order. Measured
+        // one by one, a nearer block may hold more than half of the pixels not yet measured, the
+        // largest no more than that.
+        StartCase{
+            "LargestBlockMetFirst",
+            [] { return PhaseMask(600, 800, 0).set(290, 410, 344, 509, kStrong).set(0, 0, 39, 99, kStrong); },
+            300, 410},
+        StartCase{
+            "LargestBlockMetSecond",
+            [] { return PhaseMask(600, 800, 0).set(290, 410, 329, 509, kStrong).set(0, 0, 54, 99, kStrong); },
+            54, 99},
+        StartCase{"LargestBlockMetLastOfThree",
+                  [] {
+                      return PhaseMask(600, 800, 0)
+                          .set(290, 410, 329, 509, kStrong)
+                          .set(500, 350, 529, 449, kStrong)
+                          .set(0, 0, 54, 99, kStrong);
+                  },
+                  54, 99},
+        // Two blocks as large, and a small one beyond them: the nearer.
+        StartCase{"EqualLargestBlocksTheNearer",
+                  [] {
+                      return PhaseMask(600, 800, 0)
+                          .set(290, 410, 329, 509, kStrong)
+                          .set(500, 350, 539, 449, kStrong)
+                          .set(0, 0, 9, 9, kStrong);
+                  },
+                  300, 410},
         StartCase{"NoPhaseAnywhere", [] { return PhaseMask(600, 800, 0); }, 300, 400},
         // Nothing but single pixels and one block of thirteen, under 1 % each: the block.
         StartCase{"OnlySpecks",

@@ -343,6 +343,86 @@ TEST(UnwrapPCG, DarkCentreWithASpeckIsAnchoredOnTheNearestRegionWithPhase)
     EXPECT_LT(maps.deviationFromTruth([&](int r, int c) { return !DarkCentreWithSpeck::dark(r, c); }), 1e-3);
 }
 
+namespace {
+
+// Blocks of strong fringes on a 30 x 40 map whose centre (15, 20) carries no phase, listed in the
+// order in which the way out from the centre meets them.
+struct BlocksCase
+{
+    const char* name;
+    std::vector<cv::Rect> blocks;
+    std::size_t largest;  // the block to unwrap, from its pixel nearest the centre:
+    int startRow, startCol;
+};
+
+void PrintTo(const BlocksCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnwrapFromTheLargestRegion : public ::testing::TestWithParam<BlocksCase>
+{};
+
+}  // namespace
+
+// Both unwrappers take one start in the block with the most fringes, whichever block the way out
+// from the centre meets first, and unwrap that block alone, at one fringe order.
+TEST_P(UnwrapFromTheLargestRegion, BothUnwrappersStartOnItWhereverItIsMet)
+{
+    const BlocksCase& param = GetParam();
+    const Surface ramp = [](int r, int c) { return 0.09 * c - 0.06 * r; };
+    PhaseMaps leastSquares(30, 40, ramp), guided(30, 40, ramp);
+    auto blockOf = [&](int r, int c) {
+        for (std::size_t k = 0; k < param.blocks.size(); ++k)
+            if (param.blocks[k].contains(cv::Point(c, r)))
+                return static_cast<int>(k);
+        return -1;
+    };
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 40; ++c) {
+            const unsigned char amplitude = blockOf(r, c) < 0 ? 0 : 30;
+            leastSquares.unwrapMask.b()[leastSquares.index(r, c)] = amplitude;
+            guided.unwrapMask.b()[guided.index(r, c)] = amplitude;
+        }
+    const int start = leastSquares.index(param.startRow, param.startCol);
+    const float startWrapped = leastSquares.phase.f()[start];
+    captured([&] { ASSERT_TRUE(leastSquares.unwrap(4)); });
+    ASSERT_TRUE(qelUnwrapPhase::qualityGuided(guided.phase, guided.unwrapMask, guided.companionMask,
+                                              guided.marker, guided.weights, true, 0.0f, 0.0f));
+
+    EXPECT_EQ(leastSquares.phase.f()[start], startWrapped);
+    EXPECT_EQ(guided.phase.f()[start], startWrapped);
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 40; ++c) {
+            const int i = leastSquares.index(r, c);
+            const bool inLargest = blockOf(r, c) == static_cast<int>(param.largest);
+            EXPECT_EQ(leastSquares.marker.f()[i] == kUnwrappedMarker, inLargest) << r << "," << c;
+            // The quality-guided walk does not mark its start.
+            EXPECT_EQ(guided.marker.f()[i] == kUnwrappedMarker, inLargest && i != start) << r << "," << c;
+            EXPECT_NEAR(leastSquares.phase.f()[i], guided.phase.f()[i], 1e-5) << r << "," << c;
+            if (!inLargest) {
+                EXPECT_EQ(leastSquares.phase.f()[i], 0.0f) << r << "," << c;
+            }
+        }
+    auto inLargest = [&](int r, int c) { return blockOf(r, c) == static_cast<int>(param.largest); };
+    EXPECT_LT(leastSquares.deviationFromTruth(inLargest), 1e-3);
+    EXPECT_LT(guided.deviationFromTruth(inLargest), 1e-3);
+}
+
+// A block of 40 pixels beside the centre and one of 55 in a corner, and the same with the sizes
+// swapped; a block of 30 between the two of the first layout.
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, UnwrapFromTheLargestRegion,
+    ::testing::Values(
+        BlocksCase{"LargestMetFirst", {cv::Rect(22, 14, 11, 5), cv::Rect(0, 0, 10, 4)}, 0, 15, 22},
+        BlocksCase{"LargestMetSecond", {cv::Rect(22, 14, 10, 4), cv::Rect(0, 0, 11, 5)}, 1, 4, 10},
+        BlocksCase{"LargestMetLastOfThree",
+                   {cv::Rect(22, 14, 10, 4), cv::Rect(15, 25, 10, 3), cv::Rect(0, 0, 11, 5)},
+                   2,
+                   4,
+                   10}),
+    [](const ::testing::TestParamInfo<BlocksCase>& info) { return std::string(info.param.name); });
+
 TEST(UnwrapPCG, WeakRingKeepsWhatLiesBeyondItAsTheQualityGuidedUnwrapperDoes)
 {
     // A ramp with a two-pixel ring of weak but valid modulation around the centre, as an
@@ -907,14 +987,20 @@ TEST_P(UnwrapRealCropsCentredOffTheFringes, UnwrapTheRegionWithTheMostFringesAsT
 // Right of the textured box the centre falls on the dark object. Shifted down and right as well,
 // the dark object parts the wall into two large regions, of which the one with more fringes is
 // unwrapped and the other left as it was. Along the bottom edge the centre falls on noise regions
-// of 2,397 and 2,084 pixels (two sets) and of 4,440 pixels in the corner.
+// of 2,397 and 2,084 pixels (two sets) and of 4,440 pixels in the corner. Left of the lower block
+// the centre falls on the dark floor, the foot of the wall nearer than the block's face, which holds
+// 63 % of the strong pixels; at the block's left end the centre falls on its dark upper edge, where
+// the block's end, a third of the strong pixels, reaches nearer than the wall above it.
 INSTANTIATE_TEST_SUITE_P(
     Object1, UnwrapRealCropsCentredOffTheFringes,
-    ::testing::Values(OffFringeCrop{"FinerFringesRightOfTheBox", 0, cv::Rect(600, 0, 1336, 1216), 0.9},
-                      OffFringeCrop{"CoarserFringesLowerRight", 3, cv::Rect(900, 300, 1036, 916), 0.6},
-                      OffFringeCrop{"FinerFringesNoiseLowerLeft", 0, cv::Rect(0, 954, 418, 262), 0.9},
-                      OffFringeCrop{"CoarserFringesNoiseLowerLeft", 3, cv::Rect(0, 956, 572, 260), 0.9},
-                      OffFringeCrop{"FinerFringesNoiseInTheCorner", 0, cv::Rect(1654, 1106, 282, 110), 0.9}),
+    ::testing::Values(
+        OffFringeCrop{"FinerFringesRightOfTheBox", 0, cv::Rect(600, 0, 1336, 1216), 0.9},
+        OffFringeCrop{"CoarserFringesLowerRight", 3, cv::Rect(900, 300, 1036, 916), 0.6},
+        OffFringeCrop{"FinerFringesNoiseLowerLeft", 0, cv::Rect(0, 954, 418, 262), 0.9},
+        OffFringeCrop{"CoarserFringesNoiseLowerLeft", 3, cv::Rect(0, 956, 572, 260), 0.9},
+        OffFringeCrop{"FinerFringesNoiseInTheCorner", 0, cv::Rect(1654, 1106, 282, 110), 0.9},
+        OffFringeCrop{"FinerFringesFloorLeftOfTheLowerBlock", 0, cv::Rect(229, 1008, 312, 208), 0.6},
+        OffFringeCrop{"CoarserFringesWallAboveTheLowerBlocksEnd", 3, cv::Rect(366, 938, 200, 268), 0.6}),
     [](const ::testing::TestParamInfo<OffFringeCrop>& info) { return info.param.name; });
 
 // Crops of both sets at random (a fixed seed), each centred on a pixel off the fringes (under 10

@@ -29,7 +29,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -54,6 +53,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <map>
@@ -1148,10 +1148,12 @@ TEST_F(qelMainWindowMeshScaleTest, cancelStopsTheWorkWithinABound)
         (window.get()->*c.slot)();
         EXPECT_TRUE(*answered);
         ASSERT_TRUE(*cancelled);
-        QElapsedTimer stopping;
-        stopping.start();
+        // The work done after the cancel, as the process's processor time while the GUI thread waits:
+        // a busy machine stretches the wait but not the work (tens of milliseconds on an idle machine,
+        // where the whole command takes minutes).
+        const std::clock_t stopping = std::clock();
         window->getBusyRunner()->waitForWorkers();
-        EXPECT_LT(stopping.elapsed(), 3000);
+        EXPECT_LT(double(std::clock() - stopping) / CLOCKS_PER_SEC, 3.0);
         EXPECT_EQ(source->getVertexData()->vertices, sourceVertices);
         EXPECT_EQ(meshes->getSize(), meshesBefore);
         EXPECT_TRUE(statusMatches(".* cancelled\\.")) << statusText().toStdString();

@@ -4,6 +4,7 @@
 
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 
@@ -41,6 +42,17 @@ protected:
     std::atomic<bool> ran{false};
 };
 
+// The elapsed seconds in one of the busy dialog's labels for the command, or -1 when it reads otherwise.
+int elapsedSeconds(const QString& label, const QString& command)
+{
+    const QString head = command + "\nElapsed: ";
+    if (!label.startsWith(head) || !label.endsWith(" sec"))
+        return -1;
+    bool ok = false;
+    const int seconds = label.mid(head.size(), label.size() - head.size() - 4).toInt(&ok);
+    return ok ? seconds : -1;
+}
+
 }  // namespace
 
 TEST_F(qelQBusyRunnerTest, aWindowModalDialogShowsTheCommandAndSecondsWhileTheEventLoopTurns)
@@ -50,32 +62,49 @@ TEST_F(qelQBusyRunnerTest, aWindowModalDialogShowsTheCommandAndSecondsWhileTheEv
     QTimer painter;
     QObject::connect(&painter, &QTimer::timeout, [&] { ++ticks; });
     painter.start(20);
-    QString label;
+    // The labels the dialog showed while the work was held, each once, in the order shown. The work
+    // is let go once the label has counted up and the 20 ms timer has kept firing: however late a busy
+    // machine turns the event loop, the test waits for what the user sees, not for a moment.
+    QStringList labels;
     bool modal = false;
     bool visible = false;
-    // Well inside the second second, so that a label tick or this timer coming late on a busy machine
-    // still reads 1.
-    QTimer::singleShot(1600, [&] {
-        QProgressDialog* dialog = runner.getBusyDialog();
-        ASSERT_NE(dialog, nullptr);
-        label = dialog->labelText();
-        modal = dialog->windowModality() == Qt::WindowModal && dialog->parentWidget() == &window;
-        visible = dialog->isVisible();
-        released = true;
-    });
+    const auto seen = apptest::onWidget(
+        [&]() -> QWidget* {
+            QProgressDialog* dialog = runner.getBusyDialog();
+            if (!dialog)
+                return nullptr;
+            if (labels.isEmpty() || labels.last() != dialog->labelText())
+                labels << dialog->labelText();
+            return labels.size() >= 2 && ticks > 30 ? dialog : nullptr;
+        },
+        [&](QWidget* dialog) {
+            modal = dialog->windowModality() == Qt::WindowModal && dialog->parentWidget() == &window;
+            visible = dialog->isVisible();
+            released = true;
+        });
     const std::thread::id gui = std::this_thread::get_id();
     std::thread::id worker;
     EXPECT_TRUE(runner.run("Close Holes", [&] {
         worker = std::this_thread::get_id();
         heldWork()();
     }));
+    // Let the work go should the wait have failed and closed the dialog.
+    released = true;
+    runner.waitForWorkers();
+    EXPECT_TRUE(*seen);
     EXPECT_TRUE(ran);
     EXPECT_NE(worker, gui);
     EXPECT_TRUE(modal);
     EXPECT_TRUE(visible);
-    EXPECT_EQ(label, "Close Holes\nElapsed: 1 sec");
-    // The 20 ms timer kept firing while the GUI thread waited for the worker.
-    EXPECT_GT(ticks, 30);
+    // The label names the command and counts the whole seconds up.
+    ASSERT_GE(labels.size(), 2) << labels.join(" | ").toStdString();
+    int previous = -1;
+    for (const QString& label : labels) {
+        const int seconds = elapsedSeconds(label, "Close Holes");
+        EXPECT_GT(seconds, previous) << label.toStdString();
+        previous = seconds;
+    }
+    EXPECT_GE(previous, 1);
     EXPECT_FALSE(runner.isBusy());
 }
 

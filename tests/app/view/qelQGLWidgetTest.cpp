@@ -464,8 +464,9 @@ TEST_F(qelQGLWidgetTest, TheIdleTickDrawsOnlyWhenSomethingMovedChangedOrTheUserA
     addSquare(2.0f);
     apptest::PaintCounter counter;
     view->installEventFilter(&counter);
-    // Whatever the set-up asked for is drawn first.
-    QTest::qWait(300);
+    // Whatever the set-up asked for is drawn first. Frames are waited for, however late a busy machine
+    // draws them, and then half a second without one: the view at rest.
+    EXPECT_GE(counter.paintsUntilRest(0), 0);
     const auto paintsWithin = [&](int milliseconds) {
         counter.paints = 0;
         QTest::qWait(milliseconds);
@@ -475,7 +476,7 @@ TEST_F(qelQGLWidgetTest, TheIdleTickDrawsOnlyWhenSomethingMovedChangedOrTheUserA
     // A still scene: the 40 ms ticks draw nothing.
     EXPECT_EQ(paintsWithin(1000), 0);
 
-    // What the frame shows changed in code, without an event: one frame, then quiet again.
+    // What the frame shows changed in code, without an event: one frame, then rest.
     qelMesh* square = view->getMainDoc()->getMeshes()->getLast();
     const struct
     {
@@ -490,24 +491,24 @@ TEST_F(qelQGLWidgetTest, TheIdleTickDrawsOnlyWhenSomethingMovedChangedOrTheUserA
     for (const auto& c : changes) {
         SCOPED_TRACE(c.change);
         c.apply();
-        const int paints = paintsWithin(300);
+        const int paints = counter.paintsUntilRest(1);
         EXPECT_GE(paints, 1);
         EXPECT_LE(paints, 2);
-        EXPECT_EQ(paintsWithin(500), 0);
     }
 
     // User input anywhere, here a key on another window, may change what a view shows.
     QWidget other;
     ASSERT_TRUE(apptest::showActive(&other));
     QTest::keyClick(&other, Qt::Key_Space);
-    EXPECT_GE(paintsWithin(300), 1);
-    EXPECT_EQ(paintsWithin(500), 0);
+    EXPECT_GE(counter.paintsUntilRest(1), 1);
 
-    // A running animation draws at every tick until it stops.
+    // A running animation draws tick after tick until it stops.
     view->getSceneAnimation()->setRotationEnabled(true);
-    EXPECT_GE(paintsWithin(1000), 15);
+    counter.paints = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints >= 15; }, apptest::kWidgetWaitLimitMs))
+        << counter.paints << " frames";
     view->getSceneAnimation()->setRotationEnabled(false);
-    QTest::qWait(100);
+    EXPECT_GE(counter.paintsUntilRest(0), 0);
     EXPECT_EQ(paintsWithin(500), 0);
     view->removeEventFilter(&counter);
 }

@@ -66,7 +66,10 @@ std::size_t qelUnwrapStart::find(const unsigned char* fringes, int rows, int col
 
     // Outwards from the centre, each region measured when first met, until the regions not
     // yet met cannot hold more counted pixels between them than the best one so far. A region
-    // is measured only until it holds more than all the others can.
+    // is measured only until it holds more than the best so far and more than all the counted
+    // pixels not yet measured: it is then the largest, whatever its full count, and the search
+    // ends on it. Every other region is measured whole, so that the best so far is a true count
+    // in whatever order the regions are met.
     std::vector<unsigned char> measured(pixels, 0);
     std::vector<std::uint32_t> regionQueue;
     std::size_t best = 0, bestStart = centre, unmeasured = counted;
@@ -78,7 +81,7 @@ std::size_t qelUnwrapStart::find(const unsigned char* fringes, int rows, int col
             std::size_t size = 0;
             breadthFirst(i, rows, cols, measured, regionQueue, hasPhase, [&](std::size_t j) {
                 size += fringes[j] >= least;
-                return 2 * size > unmeasured;
+                return size > best && 2 * size > unmeasured;
             });
             unmeasured -= size;
             if (size > best) {
