@@ -192,19 +192,13 @@ qelIsolatedWorker::Result qelIsolatedWorker::call(std::string_view request, int 
         }
         done += static_cast<std::size_t>(n);
     }
-    result = exchange(file, request.size(), seconds, addressSpace);
+    result = call(file, request.size(), seconds, addressSpace);
     ::close(file);
     return result;
 }
 
 qelIsolatedWorker::Result qelIsolatedWorker::call(int file, std::uint64_t size, int seconds,
                                                   std::uint64_t addressSpace)
-{
-    return exchange(file, size, seconds, addressSpace);
-}
-
-qelIsolatedWorker::Result qelIsolatedWorker::exchange(int file, std::uint64_t size, int seconds,
-                                                      std::uint64_t addressSpace)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     Result result;

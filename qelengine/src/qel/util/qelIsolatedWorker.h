@@ -93,8 +93,6 @@ public:
     static std::string sizeText(std::uint64_t bytes);
 
 private:
-    // Sends the request in `file` and waits for the answer.
-    Result exchange(int file, std::uint64_t size, int seconds, std::uint64_t addressSpace);
     bool start(std::string& why);
     // Ends the helper and how it ended: empty after a normal exit, else the signal's name.
     std::string stop(bool kill);
